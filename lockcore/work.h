@@ -36,7 +36,10 @@ public:
         last_progress_ = percent;
         if (host_) host_->SetProgress(percent);
     }
-    void ResetProgress() { last_progress_ = -1; Progress(0); }
+    void ResetProgress() {
+        last_progress_ = -1;
+        Progress(0);
+    }
     void Busy(bool busy) {
         if (host_) host_->SetBusy(busy);
     }
