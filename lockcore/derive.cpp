@@ -1,1 +1,36 @@
-// Being written.
+#include "lockcore/derive.h"
+
+#include "lockcore/build_settings.h"
+#include "lockcore/md5.h"
+#include "lockcore/scramble.h"
+
+namespace lockcore {
+
+std::string PasswordDigest(std::string_view passwordText) { return MD5OfText(passwordText); }
+
+std::string CheckValue(std::string_view passwordDigest) {
+    return ScrambleText(passwordDigest, settings::kNameShift);
+}
+
+std::string ContentKey(std::string_view passwordText, std::string_view hint, std::string_view fileName) {
+    std::string joined;
+    joined.reserve(passwordText.size() + hint.size() + fileName.size());
+    joined.append(passwordText).append(hint).append(fileName);
+    return ScrambleText(MD5OfText(joined), settings::kNameShift);
+}
+
+std::string ContentEntryName(std::string_view passwordDigest, std::string_view hint, std::string_view fileName,
+                             std::string_view sizeText) {
+    std::string joined;
+    joined.reserve(passwordDigest.size() + hint.size() + fileName.size() + sizeText.size());
+    joined.append(passwordDigest).append(hint).append(fileName).append(sizeText);
+    return ScrambleText(MD5OfText(joined), settings::kNameShift);
+}
+
+bool PasswordMatches(std::string_view candidatePasswordText, std::string_view storedCheckValue) {
+    return MD5OfText(candidatePasswordText) == UnscrambleStoredText(storedCheckValue, settings::kNameShift);
+}
+
+std::string SizeText(uint64_t size) { return std::to_string(size); }
+
+}  // namespace lockcore
