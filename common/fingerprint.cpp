@@ -1,0 +1,90 @@
+#include "common/fingerprint.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include "common/handles.h"
+
+namespace suite {
+
+namespace {
+
+// Content larger than this is never read whole; the callers' own limits
+// (100,000,000 bytes for samples) lie far below it.
+constexpr ULONGLONG kMaxWholeRead = 0x7FFFFFFF;
+
+}  // namespace
+
+bool FileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+FileContent ReadFileContent(const std::wstring& path) {
+    FileContent content;
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return content;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return content;
+    if (size.QuadPart == 0) {
+        content.complete = true;  // an empty file is read completely: it has nothing
+        return content;
+    }
+    if (static_cast<ULONGLONG>(size.QuadPart) > kMaxWholeRead) return content;
+
+    const DWORD wanted = static_cast<DWORD>(size.QuadPart);
+    content.bytes.resize(wanted);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), content.bytes.data(), wanted, &got, nullptr)) {
+        content.bytes.clear();
+        return content;
+    }
+    content.bytes.resize(got);
+    content.complete = got == wanted;
+    return content;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path) { return ReadFileContent(path).bytes; }
+
+std::string DigestText(const std::vector<uint8_t>& bytes) {
+    CryptContext provider;
+    if (!CryptAcquireContextW(provider.put(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                              CRYPT_VERIFYCONTEXT))
+        return {};
+    CryptHash hash;
+    if (!CryptCreateHash(provider.get(), CALG_MD5, 0, 0, hash.put())) return {};
+    static const BYTE kNothing = 0;
+    const BYTE* data = bytes.empty() ? &kNothing : bytes.data();
+    if (!CryptHashData(hash.get(), data, static_cast<DWORD>(bytes.size()), 0)) return {};
+
+    DWORD size = 0;
+    DWORD sizeLength = sizeof(size);
+    if (!CryptGetHashParam(hash.get(), HP_HASHSIZE, reinterpret_cast<BYTE*>(&size), &sizeLength, 0))
+        return {};
+    BYTE value[256] = {};
+    DWORD valueLength = sizeof(value);
+    if (size > sizeof(value) || !CryptGetHashParam(hash.get(), HP_HASHVAL, value, &valueLength, 0))
+        return {};
+
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(size * 2);
+    for (DWORD i = 0; i < size; ++i) {
+        text.push_back(kHex[value[i] >> 4]);
+        text.push_back(kHex[value[i] & 0x0F]);
+    }
+    return text;
+}
+
+std::string FileFingerprint(const std::wstring& path) { return DigestText(ReadWholeFile(path)); }
+
+std::optional<std::string> CompleteFileFingerprint(const std::wstring& path) {
+    FileContent content = ReadFileContent(path);
+    if (!content.complete) return std::nullopt;
+    std::string digest = DigestText(content.bytes);
+    if (digest.empty()) return std::nullopt;
+    return digest;
+}
+
+}  // namespace suite

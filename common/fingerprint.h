@@ -1,0 +1,40 @@
+// File existence, whole-file reading and the MD5 fingerprint through the
+// platform's cryptographic provider; shared by all three programs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace suite {
+
+// True when the path's attributes can be read and do not mark a folder.
+bool FileExists(const std::wstring& path);
+
+// The file's bytes; empty when it cannot be opened, is empty or cannot be read.
+// A short read gives the bytes actually returned.
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
+
+// Like ReadWholeFile, but says whether the content is the whole file: opened,
+// read in full, and as long as its size said. Matching must never rest on
+// content that could not be read, so the cleaner uses this form.
+struct FileContent {
+    std::vector<uint8_t> bytes;
+    bool complete = false;
+};
+FileContent ReadFileContent(const std::wstring& path);
+
+// 32 upper-case hexadecimal digits of the MD5 of the bytes, or the empty text
+// when the provider or the hash object is not available.
+std::string DigestText(const std::vector<uint8_t>& bytes);
+
+// DigestText of ReadWholeFile: an unreadable or empty file gives the digest
+// of empty input.
+std::string FileFingerprint(const std::wstring& path);
+
+// The fingerprint only when the whole file was read and digested; nothing
+// otherwise.
+std::optional<std::string> CompleteFileFingerprint(const std::wstring& path);
+
+}  // namespace suite

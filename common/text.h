@@ -1,0 +1,18 @@
+// Conversions between the platform's UTF-16 text and the single-byte texts
+// of the ANSI code page, used the same way by the locker and the stub.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace suite {
+
+// Each character through the ANSI code page; one it cannot represent becomes
+// the code page's substitute character.
+std::string ToAnsi(std::wstring_view text);
+std::wstring FromAnsi(std::string_view bytes);
+
+// ASCII-only texts (digests, fixed captions) widen without a code page.
+std::wstring WidenAscii(std::string_view ascii);
+
+}  // namespace suite

@@ -1,0 +1,159 @@
+#include "ui_test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace testsupport {
+
+namespace {
+
+bool DriveMapped(wchar_t letter) { return (GetLogicalDrives() & (1u << (letter - L'A'))) != 0; }
+
+std::wstring ScratchRoot() {
+    if (DriveMapped(L'D')) return L"D:\\scratch";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring root = temp;
+    if (!root.empty() && root.back() == L'\\') root.pop_back();
+    return root + L"\\scratch";
+}
+
+void CreateFolders(const std::wstring& path) {
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == L'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    }
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(const std::wstring& name) {
+    path_ = ScratchRoot() + L"\\" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    RemoveTree(path_);
+    CreateFolders(path_);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+std::wstring ScratchFolder::Write(const std::wstring& relative, const std::vector<uint8_t>& bytes) const {
+    const std::wstring full = path_ + L"\\" + relative;
+    const size_t slash = full.find_last_of(L'\\');
+    CreateFolders(full.substr(0, slash));
+    std::ofstream out(std::filesystem::path(full), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return full;
+}
+
+std::wstring ScratchFolder::Write(const std::wstring& relative, const std::string& text) const {
+    return Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring child = path + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+std::vector<uint8_t> ReadAll(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+struct CatcherState {
+    HHOOK hook = nullptr;
+    std::vector<ShownMessage> shown;
+};
+thread_local CatcherState* g_catcher = nullptr;
+
+BOOL CALLBACK FindMessageText(HWND child, LPARAM out) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    // The message text is the static control with an id of 0xFFFF.
+    if (lstrcmpiW(cls, L"Static") == 0 && GetDlgCtrlID(child) == 0xFFFF) {
+        wchar_t text[2048] = {};
+        GetWindowTextW(child, text, 2048);
+        *reinterpret_cast<std::wstring*>(out) = text;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT CALLBACK CatcherHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && g_catcher) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        wchar_t cls[32] = {};
+        GetClassNameW(box, cls, 32);
+        if (lstrcmpW(cls, L"#32770") == 0) {
+            ShownMessage message;
+            wchar_t title[512] = {};
+            GetWindowTextW(box, title, 512);
+            message.title = title;
+            EnumChildWindows(box, FindMessageText, reinterpret_cast<LPARAM>(&message.text));
+            g_catcher->shown.push_back(message);
+            // Answer once the box runs its own loop.
+            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    }
+    return CallNextHookEx(g_catcher ? g_catcher->hook : nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+MessageBoxCatcher::MessageBoxCatcher() {
+    g_catcher = new CatcherState;
+    g_catcher->hook = SetWindowsHookExW(WH_CBT, CatcherHook, nullptr, GetCurrentThreadId());
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+    UnhookWindowsHookEx(g_catcher->hook);
+    delete g_catcher;
+    g_catcher = nullptr;
+}
+
+const std::vector<ShownMessage>& MessageBoxCatcher::shown() const { return g_catcher->shown; }
+
+std::wstring OwnFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND w = FindWindowW(nullptr, caption.c_str())) return w;
+        if (GetTickCount() - start > timeoutMs) return nullptr;
+        PumpFor(50);
+    }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,62 @@
+// Helpers for Windows tests: scratch folders on the test drive, answering
+// message boxes, and finding the windows of a program under test.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder for one test, removed with everything in it afterwards.
+// Lives on the test drive (D:) when the runner mapped one, else in %TEMP%.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::wstring& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::wstring& path() const { return path_; }
+    std::wstring operator/(const std::wstring& child) const { return path_ + L"\\" + child; }
+    // Writes a file (and its folders) below the scratch folder; gives its path.
+    std::wstring Write(const std::wstring& relative, const std::vector<uint8_t>& bytes) const;
+    std::wstring Write(const std::wstring& relative, const std::string& text) const;
+
+private:
+    std::wstring path_;
+};
+
+void RemoveTree(const std::wstring& path);
+std::vector<uint8_t> ReadAll(const std::wstring& path);
+
+// While alive, answers every message box that this thread shows by pressing
+// its default button, and records what it said.
+struct ShownMessage {
+    std::wstring title;
+    std::wstring text;
+};
+class MessageBoxCatcher {
+public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
+
+    const std::vector<ShownMessage>& shown() const;
+};
+
+// The folder of the running test executable (where the runner copied the
+// files it was given).
+std::wstring OwnFolder();
+
+// Waits up to `timeoutMs` for a top-level window with this caption, letting
+// this thread's messages run meanwhile.
+HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs = 15000);
+
+// Lets this thread's pending messages run for about `ms` milliseconds.
+void PumpFor(DWORD ms);
+
+}  // namespace testsupport
