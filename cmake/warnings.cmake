@@ -17,3 +17,7 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
+
+if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_link_options(-s)
+endif()

@@ -1,6 +1,17 @@
 // HE3: a static Huffman code with its table, the length and an XOR checksum,
 // behind the identification "HE3\r"; data that would not shrink is stored
-// unchanged behind "HE0\r". Both routines work in place.
+// unchanged behind "HE0\r". Both routines work in place (Part 4.4).
+//
+// Work reporting (lockcore::Work), all percentages rounded half up:
+//  - encoder counting pass: at positions 0, 1,000, 2,000, ... events are
+//    processed, the abort flag tested and progress 3 * pos / n reported;
+//  - encoder checksum pass: every 10,000 bytes, progress 3 + 3 * pos / n;
+//  - encoder packing pass: every 10,000 bytes, progress 6 + 44 * pos / n;
+//  - decoder: every 10,000 data bytes (counted from the start of the data
+//    section), progress 45 + 50 * pos / n, pos the offset in the input and n
+//    the input length; then the checksum pass every 10,000 output bytes,
+//    progress 50 + 50 * pos / count.
+// An abort leaves the array unchanged.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +31,28 @@ enum class He3Status {
 };
 
 // Replaces `data` by its HE3 or HE0 form. Gives Ok or Aborted.
+// The tree is built with the exact tie-breaking of Part 4.4 step 4, so the
+// output bytes are fixed by the input. HE0 is used when the Huffman data would
+// take 0 bytes (one distinct value) or more than n bytes, and also for inputs
+// of 2^31 bytes or more, whose length the signed 32-bit N cannot hold.
 He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work);
 
 // Replaces an HE3 or HE0 form by the bytes it holds. Never reads out of
-// bounds and never allocates more than the input can justify.
+// bounds and never allocates more than the input can justify (at most
+// 8 bytes of output per data byte).
+//  - BadIdentification: fewer than 4 bytes, or not "HE0\r"/"HE3\r"; `data`
+//    unchanged.
+//  - Corrupt: a header or table that is not a valid prefix code (negative N,
+//    C > 256, duplicate byte values, zero-length codes, a code that is a
+//    prefix of another, codes running past the end), or data that walks off
+//    an incomplete code tree; `data` unchanged.
+//  - ChecksumMismatch: the decoded bytes do not XOR to the checksum, or the
+//    data ended before N bytes were decoded; `data` holds the bytes decoded.
 He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work);
 
-// The error text a caller records for a failed decode.
+// The error text a caller records for a failed decode (empty for Ok).
+// BadIdentification gives "The data either was not compressed with HE3 or is
+// corrupt (identification string not found)".
 std::string He3ErrorText(He3Status status);
 
 }  // namespace lockcore

@@ -1,0 +1,77 @@
+// The description bag: named, typed values that serialise to bytes. Names are
+// single-byte texts; an entry is stored only when its value differs from the
+// default given when it is written, and a read of a missing entry gives the
+// default the reader supplies. The byte form is documented in FORMAT.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace lockcore {
+
+// A picture as the stub shows it: either a 32-bit BGRA bitmap (rows top to
+// bottom, width * height * 4 bytes) or opaque bytes of some image file.
+struct Picture {
+    enum class Format : uint8_t { Opaque = 0, Bgra32 = 1 };
+
+    Format format = Format::Opaque;
+    uint32_t width = 0;  // 0 for Opaque
+    uint32_t height = 0;
+    std::vector<uint8_t> bytes;
+
+    bool empty() const { return bytes.empty() && width == 0 && height == 0; }
+    bool operator==(const Picture& other) const {
+        return format == other.format && width == other.width && height == other.height &&
+               bytes == other.bytes;
+    }
+    bool operator!=(const Picture& other) const { return !(*this == other); }
+};
+
+// The value types, in the order of their type byte (1 text, 2 integer, 3 bytes, 4 picture).
+using BagValue = std::variant<std::string, int16_t, std::vector<uint8_t>, Picture>;
+
+struct BagEntry {
+    std::string name;
+    BagValue value;
+};
+
+class LockedFileDescription {
+public:
+    // Stores the entry, replacing one of the same name.
+    void Write(std::string name, BagValue value);
+    // Stores the entry only when the value differs from the default (a value
+    // of another type always differs); otherwise removes any entry of that name.
+    void Write(std::string name, BagValue value, const BagValue& defaultValue);
+
+    const BagValue* Find(std::string_view name) const;
+    bool Has(std::string_view name) const { return Find(name) != nullptr; }
+
+    // A missing entry, or one of another type, gives the default.
+    std::string ReadText(std::string_view name, std::string_view defaultValue = {}) const;
+    int16_t ReadInteger(std::string_view name, int16_t defaultValue = 0) const;
+    const std::vector<uint8_t>* FindBytes(std::string_view name) const;  // null when absent
+    Picture ReadPicture(std::string_view name) const;
+
+    const std::vector<BagEntry>& entries() const { return entries_; }
+
+    size_t SerializedSize() const;
+    std::vector<uint8_t> Serialize() const;
+    void SerializeTo(std::ostream& out) const;
+
+    // Parses a serialised bag. Every length is checked against the bytes left,
+    // a duplicated name or trailing bytes reject the whole input, and nothing
+    // is allocated beyond what the input holds. On failure `error` says why.
+    static std::optional<LockedFileDescription> Parse(const uint8_t* data, size_t size,
+                                                      std::string* error = nullptr);
+
+private:
+    std::vector<BagEntry> entries_;  // in the order written
+};
+
+}  // namespace lockcore

@@ -1,0 +1,17 @@
+// Latchkin entry point: shows the unlock window and runs its message loop.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "stub/frm_unlock.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    if (!latchkin::CreateUnlockWindow(instance)) return 1;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
