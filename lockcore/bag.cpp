@@ -1,1 +1,243 @@
-// Being written.
+#include "lockcore/bag.h"
+
+#include <algorithm>
+#include <set>
+
+namespace lockcore {
+namespace {
+
+constexpr uint8_t kMagic[4] = {'L', 'F', 'D', '1'};
+constexpr size_t kEntryHead = 1 + 4 + 4;    // type, name length, value length
+constexpr size_t kPictureHead = 1 + 4 + 4;  // format, width, height
+
+// Type bytes are the variant's index plus one, so 0 is never a type.
+uint8_t TypeByte(const BagValue& value) {
+    return static_cast<uint8_t>(value.index() + 1);
+}
+
+size_t ValueSize(const BagValue& value) {
+    struct Size {
+        size_t operator()(const std::string& v) const { return v.size(); }
+        size_t operator()(int16_t) const { return 2; }
+        size_t operator()(const std::vector<uint8_t>& v) const { return v.size(); }
+        size_t operator()(const Picture& v) const { return kPictureHead + v.bytes.size(); }
+    };
+    return std::visit(Size{}, value);
+}
+
+// Emits the serialised bag through `put(pointer, length)`.
+template <typename Put>
+void Emit(const std::vector<BagEntry>& entries, Put&& put) {
+    const auto u32 = [&](uint64_t v) {
+        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        put(b, 4);
+    };
+    const auto bytes = [&](const void* p, size_t n) { put(static_cast<const uint8_t*>(p), n); };
+    put(kMagic, 4);
+    u32(entries.size());
+    for (const BagEntry& e : entries) {
+        const uint8_t type = TypeByte(e.value);
+        put(&type, 1);
+        u32(e.name.size());
+        bytes(e.name.data(), e.name.size());
+        u32(ValueSize(e.value));
+        if (const auto* text = std::get_if<std::string>(&e.value)) {
+            bytes(text->data(), text->size());
+        } else if (const auto* number = std::get_if<int16_t>(&e.value)) {
+            const auto v = static_cast<uint16_t>(*number);
+            const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+            put(b, 2);
+        } else if (const auto* array = std::get_if<std::vector<uint8_t>>(&e.value)) {
+            bytes(array->data(), array->size());
+        } else {
+            const Picture& picture = std::get<Picture>(e.value);
+            const uint8_t format = static_cast<uint8_t>(picture.format);
+            put(&format, 1);
+            u32(picture.width);
+            u32(picture.height);
+            bytes(picture.bytes.data(), picture.bytes.size());
+        }
+    }
+}
+
+// Reads from a byte range, never past its end.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : p_(data), left_(size) {}
+    size_t left() const { return left_; }
+    bool Byte(uint8_t& v) {
+        if (left_ < 1) return false;
+        v = *p_++;
+        --left_;
+        return true;
+    }
+    bool U32(uint32_t& v) {
+        if (left_ < 4) return false;
+        v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
+            static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
+        p_ += 4;
+        left_ -= 4;
+        return true;
+    }
+    bool Take(size_t n, const uint8_t*& out) {
+        if (left_ < n) return false;
+        out = p_;
+        p_ += n;
+        left_ -= n;
+        return true;
+    }
+
+private:
+    const uint8_t* p_;
+    size_t left_;
+};
+
+bool ParsePicture(const uint8_t* p, size_t n, Picture& picture) {
+    Reader r(p, n);
+    uint8_t format = 0;
+    if (!r.Byte(format) || !r.U32(picture.width) || !r.U32(picture.height)) return false;
+    if (format > static_cast<uint8_t>(Picture::Format::Bgra32)) return false;
+    picture.format = static_cast<Picture::Format>(format);
+    const uint8_t* pixels = nullptr;
+    const size_t count = r.left();
+    r.Take(count, pixels);
+    picture.bytes.assign(pixels, pixels + count);
+    return picture.valid();
+}
+
+bool ParseValue(uint8_t type, const uint8_t* p, size_t n, BagValue& value) {
+    switch (type) {
+        case 1:
+            value = std::string(reinterpret_cast<const char*>(p), n);
+            return true;
+        case 2:
+            if (n != 2) return false;
+            value = static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+            return true;
+        case 3:
+            value = std::vector<uint8_t>(p, p + n);
+            return true;
+        case 4: {
+            Picture picture;
+            if (!ParsePicture(p, n, picture)) return false;
+            value = std::move(picture);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+std::optional<LockedFileDescription> Fail(std::string* error, const char* why) {
+    if (error) *error = why;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool Picture::valid() const {
+    if (format == Format::Opaque) return width == 0 && height == 0;
+    return static_cast<uint64_t>(width) * height * 4 == bytes.size();
+}
+
+void LockedFileDescription::Write(std::string name, BagValue value) {
+    for (BagEntry& e : entries_) {
+        if (e.name == name) {
+            e.value = std::move(value);
+            return;
+        }
+    }
+    entries_.push_back({std::move(name), std::move(value)});
+}
+
+void LockedFileDescription::Write(std::string name, BagValue value, const BagValue& defaultValue) {
+    if (value != defaultValue) {
+        Write(std::move(name), std::move(value));
+        return;
+    }
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [&](const BagEntry& e) { return e.name == name; }),
+        entries_.end());
+}
+
+const BagValue* LockedFileDescription::Find(std::string_view name) const {
+    for (const BagEntry& e : entries_)
+        if (e.name == name) return &e.value;
+    return nullptr;
+}
+
+std::string LockedFileDescription::ReadText(std::string_view name, std::string_view defaultValue) const {
+    const BagValue* value = Find(name);
+    const auto* text = value ? std::get_if<std::string>(value) : nullptr;
+    return text ? *text : std::string(defaultValue);
+}
+
+int16_t LockedFileDescription::ReadInteger(std::string_view name, int16_t defaultValue) const {
+    const BagValue* value = Find(name);
+    const auto* number = value ? std::get_if<int16_t>(value) : nullptr;
+    return number ? *number : defaultValue;
+}
+
+const std::vector<uint8_t>* LockedFileDescription::FindBytes(std::string_view name) const {
+    const BagValue* value = Find(name);
+    return value ? std::get_if<std::vector<uint8_t>>(value) : nullptr;
+}
+
+Picture LockedFileDescription::ReadPicture(std::string_view name) const {
+    const BagValue* value = Find(name);
+    const auto* picture = value ? std::get_if<Picture>(value) : nullptr;
+    return picture ? *picture : Picture{};
+}
+
+size_t LockedFileDescription::SerializedSize() const {
+    size_t size = 8;
+    for (const BagEntry& e : entries_) size += kEntryHead + e.name.size() + ValueSize(e.value);
+    return size;
+}
+
+std::vector<uint8_t> LockedFileDescription::Serialize() const {
+    std::vector<uint8_t> out;
+    out.reserve(SerializedSize());
+    Emit(entries_, [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
+    return out;
+}
+
+void LockedFileDescription::SerializeTo(std::ostream& out) const {
+    Emit(entries_, [&](const uint8_t* p, size_t n) {
+        out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
+    });
+}
+
+std::optional<LockedFileDescription> LockedFileDescription::Parse(const uint8_t* data, size_t size,
+                                                                  std::string* error) {
+    Reader r(data, size);
+    const uint8_t* magic = nullptr;
+    if (!r.Take(4, magic) || !std::equal(magic, magic + 4, kMagic)) return Fail(error, "not a description");
+    uint32_t count = 0;
+    if (!r.U32(count)) return Fail(error, "truncated entry count");
+    // Each entry takes at least its head, so a forged count cannot make us reserve more.
+    if (count > r.left() / kEntryHead) return Fail(error, "entry count exceeds the data");
+
+    LockedFileDescription bag;
+    bag.entries_.reserve(count);
+    std::set<std::string_view> names;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t type = 0;
+        uint32_t nameLength = 0, valueLength = 0;
+        const uint8_t* name = nullptr;
+        const uint8_t* value = nullptr;
+        if (!r.Byte(type) || !r.U32(nameLength) || !r.Take(nameLength, name) || !r.U32(valueLength) ||
+            !r.Take(valueLength, value))
+            return Fail(error, "truncated entry");
+        const std::string_view nameView(reinterpret_cast<const char*>(name), nameLength);
+        if (!names.insert(nameView).second) return Fail(error, "duplicated entry name");
+        BagEntry entry{std::string(nameView), {}};
+        if (!ParseValue(type, value, valueLength, entry.value)) return Fail(error, "malformed entry value");
+        bag.entries_.push_back(std::move(entry));
+    }
+    if (r.left() != 0) return Fail(error, "bytes after the last entry");
+    return bag;
+}
+
+}  // namespace lockcore

@@ -26,6 +26,8 @@ struct Picture {
     std::vector<uint8_t> bytes;
 
     bool empty() const { return bytes.empty() && width == 0 && height == 0; }
+    // Opaque has no dimensions; a bitmap has exactly width * height * 4 bytes.
+    bool valid() const;
     bool operator==(const Picture& other) const {
         return format == other.format && width == other.width && height == other.height &&
                bytes == other.bytes;

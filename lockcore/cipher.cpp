@@ -152,8 +152,12 @@ void FileCipher::Run(uint8_t* data, size_t length) {
     i1_ = i1, j1_ = j1, i2_ = i2, j2_ = j2, i3_ = i3, j3_ = j3, f_ = f;
 }
 
-void FileCipher::EncryptSpan(uint8_t* data, size_t length) { Run<false>(data, length); }
-void FileCipher::DecryptSpan(uint8_t* data, size_t length) { Run<true>(data, length); }
+void FileCipher::EncryptSpan(uint8_t* data, size_t length) {
+    Run<false>(data, length);
+}
+void FileCipher::DecryptSpan(uint8_t* data, size_t length) {
+    Run<true>(data, length);
+}
 
 uint8_t FileCipher::NextKeyByte() {
     // The key byte is what encrypting 0 gives; the feedback must stay as it was.
@@ -238,7 +242,8 @@ CipherResult EncodeInPlace(std::vector<uint8_t>& data, std::string_view extensio
                            Work& work, ImageFrame& frame) {
     if (key.empty()) return Result(CipherStatus::EncodeFailed, "The key is empty");
     if (data.empty()) return Result(CipherStatus::EncodeFailed, "The source file is empty");
-    if (data.size() > kMaxSourceBytes) return Result(CipherStatus::EncodeFailed, "The source file is too large");
+    if (data.size() > kMaxSourceBytes)
+        return Result(CipherStatus::EncodeFailed, "The source file is too large");
 
     const He3Status packed = HuffmanEncode(data, work);
     if (packed != He3Status::Ok || work.AbortRequested()) return Result(CipherStatus::EncodeStopped);
