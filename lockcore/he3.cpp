@@ -1,1 +1,582 @@
-// Being written.
+#include "lockcore/he3.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace lockcore {
+namespace {
+
+constexpr uint8_t kStoredId[4] = {0x48, 0x45, 0x30, 0x0D};      // "HE0\r"
+constexpr uint8_t kCompressedId[4] = {0x48, 0x45, 0x33, 0x0D};  // "HE3\r"
+constexpr size_t kHeaderSize = 11;                               // id, checksum, N, C
+constexpr size_t kCountStep = 1000;
+constexpr size_t kStep = 10000;
+// Longest code the packing loop takes in one piece: after a flush at most 7
+// bits wait in the 64-bit buffer.
+constexpr unsigned kMaxPackedLength = 57;
+
+// a + b * pos / n, rounded half up.
+int Percent(int a, int b, uint64_t pos, uint64_t n) {
+    if (n == 0) return a;
+    return a + static_cast<int>((2 * static_cast<uint64_t>(b) * pos + n) / (2 * n));
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+inline void Store64(uint8_t* p, uint64_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    std::memcpy(p, &v, 8);
+}
+
+void MakeStored(std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out;
+    out.reserve(data.size() + 4);
+    out.insert(out.end(), kStoredId, kStoredId + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    data.swap(out);
+}
+
+// ---- Encoder ----
+
+struct Node {
+    uint64_t weight;
+    int parent;
+    int child[2];  // first child (bit 0), second child (bit 1); -1 for leaves
+    int value;     // byte value of a leaf, -1 for inner nodes
+};
+
+// Builds the code tree of Part 4.4 steps 3 and 4 and gives its node count.
+// nodes[count - 1] is the root.
+int BuildTree(const uint64_t (&counts)[256], Node (&nodes)[511]) {
+    int count = 0;
+    for (int v = 0; v < 256; ++v) {
+        if (counts[v] == 0) continue;
+        nodes[count++] = Node{counts[v], -1, {-1, -1}, v};
+    }
+    int parentless = count;
+    while (parentless > 1) {
+        int p = -1, q = -1;
+        for (int i = 0; i < count; ++i) {
+            if (nodes[i].parent >= 0) continue;
+            if (p < 0) {
+                p = i;
+            } else if (q < 0) {
+                q = i;
+            } else {
+                const uint64_t w = nodes[i].weight, wp = nodes[p].weight, wq = nodes[q].weight;
+                if (!(w < wp)) {
+                    if (w < wq) q = i;
+                } else if (w < wq && wp < wq) {
+                    q = i;
+                } else {
+                    p = i;
+                }
+            }
+        }
+        nodes[count] = Node{nodes[p].weight + nodes[q].weight, -1, {p, q}, -1};
+        nodes[p].parent = count;
+        nodes[q].parent = count;
+        ++count;
+        --parentless;
+    }
+    return count;
+}
+
+// Depth-first walk from the root, first child before second child. Codes are
+// kept least significant bit first: bit i is the i-th step from the root.
+// Gives false when a code would be longer than 64 bits (never for inputs
+// below 2^31 bytes, whose Huffman codes are at most 44 bits long).
+bool AssignCodes(const Node (&nodes)[511], int root, uint64_t (&bits)[256], unsigned (&lengths)[256]) {
+    struct Item {
+        int node;
+        unsigned depth;
+        uint64_t code;
+    };
+    Item stack[600];
+    int top = 0;
+    stack[top++] = Item{root, 0, 0};
+    while (top > 0) {
+        const Item it = stack[--top];
+        const Node& nd = nodes[it.node];
+        if (nd.value >= 0) {
+            bits[nd.value] = it.code;
+            lengths[nd.value] = it.depth;
+            continue;
+        }
+        if (it.depth >= 64) return false;
+        // Push the second child first so that the first child is walked first.
+        stack[top++] = Item{nd.child[1], it.depth + 1, it.code | (uint64_t{1} << it.depth)};
+        stack[top++] = Item{nd.child[0], it.depth + 1, it.code};
+    }
+    return true;
+}
+
+// Packs the codes of src[0..count) at `out` with `buf`/`fill` carrying the
+// pending bits (fill < 8 on entry and exit). Writes 8 bytes at a time, so
+// `out` needs 8 bytes of slack. Each flush takes K codes of at most
+// kMaxPackedLength / K bits.
+template <int K>
+uint8_t* PackSymbols(const uint8_t* src, size_t count, uint8_t* out, uint64_t& buf, unsigned& fill,
+                     const uint64_t* bits, const uint8_t* lengths) {
+    uint64_t b = buf;
+    unsigned f = fill;
+    size_t i = 0;
+    for (; i + K <= count; i += K) {
+        for (int k = 0; k < K; ++k) {
+            const uint8_t s = src[i + static_cast<size_t>(k)];
+            b |= bits[s] << f;
+            f += lengths[s];
+        }
+        Store64(out, b);
+        out += f >> 3;
+        b >>= (f & 56u);
+        f &= 7u;
+    }
+    for (; i < count; ++i) {
+        const uint8_t s = src[i];
+        b |= bits[s] << f;
+        f += lengths[s];
+        Store64(out, b);
+        out += f >> 3;
+        b >>= (f & 56u);
+        f &= 7u;
+    }
+    buf = b;
+    fill = f;
+    return out;
+}
+
+using PackFn = uint8_t* (*)(const uint8_t*, size_t, uint8_t*, uint64_t&, unsigned&, const uint64_t*,
+                            const uint8_t*);
+
+// Bit writer for the small code-table section, one bit at a time.
+struct SlowBitWriter {
+    uint8_t* out;
+    unsigned acc = 0;
+    unsigned fill = 0;
+    void Put(unsigned bit) {
+        acc |= bit << fill;
+        if (++fill == 8) {
+            *out++ = static_cast<uint8_t>(acc);
+            acc = 0;
+            fill = 0;
+        }
+    }
+    void Finish() {
+        if (fill > 0) *out++ = static_cast<uint8_t>(acc);
+        acc = 0;
+        fill = 0;
+    }
+};
+
+// ---- Decoder ----
+
+struct DecodeNode {
+    int32_t child[2];  // -1 when missing
+    int32_t value;     // byte value of a leaf, -1 for inner nodes
+};
+
+constexpr unsigned kMaxTableBits = 12;
+// Table entry: bits 0..7 byte value, bits 8..15 code length (1..K) for a
+// direct hit; length 0 with kLongFlag: bits 16..31 the tree node reached after
+// K bits; 0 alone: no code along this path.
+constexpr uint32_t kInvalidEntry = 0;
+constexpr uint32_t kLongFlag = 0x80u;
+
+struct BitReader {
+    const uint8_t* in;
+    const uint8_t* end;
+    uint64_t buf = 0;
+    unsigned fill = 0;  // valid bits in buf, always <= 63
+
+    // Needs end - in >= 8.
+    void Refill8() {
+        buf |= Load64(in) << fill;
+        in += (63 - fill) >> 3;
+        fill |= 56;
+    }
+    // Loads whole bytes while they fit; safe near the end.
+    void RefillBytes() {
+        while (fill <= 55 && in < end) {
+            buf |= uint64_t{*in++} << fill;
+            fill += 8;
+        }
+    }
+};
+
+constexpr int kEnded = -1;
+constexpr int kInvalid = -2;
+
+// Follows the tree from `node` bit by bit.
+inline int Walk(const std::vector<DecodeNode>& tree, int32_t node, BitReader& r) {
+    for (;;) {
+        if (tree[static_cast<size_t>(node)].value >= 0) return tree[static_cast<size_t>(node)].value;
+        if (r.fill == 0) {
+            r.RefillBytes();
+            if (r.fill == 0) return kEnded;
+        }
+        const unsigned bit = static_cast<unsigned>(r.buf & 1u);
+        r.buf >>= 1;
+        --r.fill;
+        node = tree[static_cast<size_t>(node)].child[bit];
+        if (node < 0) return kInvalid;
+    }
+}
+
+// Fills the lookup table on the first `k` bits below `node` (depth `depth`,
+// path bits `prefix`).
+void FillTable(const std::vector<DecodeNode>& tree, int32_t node, unsigned depth, uint32_t prefix, unsigned k,
+               std::vector<uint32_t>& table) {
+    const DecodeNode& nd = tree[static_cast<size_t>(node)];
+    if (nd.value >= 0) {
+        const uint32_t entry = static_cast<uint32_t>(nd.value) | (depth << 8);
+        for (uint32_t j = 0; j < (1u << (k - depth)); ++j) table[prefix | (j << depth)] = entry;
+        return;
+    }
+    if (depth == k) {
+        table[prefix] = kLongFlag | (static_cast<uint32_t>(node) << 16);
+        return;
+    }
+    for (unsigned b = 0; b < 2; ++b) {
+        if (nd.child[b] >= 0) FillTable(tree, nd.child[b], depth + 1, prefix | (b << depth), k, table);
+        // Missing children keep kInvalidEntry.
+    }
+}
+
+}  // namespace
+
+He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
+    const size_t n = data.size();
+    // Step 1.
+    if (n == 0) {
+        data.assign(kStoredId, kStoredId + 4);
+        return He3Status::Ok;
+    }
+    // N is a signed 32-bit number: larger inputs are stored.
+    if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        MakeStored(data);
+        return He3Status::Ok;
+    }
+    const uint8_t* src = data.data();
+
+    // Step 2: counting, four tables to keep stores independent.
+    uint32_t sub[4][256] = {};
+    for (size_t pos = 0; pos < n; pos += kCountStep) {
+        if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
+        work.Progress(Percent(0, 3, pos, n));
+        const size_t end = std::min(n, pos + kCountStep);
+        size_t i = pos;
+        for (; i + 8 <= end; i += 8) {
+            const uint64_t w = Load64(src + i);
+            ++sub[0][w & 0xff];
+            ++sub[1][(w >> 8) & 0xff];
+            ++sub[2][(w >> 16) & 0xff];
+            ++sub[3][(w >> 24) & 0xff];
+            ++sub[0][(w >> 32) & 0xff];
+            ++sub[1][(w >> 40) & 0xff];
+            ++sub[2][(w >> 48) & 0xff];
+            ++sub[3][w >> 56];
+        }
+        for (; i < end; ++i) ++sub[0][src[i]];
+    }
+    uint64_t counts[256];
+    for (int v = 0; v < 256; ++v)
+        counts[v] = uint64_t{sub[0][v]} + uint64_t{sub[1][v]} + uint64_t{sub[2][v]} + uint64_t{sub[3][v]};
+
+    // Steps 3 to 5.
+    Node nodes[511];
+    const int nodeCount = BuildTree(counts, nodes);
+    uint64_t bits[256] = {};
+    unsigned lengths[256] = {};
+    if (!AssignCodes(nodes, nodeCount - 1, bits, lengths)) {
+        MakeStored(data);  // unreachable for n < 2^31
+        return He3Status::Ok;
+    }
+
+    // Steps 6 and 7.
+    uint64_t totalBits = 0, tableBits = 0;
+    unsigned maxLength = 0;
+    int distinct = 0;
+    for (int v = 0; v < 256; ++v) {
+        if (counts[v] == 0) continue;
+        ++distinct;
+        totalBits += uint64_t{lengths[v]} * counts[v];
+        tableBits += lengths[v];
+        maxLength = std::max(maxLength, lengths[v]);
+    }
+    const uint64_t dataBytes = (totalBits + 7) / 8;
+    if (dataBytes == 0 || dataBytes > n || maxLength > kMaxPackedLength) {
+        MakeStored(data);
+        return He3Status::Ok;
+    }
+
+    // Step 8: checksum.
+    uint8_t checksum = 0;
+    for (size_t pos = 0; pos < n; pos += kStep) {
+        if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
+        work.Progress(Percent(3, 3, pos, n));
+        const size_t end = std::min(n, pos + kStep);
+        uint64_t x = 0;
+        size_t i = pos;
+        for (; i + 8 <= end; i += 8) x ^= Load64(src + i);
+        for (int s = 32; s >= 8; s /= 2) x ^= x >> s;
+        uint8_t c = static_cast<uint8_t>(x);
+        for (; i < end; ++i) c ^= src[i];
+        checksum ^= c;
+    }
+
+    const size_t tableBytes = static_cast<size_t>((tableBits + 7) / 8);
+    const size_t dataStart = kHeaderSize + 2 * static_cast<size_t>(distinct) + tableBytes;
+    std::vector<uint8_t> out(dataStart + static_cast<size_t>(dataBytes) + 8);
+    uint8_t* o = out.data();
+    std::memcpy(o, kCompressedId, 4);
+    o[4] = checksum;
+    const uint32_t n32 = static_cast<uint32_t>(n);
+    for (int k = 0; k < 4; ++k) o[5 + k] = static_cast<uint8_t>(n32 >> (8 * k));
+    o[9] = static_cast<uint8_t>(distinct & 0xff);
+    o[10] = static_cast<uint8_t>(distinct >> 8);
+    size_t at = kHeaderSize;
+    for (int v = 0; v < 256; ++v) {
+        if (counts[v] == 0) continue;
+        o[at++] = static_cast<uint8_t>(v);
+        o[at++] = static_cast<uint8_t>(lengths[v]);
+    }
+    SlowBitWriter table{o + at};
+    for (int v = 0; v < 256; ++v) {
+        if (counts[v] == 0) continue;
+        for (unsigned b = 0; b < lengths[v]; ++b) table.Put(static_cast<unsigned>((bits[v] >> b) & 1u));
+    }
+    table.Finish();
+
+    // The data, packed K codes per 64-bit flush.
+    uint8_t packLengths[256];
+    for (int v = 0; v < 256; ++v) packLengths[v] = static_cast<uint8_t>(lengths[v]);
+    const unsigned perFlush = kMaxPackedLength / maxLength;
+    const PackFn pack = perFlush >= 4   ? &PackSymbols<4>
+                        : perFlush == 3 ? &PackSymbols<3>
+                        : perFlush == 2 ? &PackSymbols<2>
+                                        : &PackSymbols<1>;
+    uint8_t* w = o + dataStart;
+    uint64_t buf = 0;
+    unsigned fill = 0;
+    for (size_t pos = 0; pos < n; pos += kStep) {
+        if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
+        work.Progress(Percent(6, 44, pos, n));
+        w = pack(src + pos, std::min(kStep, n - pos), w, buf, fill, bits, packLengths);
+    }
+    if (fill > 0) {
+        Store64(w, buf);
+        ++w;
+    }
+    out.resize(static_cast<size_t>(w - o));  // == dataStart + dataBytes
+    data.swap(out);
+    return He3Status::Ok;
+}
+
+He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
+    const size_t n = data.size();
+    // Steps 1 and 2.
+    if (n < 4 || data[0] != 0x48 || data[1] != 0x45 || data[3] != 0x0D) return He3Status::BadIdentification;
+    if (data[2] == 0x30) {
+        data.erase(data.begin(), data.begin() + 4);
+        return He3Status::Ok;
+    }
+    if (data[2] != 0x33) return He3Status::BadIdentification;
+
+    // Step 3: header and table.
+    const uint8_t* a = data.data();
+    if (n < kHeaderSize) return He3Status::Corrupt;
+    const uint8_t checksum = a[4];
+    const uint32_t rawN = uint32_t{a[5]} | (uint32_t{a[6]} << 8) | (uint32_t{a[7]} << 16) | (uint32_t{a[8]} << 24);
+    if (rawN > 0x7fffffffu) return He3Status::Corrupt;  // negative as a signed 32-bit number
+    const uint64_t wanted = rawN;
+    const size_t c = size_t{a[9]} | (size_t{a[10]} << 8);
+    if (c > 256) return He3Status::Corrupt;
+    if (n - kHeaderSize < 2 * c) return He3Status::Corrupt;
+    if (c == 0 && wanted > 0) return He3Status::Corrupt;
+
+    bool seen[256] = {};
+    uint64_t tableBits = 0;
+    unsigned maxLength = 0, minLength = 255;
+    for (size_t i = 0; i < c; ++i) {
+        const uint8_t value = a[kHeaderSize + 2 * i];
+        const unsigned length = a[kHeaderSize + 2 * i + 1];
+        if (seen[value] || length == 0) return He3Status::Corrupt;
+        seen[value] = true;
+        tableBits += length;
+        maxLength = std::max(maxLength, length);
+        minLength = std::min(minLength, length);
+    }
+    const size_t tableStart = kHeaderSize + 2 * c;
+    const size_t tableBytes = static_cast<size_t>((tableBits + 7) / 8);
+    if (n - tableStart < tableBytes) return He3Status::Corrupt;
+    const size_t dataStart = tableStart + tableBytes;
+
+    // Step 4: the decoding tree, checking that the codes form a prefix code.
+    std::vector<DecodeNode> tree;
+    tree.reserve(static_cast<size_t>(tableBits) + 1);
+    tree.push_back(DecodeNode{{-1, -1}, -1});
+    {
+        size_t bitPos = 0;
+        const uint8_t* t = a + tableStart;
+        for (size_t i = 0; i < c; ++i) {
+            const uint8_t value = a[kHeaderSize + 2 * i];
+            const unsigned length = a[kHeaderSize + 2 * i + 1];
+            int32_t node = 0;
+            for (unsigned b = 0; b < length; ++b, ++bitPos) {
+                if (tree[static_cast<size_t>(node)].value >= 0) return He3Status::Corrupt;  // a shorter code is a prefix
+                const unsigned bit = (t[bitPos >> 3] >> (bitPos & 7)) & 1u;
+                int32_t next = tree[static_cast<size_t>(node)].child[bit];
+                if (next < 0) {
+                    next = static_cast<int32_t>(tree.size());
+                    tree.push_back(DecodeNode{{-1, -1}, -1});
+                    tree[static_cast<size_t>(node)].child[bit] = next;
+                }
+                node = next;
+            }
+            const DecodeNode& leaf = tree[static_cast<size_t>(node)];
+            // Already a leaf (same code twice) or an inner node (this code is a
+            // prefix of an earlier one).
+            if (leaf.value >= 0 || leaf.child[0] >= 0 || leaf.child[1] >= 0) return He3Status::Corrupt;
+            tree[static_cast<size_t>(node)].value = value;
+        }
+    }
+
+    // Output bound: every symbol takes at least minLength bits.
+    const uint64_t dataBits = uint64_t{n - dataStart} * 8;
+    const uint64_t possible = c == 0 ? 0 : dataBits / minLength;
+    const size_t limit = static_cast<size_t>(std::min(wanted, possible));
+    std::vector<uint8_t> out(limit);
+    size_t produced = 0;
+
+    // Step 5: decoding.
+    if (limit > 0) {
+        const unsigned k = std::min(maxLength, kMaxTableBits);
+        const uint32_t mask = (1u << k) - 1;
+        std::vector<uint32_t> table(size_t{1} << k, kInvalidEntry);
+        FillTable(tree, 0, 0, 0, k, table);
+
+        BitReader r{a + dataStart, a + n};
+        uint8_t* dst = out.data();
+        size_t nextCheckpoint = dataStart;
+        bool corrupt = false;
+        while (produced < limit) {
+            if (static_cast<size_t>(r.in - a) >= nextCheckpoint) {
+                if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
+                work.Progress(Percent(45, 50, nextCheckpoint, n));
+                nextCheckpoint += kStep;
+            }
+            // Fast path: whole 8-byte loads, four table lookups per load.
+            while (produced + 4 <= limit && r.end - r.in >= 8 && static_cast<size_t>(r.in - a) < nextCheckpoint) {
+                r.Refill8();
+                for (int s = 0; s < 4; ++s) {
+                    const uint32_t e = table[r.buf & mask];
+                    const unsigned len = (e >> 8) & 0xffu;
+                    if (len != 0) {
+                        dst[produced++] = static_cast<uint8_t>(e);
+                        r.buf >>= len;
+                        r.fill -= len;
+                        continue;
+                    }
+                    if (e == kInvalidEntry) {
+                        corrupt = true;
+                        break;
+                    }
+                    r.buf >>= k;
+                    r.fill -= k;
+                    const int v = Walk(tree, static_cast<int32_t>(e >> 16), r);
+                    if (v == kInvalid) {
+                        corrupt = true;
+                    } else if (v == kEnded) {
+                        r.in = r.end;  // nothing more to read
+                        r.fill = 0;
+                    } else {
+                        dst[produced++] = static_cast<uint8_t>(v);
+                    }
+                    break;  // refill before the next lookup
+                }
+                if (corrupt || (r.in == r.end && r.fill == 0)) break;
+            }
+            if (corrupt) return He3Status::Corrupt;
+            if (produced >= limit) break;
+            if (r.end - r.in >= 8 && static_cast<size_t>(r.in - a) >= nextCheckpoint) continue;
+            if (r.end - r.in >= 8 && produced + 4 <= limit) continue;
+            // Slow path near the end of the data or of the output.
+            r.RefillBytes();
+            int v;
+            if (r.fill >= k) {
+                const uint32_t e = table[r.buf & mask];
+                const unsigned len = (e >> 8) & 0xffu;
+                if (len != 0) {
+                    v = static_cast<int>(e & 0xffu);
+                    r.buf >>= len;
+                    r.fill -= len;
+                } else if (e == kInvalidEntry) {
+                    v = kInvalid;
+                } else {
+                    r.buf >>= k;
+                    r.fill -= k;
+                    v = Walk(tree, static_cast<int32_t>(e >> 16), r);
+                }
+            } else {
+                v = Walk(tree, 0, r);
+            }
+            if (v == kInvalid) return He3Status::Corrupt;
+            if (v == kEnded) break;
+            dst[produced++] = static_cast<uint8_t>(v);
+        }
+    } else {
+        // Nothing to decode: the data section still gets its first checkpoint.
+        if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
+        work.Progress(Percent(45, 50, dataStart, n));
+    }
+    out.resize(produced);
+
+    // Step 6: checksum of the output.
+    uint8_t x = 0;
+    for (size_t pos = 0; pos < produced; pos += kStep) {
+        if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
+        work.Progress(Percent(50, 50, pos, produced));
+        const size_t end = std::min(produced, pos + kStep);
+        uint64_t acc = 0;
+        size_t i = pos;
+        for (; i + 8 <= end; i += 8) acc ^= Load64(out.data() + i);
+        for (int s = 32; s >= 8; s /= 2) acc ^= acc >> s;
+        uint8_t cx = static_cast<uint8_t>(acc);
+        for (; i < end; ++i) cx ^= out[i];
+        x ^= cx;
+    }
+
+    // Step 7.
+    data.swap(out);
+    if (x != checksum || produced < wanted) return He3Status::ChecksumMismatch;
+    return He3Status::Ok;
+}
+
+std::string He3ErrorText(He3Status status) {
+    switch (status) {
+        case He3Status::Ok:
+            return std::string();
+        case He3Status::Aborted:
+            return "HE3 work was stopped";
+        case He3Status::BadIdentification:
+            return "The data either was not compressed with HE3 or is corrupt (identification string not found)";
+        case He3Status::ChecksumMismatch:
+            return "The decompressed data does not match its HE3 checksum";
+        case He3Status::Corrupt:
+            return "The HE3 data is corrupt (invalid length or code table)";
+    }
+    return "Unknown HE3 status";
+}
+
+}  // namespace lockcore
