@@ -1,1 +1,414 @@
-// Being written.
+#include "lockcore/cipher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "lockcore/build_settings.h"
+
+namespace lockcore {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// The key stream written straight from its description, "mod" and all, to
+// hold the fast one to.
+class ReferenceCipher {
+public:
+    void Init(std::string_view k, std::string_view k2) {
+        int a[17] = {}, b[23] = {};
+        const int l1 = static_cast<int>(k.size()), l2 = static_cast<int>(k2.size());
+        for (int x = 0; x <= 462; ++x) t1[x] = x;
+        i1 = j1 = 0;
+        int j = 0;
+        for (int x = 0; x <= 462; ++x) {
+            const int t = t1[x];
+            j = (t + j + static_cast<uint8_t>(k[x % l1])) % 463;
+            t1[x] = t1[j];
+            t1[j] = t;
+        }
+        for (int x = 0; x <= 462; ++x) a[x % 17] ^= t1[x] % 256;
+        for (int x = 0; x <= 250; ++x) t2[x] = x;
+        i2 = j2 = 0;
+        for (int x = 0; x <= 250; ++x) {
+            const int t = t2[x];
+            j = (j + t + a[x % 17]) % 251;
+            t2[x] = t2[j];
+            t2[j] = t;
+        }
+        for (int x = 0; x <= 250; ++x) b[x % 23] ^= t2[x] % 256;
+        if (l2 > 0)
+            for (int x = 0; x <= 22; ++x) b[x] ^= static_cast<uint8_t>(k2[x % l2]);
+        for (int x = 0; x <= 180; ++x) t3[x] = x;
+        for (int x = 0; x <= 180; ++x) {
+            const int t = t3[x];
+            j = (j + t + b[x % 23]) % 181;
+            t3[x] = t3[j];
+            t3[j] = t;
+        }
+        i3 = j3 = 0;
+        f = 0;
+    }
+
+    int Next() {
+        i1 = (i1 + 1) % 463;
+        j1 = (t1[i1] + j1 + f) % 463;
+        std::swap(t1[i1], t1[j1]);
+        const int d = t1[(t1[j1] + t1[i1]) % 463] % 256;
+        i2 = (i2 + 1) % 251;
+        j2 = (t2[i2] + j2 + d) % 251;
+        std::swap(t2[i2], t2[j2]);
+        const int o = t2[(t2[j2] + t2[i2]) % 251];
+        i3 = (i3 + 1) % 181;
+        j3 = (t3[i3] + j3 + o) % 181;
+        std::swap(t3[i3], t3[j3]);
+        const int w = t3[(t3[j3] + t3[i3]) % 181];
+        return (d + o + w) % 256;
+    }
+    uint8_t Encrypt(uint8_t p) {
+        f = p ^ Next();
+        return static_cast<uint8_t>(f);
+    }
+    uint8_t Decrypt(uint8_t c) {
+        const int p = c ^ Next();
+        f = c;
+        return static_cast<uint8_t>(p);
+    }
+
+private:
+    int t1[463], t2[251], t3[181];
+    int i1 = 0, j1 = 0, i2 = 0, j2 = 0, i3 = 0, j3 = 0, f = 0;
+};
+
+Bytes RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes bytes(n);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    return bytes;
+}
+
+std::string RandomKey(std::mt19937& rng, size_t length) {
+    std::string key(length, '\0');
+    for (char& c : key) c = static_cast<char>(rng());
+    return key;
+}
+
+TEST(FileCipher, GivesTheKeyStreamOfTheReferenceForManyKeys) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        const std::string key = RandomKey(rng, 1 + rng() % 40);
+        const std::string second = round % 3 == 0 ? std::string() : RandomKey(rng, 1 + rng() % 20);
+        ReferenceCipher ref;
+        ref.Init(key, second);
+        FileCipher fast;
+        fast.InitCipher(key, second);
+
+        const Bytes plain = RandomBytes(4000, static_cast<uint32_t>(round));
+        Bytes expected(plain.size());
+        for (size_t i = 0; i < plain.size(); ++i) expected[i] = ref.Encrypt(plain[i]);
+        // Mix single bytes and spans of random lengths, as the file routines do.
+        Bytes got = plain;
+        for (size_t pos = 0; pos < got.size();) {
+            const size_t n = std::min<size_t>(got.size() - pos, rng() % 700);
+            if (n == 0) {
+                got[pos] = fast.EncryptByte(got[pos]);
+                ++pos;
+            } else {
+                fast.EncryptSpan(got.data() + pos, n);
+                pos += n;
+            }
+        }
+        ASSERT_EQ(got, expected) << "round " << round;
+        // The key stream alone, without feedback.
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(fast.NextKeyByte(), ref.Next());
+
+        ref.Init(key, second);
+        fast.InitCipher(key, second);
+        Bytes back = expected;
+        fast.DecryptSpan(back.data(), 1234);
+        for (size_t i = 0; i < 1234; ++i) ASSERT_EQ(back[i], ref.Decrypt(expected[i]));
+        for (size_t i = 1234; i < back.size(); ++i)
+            ASSERT_EQ(fast.DecryptByte(back[i]), ref.Decrypt(back[i]));
+    }
+}
+
+TEST(FileCipher, MakeFillerGivesItsLengthFirst) {
+    for (int i = 0; i < 200; ++i) {
+        const Bytes filler = MakeFiller();
+        ASSERT_GE(filler.size(), 32u);
+        ASSERT_LE(filler.size(), 255u);
+        ASSERT_EQ(filler[0], filler.size());
+    }
+}
+
+TEST(FileCipher, FileExtensionOf) {
+    const struct {
+        const char* path;
+        const char* extension;
+    } cases[] = {
+        {"c:\\docs\\Report.TXT", "txt"},
+        {"c:\\docs\\archive.tar.GZ", "gz"},
+        {"c:\\docs\\plain", ""},
+        {"c:\\docs\\ends.", ""},
+        {"c:\\v1.2\\plain", "2\\plain"},  // the dot may be a folder's
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileExtensionOf(c.path), c.extension) << c.path;
+}
+
+TEST(FileCipher, StatusTexts) {
+    for (CipherStatus s : {CipherStatus::Ok, CipherStatus::ChecksumMismatch, CipherStatus::EncodeStopped,
+                           CipherStatus::EncodeFailed, CipherStatus::DecodeStopped,
+                           CipherStatus::DecodeFailed, CipherStatus::BadImage})
+        EXPECT_NE(CipherStatusText(s), "Unknown status") << static_cast<int>(s);
+    EXPECT_EQ(static_cast<int>(CipherStatus::BadImage), 23);
+}
+
+// A host that records progress and raises the abort flag at the n-th event.
+class AbortingHost : public WorkHost {
+public:
+    Work work{this};
+    int abortAtEvent = -1;
+    int events = 0;
+    std::vector<int> progress;
+
+    void ProcessEvents() override {
+        if (events++ == abortAtEvent) work.RequestAbort();
+    }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+};
+
+const std::string kKey = "0123456789ABCDEF0123456789ABCDEF";
+
+class CipherFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("cipher_test_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Path(const std::string& name) const { return dir_ / name; }
+    static void Put(const fs::path& path, const Bytes& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static Bytes Get(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Encodes `bytes` stored as `name` and gives the image.
+    Bytes Encode(const Bytes& bytes, const std::string& name = "source.bin") {
+        Put(Path(name), bytes);
+        Work work;
+        const CipherResult r = EncodeFile(Path(name), Path("image"), kKey, work);
+        EXPECT_EQ(r.status, CipherStatus::Ok) << r.errorText;
+        return Get(Path("image"));
+    }
+    CipherResult Decode(const Bytes& image, const std::string& key = kKey) {
+        Put(Path("image"), image);
+        Work work;
+        return DecodeFile(Path("image"), Path("restored"), key, work);
+    }
+
+    fs::path dir_;
+};
+
+Bytes TextOf(size_t n) {
+    static const char kWords[] = "the quick brown fox jumps over the lazy dog; ";
+    Bytes text(n);
+    for (size_t i = 0; i < n; ++i)
+        text[i] = static_cast<uint8_t>(kWords[(i * 7 + i / 50) % (sizeof kWords - 1)]);
+    return text;
+}
+
+TEST_F(CipherFiles, RoundTripsRestoreTheFileByteForByte) {
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"one byte", {0x42}},     {"one repeated value", Bytes(20000, 0xAB)}, {"all 256 values", all},
+        {"text", TextOf(123457)}, {"random", RandomBytes(54321, 3)},
+    };
+    for (const auto& c : cases) {
+        const Bytes image = Encode(c.bytes);
+        ASSERT_EQ(std::string(image.begin(), image.begin() + 13), "SEALDEX FINAL") << c.what;
+        const CipherResult r = Decode(image);
+        ASSERT_EQ(r.status, CipherStatus::Ok) << c.what << ": " << r.errorText;
+        EXPECT_EQ(Get(Path("restored")), c.bytes) << c.what;
+
+        // The in-memory forms agree with the file forms.
+        Bytes memory = c.bytes;
+        Work work;
+        ASSERT_TRUE(EncodeBytes(memory, "bin", kKey, work).ok());
+        ASSERT_TRUE(DecodeBytes(memory, kKey, work).ok());
+        EXPECT_EQ(memory, c.bytes) << c.what;
+    }
+}
+
+TEST_F(CipherFiles, TwoEncodingsDifferButDecodeAlike) {
+    const Bytes text = TextOf(5000);
+    const Bytes first = Encode(text);
+    const Bytes second = Encode(text);
+    EXPECT_NE(first, second);
+    for (const Bytes* image : {&first, &second}) {
+        ASSERT_EQ(Decode(*image).status, CipherStatus::Ok);
+        EXPECT_EQ(Get(Path("restored")), text);
+    }
+}
+
+TEST_F(CipherFiles, WrongKeyGives23AndWritesNothing) {
+    const Bytes image = Encode(TextOf(8000));
+    const CipherResult r = Decode(image, "1123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(r.status, CipherStatus::BadImage);
+    EXPECT_FALSE(fs::exists(Path("restored")));
+}
+
+TEST_F(CipherFiles, AFailedDecodeLeavesAnExistingDestinationAlone) {
+    const Bytes image = Encode(TextOf(8000));
+    Put(Path("restored"), {'o', 'l', 'd'});
+    EXPECT_EQ(Decode(image, "wrong key").status, CipherStatus::BadImage);
+    EXPECT_EQ(Get(Path("restored")), (Bytes{'o', 'l', 'd'}));
+    ASSERT_EQ(Decode(image).status, CipherStatus::Ok);  // success replaces it
+    EXPECT_EQ(Get(Path("restored")), TextOf(8000));
+    std::vector<std::string> names;  // no temporary left behind
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"image", "restored", "source.bin"}));
+}
+
+TEST_F(CipherFiles, AnyChangedByteAfterTheHeaderFailsAndWritesNothing) {
+    const Bytes image = Encode(TextOf(40));
+    // Both check bytes may still agree by chance, about once in 65,536 changes.
+    int agreements = 0;
+    for (size_t pos = kCipherHeaderLength; pos < image.size(); ++pos) {
+        Bytes damaged = image;
+        damaged[pos] ^= 0x5A;
+        const CipherResult r = Decode(damaged);
+        if (r.ok()) {
+            ++agreements;
+            fs::remove(Path("restored"));
+            continue;
+        }
+        EXPECT_TRUE(r.status == CipherStatus::BadImage || r.status == CipherStatus::DecodeFailed ||
+                    r.status == CipherStatus::ChecksumMismatch)
+            << pos << " gave " << static_cast<int>(r.status);
+        ASSERT_FALSE(fs::exists(Path("restored"))) << pos;
+    }
+    EXPECT_LE(agreements, 1);
+}
+
+TEST_F(CipherFiles, TheHeaderIsNotCompared) {
+    Bytes image = Encode(TextOf(300));
+    for (size_t i = 0; i < kCipherHeaderLength; ++i) image[i] = static_cast<uint8_t>('a' + i);
+    ASSERT_EQ(Decode(image).status, CipherStatus::Ok);
+    EXPECT_EQ(Get(Path("restored")), TextOf(300));
+}
+
+// Deciphers the stored extension of an image made with kKey.
+std::string StoredExtension(const Bytes& image) {
+    FileCipher cipher;
+    cipher.InitCipher(kKey, settings::kFixedCipherKey);
+    size_t pos = kCipherHeaderLength;
+    const size_t m = cipher.DecryptByte(image[pos]);
+    for (++pos; pos < kCipherHeaderLength + m; ++pos) cipher.DecryptByte(image[pos]);
+    std::string extension;
+    for (uint8_t c; (c = cipher.DecryptByte(image[pos++])) != 0;) extension += static_cast<char>(c);
+    return extension;
+}
+
+TEST_F(CipherFiles, StoresTheLowerCaseExtension) {
+    EXPECT_EQ(StoredExtension(Encode(TextOf(50), "Letter.DOC")), "doc");
+    EXPECT_EQ(StoredExtension(Encode(TextOf(50), "plain")), "");
+}
+
+TEST_F(CipherFiles, EmptyOrMissingSourceGives12) {
+    Put(Path("empty"), {});
+    Work work;
+    CipherResult r = EncodeFile(Path("empty"), Path("image"), kKey, work);
+    EXPECT_EQ(r.status, CipherStatus::EncodeFailed);
+    EXPECT_FALSE(fs::exists(Path("image")));
+    r = EncodeFile(Path("missing"), Path("image"), kKey, work);
+    EXPECT_EQ(r.status, CipherStatus::EncodeFailed);
+    EXPECT_FALSE(r.errorText.empty());
+    r = DecodeFile(Path("missing"), Path("restored"), kKey, work);
+    EXPECT_EQ(r.status, CipherStatus::DecodeFailed);
+    EXPECT_FALSE(fs::exists(Path("restored")));
+}
+
+TEST_F(CipherFiles, NeverReplacesTheSourceItself) {
+    const Bytes text = TextOf(1000);
+    Put(Path("a.txt"), text);
+    Work work;
+    EXPECT_EQ(EncodeFile(Path("a.txt"), Path("a.txt"), kKey, work).status, CipherStatus::EncodeFailed);
+    EXPECT_EQ(DecodeFile(Path("a.txt"), Path("a.txt"), kKey, work).status, CipherStatus::DecodeFailed);
+    EXPECT_EQ(Get(Path("a.txt")), text);
+}
+
+TEST_F(CipherFiles, StoppingGives11Or21AndWritesNothing) {
+    const Bytes text = RandomBytes(60000, 5);
+    Put(Path("source.bin"), text);
+    const Bytes image = Encode(text);
+    fs::remove(Path("image"));
+    Put(Path("stored"), image);
+    // The first event comes from HE3, a later one from the cipher loop.
+    for (int at : {0, 3, 11}) {
+        AbortingHost host;
+        host.abortAtEvent = at;
+        EXPECT_EQ(EncodeFile(Path("source.bin"), Path("image"), kKey, host.work).status,
+                  CipherStatus::EncodeStopped)
+            << at;
+        EXPECT_FALSE(fs::exists(Path("image")));
+        EXPECT_EQ(host.progress.back(), 0);
+
+        AbortingHost decoding;
+        decoding.abortAtEvent = at;
+        EXPECT_EQ(DecodeFile(Path("stored"), Path("restored"), kKey, decoding.work).status,
+                  CipherStatus::DecodeStopped)
+            << at;
+        EXPECT_FALSE(fs::exists(Path("restored")));
+        EXPECT_EQ(decoding.progress.back(), 0);
+    }
+}
+
+TEST_F(CipherFiles, ReportsProgressWhileEncodingAndEndsAtZero) {
+    Put(Path("source.bin"), RandomBytes(30000, 9));
+    AbortingHost host;
+    ASSERT_TRUE(EncodeFile(Path("source.bin"), Path("image"), kKey, host.work).ok());
+    ASSERT_GE(host.progress.size(), 3u);
+    EXPECT_EQ(host.progress.back(), 0);
+    // The cipher loop reports 56 up to below 100, rising, after HE3's own values.
+    const auto start = std::find(host.progress.begin(), host.progress.end(), 56);
+    ASSERT_NE(start, host.progress.end());
+    EXPECT_TRUE(std::is_sorted(start, host.progress.end() - 1));
+    EXPECT_GT(*(host.progress.end() - 2), 90);
+    EXPECT_LE(*(host.progress.end() - 2), 100);
+}
+
+TEST(CipherImage, EveryTruncationFailsCleanly) {
+    Bytes image = TextOf(200);
+    Work work;
+    ASSERT_TRUE(EncodeBytes(image, "txt", kKey, work).ok());
+    for (size_t length = 0; length < image.size(); ++length) {
+        Bytes cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(DecodeBytes(cut, kKey, work).ok()) << length;
+    }
+}
+
+TEST(CipherImage, EmptyBytesOrKeyAreRefused) {
+    Work work;
+    Bytes empty;
+    EXPECT_EQ(EncodeBytes(empty, "", kKey, work).status, CipherStatus::EncodeFailed);
+    Bytes some = {1, 2, 3};
+    EXPECT_EQ(EncodeBytes(some, "", "", work).status, CipherStatus::EncodeFailed);
+    EXPECT_EQ(DecodeBytes(some, "", work).status, CipherStatus::DecodeFailed);
+}
+
+}  // namespace
+}  // namespace lockcore
