@@ -1,4 +1,45 @@
-// Being written.
+// HE3 fuzz target: decodes arbitrary bytes (which must never crash, hang or
+// allocate beyond 8 bytes per input byte), then checks that encoding the input
+// and decoding the result gives the input back.
 #include <cstddef>
 #include <cstdint>
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
+#include <cstdlib>
+#include <vector>
+
+#include "lockcore/he3.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using lockcore::He3Status;
+    const std::vector<uint8_t> input(data, data + size);
+
+    // 1. Decode the input as it is.
+    {
+        std::vector<uint8_t> bytes = input;
+        lockcore::Work work;
+        const He3Status status = lockcore::HuffmanDecode(bytes, work);
+        switch (status) {
+            case He3Status::Ok:
+            case He3Status::ChecksumMismatch:
+                if (bytes.size() > 8 * size) std::abort();
+                break;
+            case He3Status::BadIdentification:
+            case He3Status::Corrupt:
+                if (bytes != input) std::abort();  // rejected input is left alone
+                break;
+            case He3Status::Aborted:
+                std::abort();  // nobody asked
+        }
+    }
+
+    // 2. Round trip.
+    {
+        std::vector<uint8_t> bytes = input;
+        lockcore::Work work;
+        if (lockcore::HuffmanEncode(bytes, work) != He3Status::Ok) std::abort();
+        if (bytes.size() < 4 || bytes[0] != 'H' || bytes[1] != 'E' || bytes[3] != '\r') std::abort();
+        if (bytes[2] == '0' && bytes.size() != size + 4) std::abort();
+        if (lockcore::HuffmanDecode(bytes, work) != He3Status::Ok) std::abort();
+        if (bytes != input) std::abort();
+    }
+    return 0;
+}
