@@ -1,0 +1,26 @@
+// Memory phase of a scan: running processes whose executable is a sample,
+// and their suspension at the end of the phase.
+#pragma once
+
+#include <windows.h>
+
+#include "cleaner/result_list.h"
+#include "cleaner/sample_match.h"
+
+namespace purgex {
+
+// Rows of LVPRO: image name, executable path, process id in decimal.
+// Empties LVPRO, lists the matches in snapshot order and checks every row.
+// The cleaner's own process is never listed, even when its executable is a
+// sample, so that it is never suspended or terminated.
+void ScanProcesses(ResultList& LVPRO, const SampleMatcher& matcher);
+
+// Suspends every thread of the process; true when at least one thread was
+// opened. Refuses the cleaner's own process (false).
+bool SuspendProcessThreads(DWORD pid);
+
+// End of the memory phase: for each row, lets pending events run (stops at
+// once when the program is closing), then suspends the row's process.
+void SuspendFoundProcesses(const ResultList& LVPRO);
+
+}  // namespace purgex

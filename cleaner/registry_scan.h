@@ -1,0 +1,34 @@
+// Registry phase of a scan: the logon shell and logon program entries, then
+// the values of the start-up keys whose program file is a sample.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "cleaner/result_list.h"
+#include "cleaner/sample_match.h"
+
+namespace purgex {
+
+// Start-up keys in the order they are searched; the part before the first
+// backslash names the root.
+extern const wchar_t* const kStartupKeys[5];
+
+// Rows of LVREG: value name, file path, location (key text, "\", name).
+// Empties LVREG, adds the logon findings then those of each start-up key,
+// and checks every row.
+void ScanRegistry(ResultList& LVREG, const SampleMatcher& matcher);
+
+// "Shell" then "Userinit": a row when the system's own file of the entry
+// ("C:\WINDOWS\explorer.exe", "C:\WINDOWS\system32\userinit.exe") is a sample.
+void CheckWinlogon(ResultList& LVREG, const SampleMatcher& matcher);
+
+// Appends the findings of one key of kStartupKeys.
+void ListStartupValues(const std::wstring& keyText, ResultList& LVREG, const SampleMatcher& matcher);
+
+// A REG_SZ value's text up to its first NUL; the empty text for any other
+// type or any failure.
+std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);
+
+}  // namespace purgex

@@ -1,0 +1,47 @@
+// The virus samples of a scan and the test every phase applies to a
+// candidate file: is its content identical to one of the samples?
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace purgex {
+
+// Candidates larger than this are never read, so never matched.
+constexpr uint64_t kMaxCandidateSize = 5000000;
+
+struct Sample {
+    std::wstring path;
+    std::string fingerprint;  // digest of what was read; shown in the sample list
+    uint64_t size = 0;
+    bool contentRead = false;  // false: the content could not be read completely
+};
+
+// Reads the file once: its size, the fingerprint of what was read (an
+// unreadable file gives the digest of empty input, as the sample list shows)
+// and whether the content was read completely.
+Sample TakeSample(const std::wstring& path);
+
+class SampleMatcher {
+public:
+    explicit SampleMatcher(std::vector<Sample> samples);
+
+    // True only when the file's content was read completely and its digest
+    // equals that of a sample whose own content was read completely. Samples
+    // that could not be read, and empty fingerprints, never match: the
+    // removal deletes every file matched here.
+    bool CheckFile(const std::wstring& path) const;
+
+    // Whether a candidate of this size could be a copy of some sample; lets
+    // a caller that already knows the size skip the file.
+    bool SizeCanMatch(uint64_t size) const;
+
+    const std::vector<Sample>& samples() const { return samples_; }
+
+private:
+    std::vector<Sample> samples_;
+    std::vector<uint64_t> sizes_;  // sorted sizes of the samples that can match
+};
+
+}  // namespace purgex

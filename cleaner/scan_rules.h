@@ -1,0 +1,63 @@
+// Text rules of the scan that need no platform: extensions, paths taken from
+// start-up values, search names and registry data shown as text. Kept free of
+// Windows headers so that they are built and tested natively too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace purgex {
+
+// The part after the last "."; empty when the last character is "."; the
+// whole text when there is no "." at all. The whole path is searched, so
+// C:\A.B\VIRUS gives "B\VIRUS".
+std::wstring ExtensionOf(const std::wstring& path);
+
+// The program path a start-up value names. A text that begins with a double
+// quote gives what lies between it and the next double quote; when there is
+// no closing quote, the rest of the text after the opening one. Any other text
+// is taken whole, arguments included.
+std::wstring ValueToPath(const std::wstring& text);
+
+// A fixed-length name of the file search cut at its first NUL.
+std::wstring TrimNull(const std::wstring& name);
+
+// The folder with a trailing backslash, added only when missing.
+std::wstring QualifyPath(const std::wstring& folder);
+
+// The root a drive entry is walked from ("c: [label]" gives "C:\"), or the
+// empty text for entries never walked: drive A and entries too short to name
+// a drive.
+std::wstring DriveRoot(const std::wstring& driveEntry);
+
+// The search name for one text of the extension list: "*." and its extension.
+std::wstring ExtensionPattern(const std::wstring& extensionText);
+
+// Registry value types, with the platform's values.
+namespace regtype {
+constexpr uint32_t kNone = 0;
+constexpr uint32_t kSz = 1;
+constexpr uint32_t kExpandSz = 2;
+constexpr uint32_t kBinary = 3;
+constexpr uint32_t kDword = 4;
+constexpr uint32_t kDwordBigEndian = 5;
+constexpr uint32_t kLink = 6;
+constexpr uint32_t kMultiSz = 7;
+constexpr uint32_t kQword = 11;
+}  // namespace regtype
+
+// Shown for a value whose type has no text form.
+constexpr char kUnknownDataText[] = " Khong xac dinh duoc !";
+
+// A start-up value's data as single-byte text (ANSI code page), by its type:
+// strings up to their first NUL; binary as "XX " per byte; a DWORD as its
+// bytes from the last to the first, each in upper-case hexadecimal without a
+// leading zero (01 00 00 00 gives "0001"); any other type kUnknownDataText.
+std::string RegistryDataText(uint32_t type, const uint8_t* data, size_t size);
+inline std::string RegistryDataText(uint32_t type, const std::vector<uint8_t>& data) {
+    return RegistryDataText(type, data.data(), data.size());
+}
+
+}  // namespace purgex
