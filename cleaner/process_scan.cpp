@@ -1,1 +1,93 @@
-// Being written.
+#include "cleaner/process_scan.h"
+
+#include <tlhelp32.h>
+
+#include <cwchar>
+#include <string>
+
+#include "common/handles.h"
+#include "common/ui.h"
+
+namespace purgex {
+
+namespace {
+
+// Never examined, whatever their path.
+bool IsSystemImage(const std::wstring& name) {
+    return name == L"System Idle Process" || name == L"System";
+}
+
+// The full path of the process's executable, or the empty text when it
+// cannot be read.
+std::wstring ExecutablePath(DWORD pid) {
+    suite::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return {};
+    std::wstring path(32768, L'\0');
+    DWORD length = static_cast<DWORD>(path.size());
+    if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &length)) return {};
+    path.resize(length);
+    return path;
+}
+
+// The row's id as a number; false for a text that is not a plain decimal
+// 32-bit number, so that no unrelated process is touched.
+bool ParseProcessId(const std::wstring& text, DWORD& pid) {
+    if (text.empty() || text.size() > 10) return false;
+    unsigned long long value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    if (value > 0xFFFFFFFFull) return false;
+    pid = static_cast<DWORD>(value);
+    return true;
+}
+
+}  // namespace
+
+void ScanProcesses(ResultList& LVPRO, const SampleMatcher& matcher) {
+    LVPRO.Clear();
+    const DWORD self = GetCurrentProcessId();
+    suite::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    if (snapshot && Process32FirstW(snapshot.get(), &entry)) {
+        do {
+            const std::wstring image(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
+            // The cleaner itself is never listed: suspending it would hang the scan.
+            if (entry.th32ProcessID == self || IsSystemImage(image)) continue;
+            const std::wstring path = ExecutablePath(entry.th32ProcessID);
+            if (path.empty() || !matcher.CheckFile(path)) continue;
+            LVPRO.AddRow({image, path, std::to_wstring(entry.th32ProcessID)});
+        } while (Process32NextW(snapshot.get(), &entry));
+    }
+    LVPRO.CheckAll();
+}
+
+bool SuspendProcessThreads(DWORD pid) {
+    if (pid == GetCurrentProcessId()) return false;
+    suite::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return false;
+    THREADENTRY32 thread{};
+    thread.dwSize = sizeof(thread);
+    if (!Thread32First(snapshot.get(), &thread)) return false;
+    bool opened = false;
+    do {
+        if (thread.th32OwnerProcessID != pid) continue;
+        suite::UniqueHandle handle(OpenThread(THREAD_ALL_ACCESS, FALSE, thread.th32ThreadID));
+        if (!handle) continue;
+        SuspendThread(handle.get());
+        opened = true;
+    } while (Thread32Next(snapshot.get(), &thread));
+    return opened;
+}
+
+void SuspendFoundProcesses(const ResultList& LVPRO) {
+    for (int row = 0; row < LVPRO.Count(); ++row) {
+        if (!suite::PumpPendingMessages()) return;
+        DWORD pid = 0;
+        if (ParseProcessId(LVPRO.Cell(row, 2), pid)) SuspendProcessThreads(pid);
+    }
+}
+
+}  // namespace purgex

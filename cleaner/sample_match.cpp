@@ -1,1 +1,93 @@
-// Being written.
+#include "cleaner/sample_match.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/fingerprint.h"
+#include "common/handles.h"
+
+namespace purgex {
+
+namespace {
+
+// Attributes and size in one query; false for a folder or anything unreadable.
+bool QueryFile(const std::wstring& path, uint64_t& size) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+// An empty sample would make every empty file a copy, and one without a
+// complete read or a digest stands for content nobody saw.
+bool CanMatch(const Sample& sample) {
+    return sample.contentRead && sample.size > 0 && sample.size <= kMaxCandidateSize &&
+           sample.fingerprint.size() == 32;
+}
+
+// The whole content, or nothing when any of it could not be read. The size is
+// taken again from the open file, so a file that changed since it was first
+// measured is still bounded and still judged on all of its bytes.
+bool ReadCandidate(const std::wstring& path, const SampleMatcher& matcher, std::vector<uint8_t>& bytes) {
+    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return false;
+    const auto wanted = static_cast<uint64_t>(size.QuadPart);
+    if (wanted > kMaxCandidateSize || !matcher.SizeCanMatch(wanted)) return false;
+    bytes.resize(static_cast<size_t>(wanted));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        DWORD chunk = 0;
+        const auto ask = static_cast<DWORD>(bytes.size() - got);
+        if (!ReadFile(file.get(), bytes.data() + got, ask, &chunk, nullptr) || chunk == 0) return false;
+        got += chunk;
+    }
+    return true;
+}
+
+}  // namespace
+
+Sample TakeSample(const std::wstring& path) {
+    Sample sample;
+    sample.path = path;
+    suite::FileContent content = suite::ReadFileContent(path);
+    sample.fingerprint = suite::DigestText(content.bytes);
+    sample.contentRead = content.complete;
+    if (content.complete) {
+        sample.size = content.bytes.size();
+    } else if (!QueryFile(path, sample.size)) {
+        sample.size = 0;
+    }
+    return sample;
+}
+
+SampleMatcher::SampleMatcher(std::vector<Sample> samples) : samples_(std::move(samples)) {
+    for (const Sample& sample : samples_)
+        if (CanMatch(sample)) sizes_.push_back(sample.size);
+    std::sort(sizes_.begin(), sizes_.end());
+    sizes_.erase(std::unique(sizes_.begin(), sizes_.end()), sizes_.end());
+}
+
+bool SampleMatcher::SizeCanMatch(uint64_t size) const {
+    return std::binary_search(sizes_.begin(), sizes_.end(), size);
+}
+
+bool SampleMatcher::CheckFile(const std::wstring& path) const {
+    uint64_t size = 0;
+    if (!QueryFile(path, size)) return false;
+    // Identical content has an identical size: other sizes are never read.
+    if (size > kMaxCandidateSize || !SizeCanMatch(size)) return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadCandidate(path, *this, bytes)) return false;
+    const std::string digest = suite::DigestText(bytes);
+    if (digest.empty()) return false;
+    return std::any_of(samples_.begin(), samples_.end(), [&](const Sample& sample) {
+        return CanMatch(sample) && sample.size == bytes.size() && sample.fingerprint == digest;
+    });
+}
+
+}  // namespace purgex
