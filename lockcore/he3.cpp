@@ -253,6 +253,59 @@ void FillTable(const std::vector<DecodeNode>& tree, int32_t node, unsigned depth
     }
 }
 
+
+// Decodes while r.in < stop (stop <= r.end - 7, so that 8 bytes can be
+// loaded) and at least 4 output bytes are left. Gives false when the data
+// walks off the code tree.
+bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vector<DecodeNode>& tree,
+                BitReader& r, const uint8_t* stop, uint8_t* dst, size_t& produced, size_t limit) {
+    uint64_t buf = r.buf;
+    unsigned fill = r.fill;
+    const uint8_t* in = r.in;
+    uint8_t* o = dst + produced;
+    uint8_t* const last = dst + limit - 4;  // limit >= 4 here
+    bool ok = true;
+    while (in < stop && o <= last) {
+        buf |= Load64(in) << fill;
+        in += (63 - fill) >> 3;
+        fill |= 56;
+        for (int s = 0; s < 4; ++s) {
+            const uint32_t e = table[buf & mask];
+            const unsigned len = (e >> 8) & 0xffu;
+            if (len != 0) {
+                *o++ = static_cast<uint8_t>(e);
+                buf >>= len;
+                fill -= len;
+                continue;
+            }
+            if (e == kInvalidEntry) {
+                ok = false;
+                break;
+            }
+            // A code longer than the table: walk the tree from the node
+            // reached after k bits.
+            r.buf = buf >> k;
+            r.fill = fill - k;
+            r.in = in;
+            const int v = Walk(tree, static_cast<int32_t>(e >> 16), r);
+            buf = r.buf;
+            fill = r.fill;
+            in = r.in;
+            if (v == kInvalid) {
+                ok = false;
+            } else if (v >= 0) {
+                *o++ = static_cast<uint8_t>(v);
+            }
+            break;  // refill before the next lookup
+        }
+        if (!ok || (in == r.end && fill == 0)) break;
+    }
+    r.buf = buf;
+    r.fill = fill;
+    r.in = in;
+    produced = static_cast<size_t>(o - dst);
+    return ok;
+}
 }  // namespace
 
 He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
@@ -476,36 +529,11 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
                 work.Progress(Percent(45, 50, nextCheckpoint, n));
                 nextCheckpoint += kStep;
             }
-            // Fast path: whole 8-byte loads, four table lookups per load.
-            while (produced + 4 <= limit && r.end - r.in >= 8 && static_cast<size_t>(r.in - a) < nextCheckpoint) {
-                r.Refill8();
-                for (int s = 0; s < 4; ++s) {
-                    const uint32_t e = table[r.buf & mask];
-                    const unsigned len = (e >> 8) & 0xffu;
-                    if (len != 0) {
-                        dst[produced++] = static_cast<uint8_t>(e);
-                        r.buf >>= len;
-                        r.fill -= len;
-                        continue;
-                    }
-                    if (e == kInvalidEntry) {
-                        corrupt = true;
-                        break;
-                    }
-                    r.buf >>= k;
-                    r.fill -= k;
-                    const int v = Walk(tree, static_cast<int32_t>(e >> 16), r);
-                    if (v == kInvalid) {
-                        corrupt = true;
-                    } else if (v == kEnded) {
-                        r.in = r.end;  // nothing more to read
-                        r.fill = 0;
-                    } else {
-                        dst[produced++] = static_cast<uint8_t>(v);
-                    }
-                    break;  // refill before the next lookup
-                }
-                if (corrupt || (r.in == r.end && r.fill == 0)) break;
+            // Fast path: whole 8-byte loads, four table lookups per load, up to
+            // the next checkpoint and while 8 input bytes remain.
+            if (r.end - r.in >= 8 && produced + 4 <= limit) {
+                const size_t stopOffset = std::min(nextCheckpoint, n - 7);
+                if (!FastDecode(table.data(), mask, k, tree, r, a + stopOffset, dst, produced, limit)) corrupt = true;
             }
             if (corrupt) return He3Status::Corrupt;
             if (produced >= limit) break;

@@ -1,1 +1,146 @@
-// Being written.
+// Benchmark section: MD5 against OpenSSL, HE3 against zstd level 1.
+// Throughputs in MB/s with MB = 1,000,000 bytes, best of three runs.
+#include <openssl/evp.h>
+#include <zstd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lockcore/bench/bench.h"
+#include "lockcore/he3.h"
+#include "lockcore/md5.h"
+
+namespace lockcore::bench {
+namespace {
+
+constexpr int kRuns = 3;
+
+void Figure(const char* name, double value, const char* unit) {
+    std::printf("figure %s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+double MbPerSecond(size_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
+
+// Best time of kRuns calls of `run`; `prepare` (untimed) runs before each.
+template <typename Prepare, typename Run>
+double BestSeconds(Prepare prepare, Run run) {
+    double best = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        prepare();
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (s < best) best = s;
+    }
+    return best;
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bench: %s\n", what);
+    std::exit(1);
+}
+
+std::string OpenSslMd5Text(const std::vector<uint8_t>& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16)
+        Fail("OpenSSL MD5 failed");
+    uint8_t d[16];
+    for (int i = 0; i < 16; ++i) d[i] = digest[i];
+    return DigestToText(d);
+}
+
+void RunMd5(const std::vector<uint8_t>& data) {
+    const std::string_view view(reinterpret_cast<const char*>(data.data()), data.size());
+    std::string ours, theirs;
+    const double tOurs = BestSeconds([] {}, [&] { ours = MD5OfText(view); });
+    const double tTheirs = BestSeconds([] {}, [&] { theirs = OpenSslMd5Text(data); });
+    if (ours != theirs) Fail("MD5 digests differ from OpenSSL");
+    const double a = MbPerSecond(data.size(), tOurs), b = MbPerSecond(data.size(), tTheirs);
+    Figure("md5_lockcore", a, "MB/s");
+    Figure("md5_openssl", b, "MB/s");
+    Figure("md5_ratio_lockcore_vs_openssl", a / b, "x");
+}
+
+struct CodecFigures {
+    double encode = 0, decode = 0;  // MB/s of uncompressed bytes
+    size_t compressed = 0;
+};
+
+CodecFigures RunHe3(const std::vector<uint8_t>& data) {
+    CodecFigures f;
+    std::vector<uint8_t> work, encoded;
+    const double tEncode = BestSeconds([&] { work = data; },
+                                       [&] {
+                                           Work w;
+                                           if (HuffmanEncode(work, w) != He3Status::Ok) Fail("HE3 encode failed");
+                                       });
+    encoded = work;
+    f.compressed = encoded.size();
+    const double tDecode = BestSeconds([&] { work = encoded; },
+                                       [&] {
+                                           Work w;
+                                           if (HuffmanDecode(work, w) != He3Status::Ok) Fail("HE3 decode failed");
+                                       });
+    if (work != data) Fail("HE3 round trip differs");
+    f.encode = MbPerSecond(data.size(), tEncode);
+    f.decode = MbPerSecond(data.size(), tDecode);
+    return f;
+}
+
+CodecFigures RunZstd(const std::vector<uint8_t>& data) {
+    CodecFigures f;
+    std::vector<uint8_t> compressed(ZSTD_compressBound(data.size()));
+    std::vector<uint8_t> restored(data.size());
+    size_t size = 0;
+    const double tEncode = BestSeconds([] {},
+                                       [&] {
+                                           size = ZSTD_compress(compressed.data(), compressed.size(), data.data(),
+                                                                data.size(), 1);
+                                           if (ZSTD_isError(size)) Fail("zstd compress failed");
+                                       });
+    f.compressed = size;
+    const double tDecode = BestSeconds([] {},
+                                       [&] {
+                                           const size_t r = ZSTD_decompress(restored.data(), restored.size(),
+                                                                            compressed.data(), size);
+                                           if (ZSTD_isError(r) || r != data.size()) Fail("zstd decompress failed");
+                                       });
+    if (restored != data) Fail("zstd round trip differs");
+    f.encode = MbPerSecond(data.size(), tEncode);
+    f.decode = MbPerSecond(data.size(), tDecode);
+    return f;
+}
+
+void RunCodecs(const char* kind, const std::vector<uint8_t>& data) {
+    const CodecFigures he3 = RunHe3(data);
+    const CodecFigures zstd = RunZstd(data);
+    const std::string k(kind);
+    const auto name = [&](const char* what) { return std::string(what) + "_" + k; };
+    Figure(name("he3_encode").c_str(), he3.encode, "MB/s");
+    Figure(name("he3_decode").c_str(), he3.decode, "MB/s");
+    Figure(name("zstd1_compress").c_str(), zstd.encode, "MB/s");
+    Figure(name("zstd1_decompress").c_str(), zstd.decode, "MB/s");
+    Figure(name("ratio_he3_encode_vs_zstd1_compress").c_str(), he3.encode / zstd.encode, "x");
+    Figure(name("ratio_he3_decode_vs_zstd1_decompress").c_str(), he3.decode / zstd.decode, "x");
+    Figure(name("he3_size").c_str(), 100.0 * static_cast<double>(he3.compressed) / static_cast<double>(data.size()),
+           "%");
+    Figure(name("zstd1_size").c_str(),
+           100.0 * static_cast<double>(zstd.compressed) / static_cast<double>(data.size()), "%");
+}
+
+}  // namespace
+
+void RunMd5AndHe3(const Buffers& buffers) {
+    RunMd5(buffers.text);
+    RunCodecs("text", buffers.text);
+    RunCodecs("random", buffers.random);
+}
+
+}  // namespace lockcore::bench
