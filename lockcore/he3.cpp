@@ -187,11 +187,15 @@ struct DecodeNode {
 };
 
 constexpr unsigned kMaxTableBits = 12;
-// Table entry: bits 0..7 byte value, bits 8..15 code length (1..K) for a
-// direct hit; length 0 with kLongFlag: bits 16..31 the tree node reached after
-// K bits; 0 alone: no code along this path.
+// Single-symbol table entry (while building): bits 0..7 byte value, bits
+// 8..15 code length (1..K); length 0 with kLongFlag: bits 16..31 the tree
+// node reached after K bits; 0 alone: no code along this path.
 constexpr uint32_t kInvalidEntry = 0;
 constexpr uint32_t kLongFlag = 0x80u;
+// Decoding table entry: bits 0..7 first byte, 8..15 second byte, 16..23 bits
+// taken, 24..25 number of bytes (1 or 2); number 0 with bit 31: bits 0..15
+// the tree node reached after K bits; 0 alone: no code along this path.
+constexpr uint32_t kPairLong = 0x80000000u;
 
 struct BitReader {
     const uint8_t* in;
@@ -253,9 +257,31 @@ void FillTable(const std::vector<DecodeNode>& tree, int32_t node, unsigned depth
     }
 }
 
+// Turns the single-symbol table into the decoding table: where the bits left
+// after a first code hold a whole second code, the entry gives both bytes.
+std::vector<uint32_t> BuildPairTable(const std::vector<uint32_t>& single, unsigned k) {
+    std::vector<uint32_t> pair(single.size(), kInvalidEntry);
+    for (uint32_t i = 0; i < single.size(); ++i) {
+        const uint32_t e = single[i];
+        const unsigned len = (e >> 8) & 0xffu;
+        if (len == 0) {
+            pair[i] = e == kInvalidEntry ? kInvalidEntry : (kPairLong | (e >> 16));
+            continue;
+        }
+        uint32_t entry = (e & 0xffu) | (len << 16) | (1u << 24);
+        if (len < k) {
+            const uint32_t e2 = single[i >> len];  // the next bits, zero-padded on top
+            const unsigned len2 = (e2 >> 8) & 0xffu;
+            if (len2 != 0 && len + len2 <= k) entry = (e & 0xffu) | ((e2 & 0xffu) << 8) | ((len + len2) << 16) | (2u << 24);
+        }
+        pair[i] = entry;
+    }
+    return pair;
+}
+
 
 // Decodes while r.in < stop (stop <= r.end - 7, so that 8 bytes can be
-// loaded) and at least 4 output bytes are left. Gives false when the data
+// loaded) and at least 8 output bytes are left. Gives false when the data
 // walks off the code tree.
 bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vector<DecodeNode>& tree,
                 BitReader& r, const uint8_t* stop, uint8_t* dst, size_t& produced, size_t limit) {
@@ -263,7 +289,7 @@ bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vec
     unsigned fill = r.fill;
     const uint8_t* in = r.in;
     uint8_t* o = dst + produced;
-    uint8_t* const last = dst + limit - 4;  // limit >= 4 here
+    uint8_t* const last = dst + limit - 8;  // limit >= 8 here; 4 lookups give at most 8 bytes
     bool ok = true;
     while (in < stop && o <= last) {
         buf |= Load64(in) << fill;
@@ -271,9 +297,12 @@ bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vec
         fill |= 56;
         for (int s = 0; s < 4; ++s) {
             const uint32_t e = table[buf & mask];
-            const unsigned len = (e >> 8) & 0xffu;
-            if (len != 0) {
-                *o++ = static_cast<uint8_t>(e);
+            const unsigned count = (e >> 24) & 3u;
+            if (count != 0) {
+                const unsigned len = (e >> 16) & 0xffu;
+                o[0] = static_cast<uint8_t>(e);
+                o[1] = static_cast<uint8_t>(e >> 8);
+                o += count;
                 buf >>= len;
                 fill -= len;
                 continue;
@@ -287,7 +316,7 @@ bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vec
             r.buf = buf >> k;
             r.fill = fill - k;
             r.in = in;
-            const int v = Walk(tree, static_cast<int32_t>(e >> 16), r);
+            const int v = Walk(tree, static_cast<int32_t>(e & 0xffffu), r);
             buf = r.buf;
             fill = r.fill;
             in = r.in;
@@ -306,6 +335,7 @@ bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vec
     produced = static_cast<size_t>(o - dst);
     return ok;
 }
+
 }  // namespace
 
 He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
@@ -422,10 +452,20 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
     uint8_t* w = o + dataStart;
     uint64_t buf = 0;
     unsigned fill = 0;
+    // With 256 codes of 8 bits (near-uniform data) each byte maps to one byte.
+    const bool byteCodes = maxLength == 8 && distinct == 256 && tableBits == 8 * 256;
+    uint8_t byteMap[256];
+    for (int v = 0; v < 256; ++v) byteMap[v] = static_cast<uint8_t>(bits[v]);
     for (size_t pos = 0; pos < n; pos += kStep) {
         if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
         work.Progress(Percent(6, 44, pos, n));
-        w = pack(src + pos, std::min(kStep, n - pos), w, buf, fill, bits, packLengths);
+        const size_t count = std::min(kStep, n - pos);
+        if (byteCodes) {
+            for (size_t i = 0; i < count; ++i) w[i] = byteMap[src[pos + i]];
+            w += count;
+        } else {
+            w = pack(src + pos, count, w, buf, fill, bits, packLengths);
+        }
     }
     if (fill > 0) {
         Store64(w, buf);
@@ -513,11 +553,29 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     size_t produced = 0;
 
     // Step 5: decoding.
-    if (limit > 0) {
+    const bool byteCodes = c == 256 && minLength == 8 && maxLength == 8;
+    if (limit > 0 && byteCodes) {
+        // 256 codes of 8 bits: every data byte is one output byte.
+        uint8_t byteMap[256];
+        for (uint32_t v = 0; v < 256; ++v) {
+            int32_t node = 0;
+            for (unsigned b = 0; b < 8; ++b) node = tree[static_cast<size_t>(node)].child[(v >> b) & 1u];
+            byteMap[v] = static_cast<uint8_t>(tree[static_cast<size_t>(node)].value);
+        }
+        const uint8_t* in = a + dataStart;
+        for (size_t pos = 0; pos < limit; pos += kStep) {
+            if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
+            work.Progress(Percent(45, 50, dataStart + pos, n));
+            const size_t count = std::min(kStep, limit - pos);
+            for (size_t i = 0; i < count; ++i) out[pos + i] = byteMap[in[pos + i]];
+        }
+        produced = limit;
+    } else if (limit > 0) {
         const unsigned k = std::min(maxLength, kMaxTableBits);
         const uint32_t mask = (1u << k) - 1;
-        std::vector<uint32_t> table(size_t{1} << k, kInvalidEntry);
-        FillTable(tree, 0, 0, 0, k, table);
+        std::vector<uint32_t> single(size_t{1} << k, kInvalidEntry);
+        FillTable(tree, 0, 0, 0, k, single);
+        const std::vector<uint32_t> table = BuildPairTable(single, k);
 
         BitReader r{a + dataStart, a + n};
         uint8_t* dst = out.data();
@@ -531,34 +589,17 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
             }
             // Fast path: whole 8-byte loads, four table lookups per load, up to
             // the next checkpoint and while 8 input bytes remain.
-            if (r.end - r.in >= 8 && produced + 4 <= limit) {
+            if (r.end - r.in >= 8 && produced + 8 <= limit) {
                 const size_t stopOffset = std::min(nextCheckpoint, n - 7);
                 if (!FastDecode(table.data(), mask, k, tree, r, a + stopOffset, dst, produced, limit)) corrupt = true;
             }
             if (corrupt) return He3Status::Corrupt;
             if (produced >= limit) break;
             if (r.end - r.in >= 8 && static_cast<size_t>(r.in - a) >= nextCheckpoint) continue;
-            if (r.end - r.in >= 8 && produced + 4 <= limit) continue;
-            // Slow path near the end of the data or of the output.
-            r.RefillBytes();
-            int v;
-            if (r.fill >= k) {
-                const uint32_t e = table[r.buf & mask];
-                const unsigned len = (e >> 8) & 0xffu;
-                if (len != 0) {
-                    v = static_cast<int>(e & 0xffu);
-                    r.buf >>= len;
-                    r.fill -= len;
-                } else if (e == kInvalidEntry) {
-                    v = kInvalid;
-                } else {
-                    r.buf >>= k;
-                    r.fill -= k;
-                    v = Walk(tree, static_cast<int32_t>(e >> 16), r);
-                }
-            } else {
-                v = Walk(tree, 0, r);
-            }
+            if (r.end - r.in >= 8 && produced + 8 <= limit) continue;
+            // Slow path near the end of the data or of the output: one code,
+            // bit by bit.
+            const int v = Walk(tree, 0, r);
             if (v == kInvalid) return He3Status::Corrupt;
             if (v == kEnded) break;
             dst[produced++] = static_cast<uint8_t>(v);
