@@ -463,6 +463,22 @@ TEST(He3Test, TruncationsNeverCrash) {
     }
 }
 
+TEST(He3Test, TruncatedByteCodeStreams) {
+    // Uniform data gets 256 codes of 8 bits, decoded byte for byte.
+    std::mt19937 rng(23);
+    Bytes original(30000);
+    for (auto& b : original) b = static_cast<uint8_t>(rng() >> 24);
+    const Bytes full = Encode(original);
+    ASSERT_TRUE(IsHe3(full));
+    const size_t dataStart = 11 + 512 + 256;
+    for (size_t cut : {dataStart, dataStart + 1, dataStart + 9999, dataStart + 10001, full.size() - 1}) {
+        Bytes data(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+        ASSERT_EQ(Decode(data), He3Status::ChecksumMismatch) << cut;
+        ASSERT_EQ(data.size(), cut - dataStart);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), original.begin())) << cut;
+    }
+}
+
 TEST(He3Test, ByteFlipsNeverCrash) {
     std::mt19937 rng(17);
     const Bytes original = MakeText(4000, 77);
