@@ -111,7 +111,8 @@ void FileCipher::InitCipher(std::string_view key, std::string_view secondKey) {
 }
 
 // The whole round in one loop with the indices in registers. Every sum is
-// bounded, so each "mod" is one or two conditional subtractions. When
+// bounded, so each "mod" is one conditional subtraction (a conditional move,
+// not a branch: the outcomes are random). When
 // decrypting, the feedback byte is the input, known before the key byte.
 template <bool kDecrypt>
 void FileCipher::Run(uint8_t* data, size_t length) {
@@ -130,7 +131,7 @@ void FileCipher::Run(uint8_t* data, size_t length) {
 
         i2 = Reduce<kSize2>(i2 + 1);
         const unsigned a2 = t2[i2];
-        j2 = Reduce<kSize2>(Reduce<kSize2>(Reduce<kSize2>(a2 + j2) + d));  // d may reach 255
+        j2 = Reduce<kSize2>(Reduce<kSize2>(a2 + j2) + Reduce<kSize2>(d));  // d may reach 255
         const unsigned b2 = t2[j2];
         t2[i2] = static_cast<uint8_t>(b2);
         t2[j2] = static_cast<uint8_t>(a2);
@@ -138,7 +139,7 @@ void FileCipher::Run(uint8_t* data, size_t length) {
 
         i3 = Reduce<kSize3>(i3 + 1);
         const unsigned a3 = t3[i3];
-        j3 = Reduce<kSize3>(Reduce<kSize3>(Reduce<kSize3>(a3 + j3) + o));  // o may reach 250
+        j3 = Reduce<kSize3>(Reduce<kSize3>(a3 + j3) + Reduce<kSize3>(o));  // o may reach 250
         const unsigned b3 = t3[j3];
         t3[i3] = static_cast<uint8_t>(b3);
         t3[j3] = static_cast<uint8_t>(a3);
