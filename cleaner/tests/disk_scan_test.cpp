@@ -1,1 +1,193 @@
-// Being written.
+// The disk phase on the test drive: copies of a sample planted in a tree,
+// walked through an observer that records what the window would see.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cleaner/disk_scan.h"
+#include "engine_test_support.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using enginetest::Content;
+using enginetest::MatcherOf;
+using enginetest::TestList;
+
+const std::vector<std::wstring> kTestDrive = {L"D:\\"};
+
+// Records the walk; can press Stop after some files or close the program at
+// some pump.
+class RecordingObserver : public purgex::DiskScanObserver {
+public:
+    size_t stopAfterShown = SIZE_MAX;
+    size_t closeAtPump = SIZE_MAX;  // 1-based: this pump answers false
+
+    std::vector<std::wstring> shown;
+    size_t pumps = 0;
+    size_t pumpsAfterStop = 0;
+    mutable size_t callsAfterClose = 0;
+
+    void ShowExamining(const std::wstring& path) override {
+        if (closed_) ++callsAfterClose;
+        shown.push_back(path);
+    }
+    bool StopRequested() const override {
+        if (closed_) ++callsAfterClose;
+        return shown.size() >= stopAfterShown;
+    }
+    bool PumpEvents() override {
+        if (closed_) ++callsAfterClose;
+        ++pumps;
+        if (shown.size() >= stopAfterShown) ++pumpsAfterStop;
+        if (pumps == closeAtPump) closed_ = true;
+        return !closed_;
+    }
+
+private:
+    bool closed_ = false;
+};
+
+std::vector<std::wstring> Column(const TestList& list) {
+    std::vector<std::wstring> paths;
+    for (const auto& row : list.rows()) paths.push_back(row[0]);
+    return paths;
+}
+
+bool Contains(const std::vector<std::wstring>& texts, const std::wstring& part) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::wstring& t) { return t.find(part) != std::wstring::npos; });
+}
+
+class DiskScan : public ::testing::Test {
+protected:
+    std::wstring Copy(const std::wstring& relative, DWORD attributes = 0) {
+        const std::wstring path = dir_.Write(relative, virus_);
+        if (attributes) SetFileAttributesW(path.c_str(), attributes);
+        return path;
+    }
+    std::vector<std::wstring> Walk(const std::vector<std::wstring>& extensions, RecordingObserver& observer,
+                                   const std::vector<std::wstring>& drives = kTestDrive) {
+        TestList lvfile(1);
+        purgex::SearchDrives(drives, extensions, lvfile.list(), matcher_, observer);
+        return Column(lvfile);
+    }
+
+    testsupport::ScratchFolder dir_{L"disk"};
+    std::vector<uint8_t> virus_ = Content("disk-virus", 777);
+    // The sample's own extension does not matter here: the walk is given
+    // its extensions.
+    purgex::SampleMatcher matcher_ = MatcherOf({dir_.Write(L"sample.bin", virus_)});
+};
+
+TEST_F(DiskScan, FindsHiddenAndSystemCopiesDepthFirstButNotUnderDotFolders) {
+    // One copy per folder along a chain: the order is the walk's, files of a
+    // folder before its subfolders whatever their names.
+    const std::vector<std::wstring> expected = {
+        Copy(L"z-top.vxq"),
+        Copy(L"a\\hidden.vxq", FILE_ATTRIBUTE_HIDDEN),
+        Copy(L"a\\B\\SYSTEM.VXQ", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN),
+        Copy(L"a\\B\\hid\\deep.vxq"),
+    };
+    SetFileAttributesW((dir_ / L"a\\B\\hid").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    Copy(L".cache\\copy.vxq");
+    Copy(L"a\\.git\\objects\\copy.vxq");
+    Copy(L"a\\copy.txt");
+    auto other = virus_;
+    other[0] ^= 1;
+    const std::wstring different = dir_.Write(L"a\\B\\different.vxq", other);
+
+    RecordingObserver observer;
+    EXPECT_EQ(Walk({L"VXQ"}, observer), expected);
+    EXPECT_TRUE(Contains(observer.shown, different));
+    EXPECT_FALSE(Contains(observer.shown, L"\\."));
+    EXPECT_FALSE(Contains(observer.shown, L".txt"));
+}
+
+TEST_F(DiskScan, EachExtensionWalksTheDrivesInListOrder) {
+    const std::wstring q = Copy(L"one\\a.vxq");
+    const std::wstring w = Copy(L"two\\b.vxw");
+    RecordingObserver observer;
+    EXPECT_EQ(Walk({L"VXW", L"VXQ"}, observer), (std::vector<std::wstring>{w, q}));
+    EXPECT_EQ(observer.shown, (std::vector<std::wstring>{w, q}));
+
+    // The same extension twice walks twice; the copy is listed twice.
+    RecordingObserver again;
+    EXPECT_EQ(Walk({L"VXQ", L"VXQ"}, again), (std::vector<std::wstring>{q, q}));
+}
+
+TEST_F(DiskScan, AnEmptyExtensionFindsFilesWithoutOneAndAPathWithoutADotNothing) {
+    const std::wstring bare = Copy(L"noext\\VIRUS");
+    Copy(L"noext\\virus.vxq");
+    // "*.": the platform matches names without a dot (Wine matches every
+    // name here); either way the copy without an extension is found.
+    RecordingObserver observer;
+    const auto found = Walk({L""}, observer);
+    EXPECT_TRUE(std::find(found.begin(), found.end(), bare) != found.end());
+
+    // A sample path with no dot gives its whole text as the extension.
+    RecordingObserver whole;
+    EXPECT_TRUE(Walk({L"D:\\SCRATCH\\VIRUS"}, whole).empty());
+    EXPECT_TRUE(whole.shown.empty());
+}
+
+TEST_F(DiskScan, StopEndsTheExaminationButTheWalkCompletes) {
+    std::vector<std::wstring> copies;
+    for (const wchar_t* name :
+         {L"f1\\c.vxq", L"f1\\f2\\c.vxq", L"f1\\f2\\f3\\c.vxq", L"f1\\f2\\f3\\f4\\c.vxq"})
+        copies.push_back(Copy(name));
+    RecordingObserver observer;
+    observer.stopAfterShown = 2;
+    const auto found = Walk({L"VXQ", L"VXW"}, observer);
+    EXPECT_EQ(observer.shown, (std::vector<std::wstring>{copies[0], copies[1]}));
+    EXPECT_EQ(found, observer.shown);  // the second file was examined before Stop was seen
+    // The remaining folders and the second extension's walk still ran.
+    EXPECT_GE(observer.pumpsAfterStop, 4u);
+}
+
+TEST_F(DiskScan, ClosingTheProgramAbandonsTheWalkAtOnce) {
+    for (const wchar_t* name : {L"x\\c.vxq", L"x\\y\\c.vxq", L"x\\y\\z\\c.vxq"}) Copy(name);
+    RecordingObserver full;
+    const auto all = Walk({L"VXQ", L"VXW"}, full);
+    ASSERT_EQ(all.size(), 3u);
+    // Closing at every pump of the full walk in turn: nothing is asked of the
+    // observer afterwards, and only what was found before is listed.
+    for (size_t at = 1; at <= full.pumps; ++at) {
+        RecordingObserver observer;
+        observer.closeAtPump = at;
+        const auto found = Walk({L"VXQ", L"VXW"}, observer);
+        EXPECT_EQ(observer.callsAfterClose, 0u) << at;
+        EXPECT_EQ(observer.pumps, at);
+        EXPECT_LE(found.size(), observer.shown.size()) << at;
+        EXPECT_TRUE(std::equal(found.begin(), found.end(), all.begin())) << at;
+    }
+}
+
+TEST_F(DiskScan, DriveEntriesNameEveryDriveAndDriveAIsNeverWalked) {
+    const auto drives = purgex::DriveEntries();
+    ASSERT_FALSE(drives.empty());
+    for (const auto& d : drives) EXPECT_TRUE(d.size() >= 2 && d[1] == L':') << d;
+    EXPECT_TRUE(std::find(drives.begin(), drives.end(), L"C:\\") != drives.end());
+    EXPECT_TRUE(std::find(drives.begin(), drives.end(), L"D:\\") != drives.end());
+
+    // A: made to show a folder of the test drive, if the platform allows.
+    const std::wstring floppy = dir_ / L"floppy";
+    const std::wstring onD = Copy(L"floppy\\copy.vxa");
+    const bool mapped = DefineDosDeviceW(0, L"A:", floppy.c_str()) &&
+                        GetFileAttributesW(L"A:\\copy.vxa") != INVALID_FILE_ATTRIBUTES;
+    std::vector<std::wstring> withA = purgex::DriveEntries();
+    if (!mapped) withA.insert(withA.begin(), L"a:\\");
+
+    RecordingObserver observer;
+    EXPECT_EQ(Walk({L"VXA"}, observer, withA), (std::vector<std::wstring>{onD}));
+    EXPECT_FALSE(Contains(observer.shown, L"A:\\"));
+    if (mapped) DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"A:", nullptr);
+    if (!mapped) std::printf("note: A: could not be mapped here; only the entry was given\n");
+}
+
+}  // namespace

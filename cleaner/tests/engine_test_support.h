@@ -2,8 +2,8 @@
 // texts, and matchers built from files.
 #pragma once
 
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -51,7 +51,8 @@ private:
             LVCOLUMNW column{};
             column.mask = LVCF_WIDTH;
             column.cx = 100;
-            SendMessageW(window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+            SendMessageW(window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(&column));
         }
         return window;
     }

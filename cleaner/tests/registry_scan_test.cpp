@@ -1,1 +1,304 @@
-// Being written.
+// The registry phase against the prefix's real registry: values are planted
+// in the start-up keys and the logon key, and removed afterwards.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cleaner/registry_scan.h"
+#include "common/handles.h"
+#include "engine_test_support.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using enginetest::Content;
+using enginetest::MatcherOf;
+using enginetest::Rows;
+using enginetest::TestList;
+
+const std::wstring kHkcuRun = purgex::kStartupKeys[0];
+const std::wstring kHkcuRunOnce = purgex::kStartupKeys[1];
+const wchar_t kWinlogon[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+const wchar_t kUserinitLocation[] =
+    L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Userinit";
+
+HKEY RootOf(const std::wstring& keyText) {
+    return keyText.rfind(L"HKEY_CURRENT_USER\\", 0) == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+std::wstring PathOf(const std::wstring& keyText) {
+    return keyText.substr(keyText.find(L'\\') + 1);
+}
+
+std::vector<uint8_t> WideBytes(const std::wstring& text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.c_str());
+    return std::vector<uint8_t>(p, p + (text.size() + 1) * sizeof(wchar_t));
+}
+
+// Plants values (creating keys as needed) and removes all of it afterwards:
+// values, then the keys it created, deepest first.
+class Planter {
+public:
+    ~Planter() {
+        for (auto it = values_.rbegin(); it != values_.rend(); ++it) {
+            suite::RegKey key;
+            if (RegOpenKeyExW(it->root, it->path.c_str(), 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
+                RegDeleteValueW(key.get(), it->name.c_str());
+        }
+        for (auto it = createdKeys_.rbegin(); it != createdKeys_.rend(); ++it)
+            RegDeleteKeyW(it->root, it->path.c_str());
+    }
+
+    void Set(const std::wstring& keyText, const std::wstring& name, DWORD type,
+             const std::vector<uint8_t>& data) {
+        Raw(RootOf(keyText), PathOf(keyText), name, type, data);
+    }
+    void Text(const std::wstring& keyText, const std::wstring& name, const std::wstring& text,
+              DWORD type = REG_SZ) {
+        Set(keyText, name, type, WideBytes(text));
+    }
+    void Raw(HKEY root, const std::wstring& path, const std::wstring& name, DWORD type,
+             const std::vector<uint8_t>& data) {
+        suite::RegKey key;
+        DWORD disposition = 0;
+        ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                                  &disposition),
+                  ERROR_SUCCESS)
+            << path;
+        if (disposition == REG_CREATED_NEW_KEY) createdKeys_.push_back({root, path, L""});
+        ASSERT_EQ(
+            RegSetValueExW(key.get(), name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())),
+            ERROR_SUCCESS)
+            << name;
+        values_.push_back({root, path, name});
+    }
+
+private:
+    struct Planted {
+        HKEY root;
+        std::wstring path;
+        std::wstring name;
+    };
+    std::vector<Planted> values_;
+    std::vector<Planted> createdKeys_;
+};
+
+// Puts a logon value back as it was.
+class SavedValue {
+public:
+    SavedValue(HKEY root, std::wstring path, std::wstring name)
+        : root_(root), path_(std::move(path)), name_(std::move(name)) {
+        suite::RegKey key;
+        if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+        DWORD size = 0;
+        if (RegQueryValueExW(key.get(), name_.c_str(), nullptr, &type_, nullptr, &size) != ERROR_SUCCESS)
+            return;
+        data_.resize(size);
+        existed_ =
+            RegQueryValueExW(key.get(), name_.c_str(), nullptr, &type_, data_.data(), &size) == ERROR_SUCCESS;
+    }
+    ~SavedValue() {
+        suite::RegKey key;
+        if (RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        if (existed_)
+            RegSetValueExW(key.get(), name_.c_str(), 0, type_, data_.data(),
+                           static_cast<DWORD>(data_.size()));
+        else
+            RegDeleteValueW(key.get(), name_.c_str());
+    }
+    SavedValue(const SavedValue&) = delete;
+    SavedValue& operator=(const SavedValue&) = delete;
+
+private:
+    HKEY root_;
+    std::wstring path_, name_;
+    DWORD type_ = 0;
+    std::vector<uint8_t> data_;
+    bool existed_ = false;
+};
+
+Rows Scan(const purgex::SampleMatcher& matcher) {
+    TestList lvreg(3);
+    lvreg.list().AddRow({L"left from before", L"", L""});
+    purgex::ScanRegistry(lvreg.list(), matcher);
+    EXPECT_TRUE(lvreg.AllChecked());
+    return lvreg.rows();
+}
+
+class RegistryScan : public ::testing::Test {
+protected:
+    testsupport::ScratchFolder dir_{L"registry"};
+    std::wstring sample_ = dir_.Write(L"Virus Folder\\virus.exe", Content("registry-virus", 2048));
+    purgex::SampleMatcher matcher_ = MatcherOf({sample_});
+};
+
+TEST_F(RegistryScan, ListsMatchingValuesOfEveryKeyInKeyOrder) {
+    // Names sort the way they are planted, as the registry may enumerate in
+    // either order. Planted from the last key to the first: rows still
+    // follow the key order.
+    Planter plant;
+    plant.Text(kHkcuRun, L"", sample_);  // the default value
+    for (int k = 4; k >= 0; --k)
+        plant.Text(purgex::kStartupKeys[k], L"v" + std::to_wstring(k), L"\"" + sample_ + L"\" /silent");
+    plant.Text(kHkcuRun, L"unquoted args", sample_ + L" /silent");
+    plant.Text(kHkcuRun, L" spaced", sample_);
+    plant.Text(kHkcuRun + L"\\Sub", L"in subkey", sample_);
+    plant.Text(kHkcuRun, L"w plain", sample_);
+
+    // Through an environment variable the value names the copy, but names
+    // are not expanded.
+    const std::wstring inWindows = L"C:\\windows\\purgex-test-virus.exe";
+    ASSERT_TRUE(CopyFileW(sample_.c_str(), inWindows.c_str(), FALSE));
+    plant.Text(kHkcuRun, L"env", L"%WINDIR%\\purgex-test-virus.exe", REG_EXPAND_SZ);
+    plant.Text(kHkcuRun, L"env plain", L"%WINDIR%\\purgex-test-virus.exe");
+
+    const Rows rows = Scan(matcher_);
+    DeleteFileW(inWindows.c_str());
+
+    Rows expected = {
+        {L"", sample_, kHkcuRun + L"\\"},
+        {L"v0", sample_, kHkcuRun + L"\\v0"},
+        {L"w plain", sample_, kHkcuRun + L"\\w plain"},
+    };
+    for (int k = 1; k < 5; ++k) {
+        const std::wstring name = L"v" + std::to_wstring(k);
+        expected.push_back({name, sample_, std::wstring(purgex::kStartupKeys[k]) + L"\\" + name});
+    }
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(RegistryScan, AnOverlongNameOrDataEndsTheKeysEnumeration) {
+    const std::wstring quoted = L"\"" + sample_ + L"\"";
+    const std::wstring name254 = L"n" + std::wstring(253, L'x');
+    struct Planted {
+        std::wstring name;
+        std::wstring text;
+    };
+    const struct {
+        const char* what;
+        std::vector<Planted> values;
+        std::vector<std::wstring> found;
+    } cases[] = {
+        {"data of 301 bytes",
+         {{L"a before", quoted},
+          {L"m long data", quoted + std::wstring(300 - quoted.size(), L' ')},
+          {L"z after", quoted}},
+         {L"a before"}},
+        {"name of 255 characters",
+         {{L"a before", quoted}, {L"m" + std::wstring(254, L'x'), quoted}, {L"z after", quoted}},
+         {L"a before"}},
+        {"name of 254 characters and data of 255 bytes",
+         {{name254, quoted},
+          {L"o full data", quoted + std::wstring(254 - quoted.size(), L' ')},
+          {L"z after", quoted}},
+         {name254, L"o full data", L"z after"}},
+    };
+    for (const auto& c : cases) {
+        Planter plant;
+        for (const auto& v : c.values) plant.Text(kHkcuRunOnce, v.name, v.text);
+        std::vector<std::wstring> found;
+        for (const auto& row : Scan(matcher_)) {
+            found.push_back(row[0]);
+            EXPECT_EQ(row[1], sample_) << c.what;
+            EXPECT_EQ(row[2], kHkcuRunOnce + L"\\" + row[0]) << c.what;
+        }
+        EXPECT_EQ(found, c.found) << c.what;
+    }
+}
+
+TEST_F(RegistryScan, DataOfOtherTypesIsReadAsItsText) {
+    // The texts name files relative to the current folder, so a copy of the
+    // sample under each expected text shows what the value was read as.
+    const std::wstring texts[] = {L"0001", L"012FF0", L"41 42", L" Khong xac dinh duoc !"};
+    const auto content = testsupport::ReadAll(sample_);
+    for (const auto& text : texts) dir_.Write(text, content);
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(dir_.path().c_str()));
+
+    Planter plant;
+    plant.Set(kHkcuRun, L"a dword", REG_DWORD, {0x01, 0x00, 0x00, 0x00});
+    plant.Set(kHkcuRun, L"b dword", REG_DWORD, {0xF0, 0x2F, 0x01, 0x00});  // "0", "1", "2F", "F0"
+    plant.Set(kHkcuRun, L"c binary", REG_BINARY, {0x41, 0x42});  // "41 42 ": the trailing space falls away
+    plant.Set(kHkcuRun, L"d qword", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0});
+    plant.Text(kHkcuRun, L"e multi", L"\"" + sample_ + L"\"" + std::wstring(1, L'\0') + L"second",
+               REG_MULTI_SZ);
+    const Rows rows = Scan(matcher_);
+    SetCurrentDirectoryW(previous);
+
+    const Rows expected = {
+        {L"a dword", L"0001", kHkcuRun + L"\\a dword"},
+        {L"b dword", L"012FF0", kHkcuRun + L"\\b dword"},
+        {L"c binary", L"41 42 ", kHkcuRun + L"\\c binary"},
+        {L"d qword", L" Khong xac dinh duoc !", kHkcuRun + L"\\d qword"},
+        {L"e multi", sample_, kHkcuRun + L"\\e multi"},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(RegistryLogon, ShellFindingCarriesTheCurrentShellText) {
+    // The prefix's own shell file as the sample.
+    const auto matcher = MatcherOf({L"C:\\windows\\explorer.exe"});
+    SavedValue saved(HKEY_LOCAL_MACHINE, kWinlogon, L"Shell");
+    Planter plant;
+    plant.Raw(HKEY_LOCAL_MACHINE, kWinlogon, L"Shell", REG_SZ, WideBytes(L"explorer.exe /shell"));
+    const Rows rows = Scan(matcher);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0],
+              (std::vector<std::wstring>{
+                  L"Shell", L"explorer.exe /shell",
+                  L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Shell"}));
+}
+
+TEST(RegistryLogon, UserinitFindingComesFirstWithTheLogonValueText) {
+    // The prefix has no logon program of its own; one is made for the test.
+    const std::wstring userinit = L"C:\\windows\\system32\\userinit.exe";
+    const bool made = GetFileAttributesW(userinit.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (made) {
+        const auto bytes = Content("userinit", 1500);
+        HANDLE file = CreateFileW(userinit.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    const auto matcher = MatcherOf({userinit});
+    SavedValue saved(HKEY_LOCAL_MACHINE, kWinlogon, L"Userinit");
+
+    const struct {
+        const char* what;
+        DWORD type;
+        std::vector<uint8_t> data;  // empty: no value
+        std::wstring filePath;
+    } cases[] = {
+        {"logon program list", REG_SZ, WideBytes(L"C:\\WINDOWS\\system32\\userinit.exe,"),
+         L"C:\\WINDOWS\\system32\\userinit.exe,"},
+        {"quoted", REG_SZ, WideBytes(L"\"C:\\WINDOWS\\system32\\userinit.exe\" -x"),
+         L"C:\\WINDOWS\\system32\\userinit.exe"},
+        {"not a plain string", REG_EXPAND_SZ, WideBytes(L"C:\\WINDOWS\\system32\\userinit.exe"), L""},
+        {"a number", REG_DWORD, {1, 0, 0, 0}, L""},
+        {"missing", REG_SZ, {}, L""},
+    };
+    for (const auto& c : cases) {
+        Planter plant;
+        if (c.data.empty()) {
+            suite::RegKey key;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
+                RegDeleteValueW(key.get(), L"Userinit");
+        } else {
+            plant.Raw(HKEY_LOCAL_MACHINE, kWinlogon, L"Userinit", c.type, c.data);
+        }
+        plant.Text(kHkcuRun, L"logon copy", userinit);
+        const Rows expected = {{L"Userinit", c.filePath, kUserinitLocation},
+                               {L"logon copy", userinit, kHkcuRun + L"\\logon copy"}};
+        EXPECT_EQ(Scan(matcher), expected) << c.what;
+    }
+    if (made) DeleteFileW(userinit.c_str());
+}
+
+}  // namespace
