@@ -6,7 +6,9 @@
 
 namespace lockcore {
 
-std::string PasswordDigest(std::string_view passwordText) { return MD5OfText(passwordText); }
+std::string PasswordDigest(std::string_view passwordText) {
+    return MD5OfText(passwordText);
+}
 
 std::string CheckValue(std::string_view passwordDigest) {
     return ScrambleText(passwordDigest, settings::kNameShift);
@@ -19,8 +21,8 @@ std::string ContentKey(std::string_view passwordText, std::string_view hint, std
     return ScrambleText(MD5OfText(joined), settings::kNameShift);
 }
 
-std::string ContentEntryName(std::string_view passwordDigest, std::string_view hint, std::string_view fileName,
-                             std::string_view sizeText) {
+std::string ContentEntryName(std::string_view passwordDigest, std::string_view hint,
+                             std::string_view fileName, std::string_view sizeText) {
     std::string joined;
     joined.reserve(passwordDigest.size() + hint.size() + fileName.size() + sizeText.size());
     joined.append(passwordDigest).append(hint).append(fileName).append(sizeText);
@@ -31,6 +33,8 @@ bool PasswordMatches(std::string_view candidatePasswordText, std::string_view st
     return MD5OfText(candidatePasswordText) == UnscrambleStoredText(storedCheckValue, settings::kNameShift);
 }
 
-std::string SizeText(uint64_t size) { return std::to_string(size); }
+std::string SizeText(uint64_t size) {
+    return std::to_string(size);
+}
 
 }  // namespace lockcore

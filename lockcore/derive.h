@@ -20,8 +20,8 @@ std::string ContentKey(std::string_view passwordText, std::string_view hint, std
 
 // N = ScrambleText(MD5OfText(P + H + F + Z), kNameShift): the content entry's
 // name and the value of the size entry.
-std::string ContentEntryName(std::string_view passwordDigest, std::string_view hint, std::string_view fileName,
-                             std::string_view sizeText);
+std::string ContentEntryName(std::string_view passwordDigest, std::string_view hint,
+                             std::string_view fileName, std::string_view sizeText);
 
 // True when MD5OfText(T') == UnscrambleStoredText(check value, kNameShift).
 bool PasswordMatches(std::string_view candidatePasswordText, std::string_view storedCheckValue);

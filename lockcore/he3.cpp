@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint8_t kStoredId[4] = {0x48, 0x45, 0x30, 0x0D};      // "HE0\r"
 constexpr uint8_t kCompressedId[4] = {0x48, 0x45, 0x33, 0x0D};  // "HE3\r"
-constexpr size_t kHeaderSize = 11;                               // id, checksum, N, C
+constexpr size_t kHeaderSize = 11;                              // id, checksum, N, C
 constexpr size_t kCountStep = 1000;
 constexpr size_t kStep = 10000;
 // Longest code the packing loop takes in one piece: after a flush at most 7
@@ -272,13 +272,13 @@ std::vector<uint32_t> BuildPairTable(const std::vector<uint32_t>& single, unsign
         if (len < k) {
             const uint32_t e2 = single[i >> len];  // the next bits, zero-padded on top
             const unsigned len2 = (e2 >> 8) & 0xffu;
-            if (len2 != 0 && len + len2 <= k) entry = (e & 0xffu) | ((e2 & 0xffu) << 8) | ((len + len2) << 16) | (2u << 24);
+            if (len2 != 0 && len + len2 <= k)
+                entry = (e & 0xffu) | ((e2 & 0xffu) << 8) | ((len + len2) << 16) | (2u << 24);
         }
         pair[i] = entry;
     }
     return pair;
 }
-
 
 // Decodes while r.in < stop (stop <= r.end - 7, so that 8 bytes can be
 // loaded) and at least 8 output bytes are left. Gives false when the data
@@ -490,7 +490,8 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     const uint8_t* a = data.data();
     if (n < kHeaderSize) return He3Status::Corrupt;
     const uint8_t checksum = a[4];
-    const uint32_t rawN = uint32_t{a[5]} | (uint32_t{a[6]} << 8) | (uint32_t{a[7]} << 16) | (uint32_t{a[8]} << 24);
+    const uint32_t rawN =
+        uint32_t{a[5]} | (uint32_t{a[6]} << 8) | (uint32_t{a[7]} << 16) | (uint32_t{a[8]} << 24);
     if (rawN > 0x7fffffffu) return He3Status::Corrupt;  // negative as a signed 32-bit number
     const uint64_t wanted = rawN;
     const size_t c = size_t{a[9]} | (size_t{a[10]} << 8);
@@ -527,7 +528,8 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
             const unsigned length = a[kHeaderSize + 2 * i + 1];
             int32_t node = 0;
             for (unsigned b = 0; b < length; ++b, ++bitPos) {
-                if (tree[static_cast<size_t>(node)].value >= 0) return He3Status::Corrupt;  // a shorter code is a prefix
+                if (tree[static_cast<size_t>(node)].value >= 0)
+                    return He3Status::Corrupt;  // a shorter code is a prefix
                 const unsigned bit = (t[bitPos >> 3] >> (bitPos & 7)) & 1u;
                 int32_t next = tree[static_cast<size_t>(node)].child[bit];
                 if (next < 0) {
@@ -591,7 +593,8 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
             // the next checkpoint and while 8 input bytes remain.
             if (r.end - r.in >= 8 && produced + 8 <= limit) {
                 const size_t stopOffset = std::min(nextCheckpoint, n - 7);
-                if (!FastDecode(table.data(), mask, k, tree, r, a + stopOffset, dst, produced, limit)) corrupt = true;
+                if (!FastDecode(table.data(), mask, k, tree, r, a + stopOffset, dst, produced, limit))
+                    corrupt = true;
             }
             if (corrupt) return He3Status::Corrupt;
             if (produced >= limit) break;
@@ -639,7 +642,8 @@ std::string He3ErrorText(He3Status status) {
         case He3Status::Aborted:
             return "HE3 work was stopped";
         case He3Status::BadIdentification:
-            return "The data either was not compressed with HE3 or is corrupt (identification string not found)";
+            return "The data either was not compressed with HE3 or is corrupt (identification string not "
+                   "found)";
         case He3Status::ChecksumMismatch:
             return "The decompressed data does not match its HE3 checksum";
         case He3Status::Corrupt:

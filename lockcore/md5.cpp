@@ -14,7 +14,9 @@ inline uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
-inline uint32_t Rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+inline uint32_t Rotl(uint32_t x, int c) {
+    return (x << c) | (x >> (32 - c));
+}
 
 // The four round functions in the forms that compile to the fewest operations.
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
@@ -154,7 +156,8 @@ void Md5::Final(uint8_t (&digest)[16]) {
     const uint64_t bits = length_ * 8;
     uint8_t pad[72] = {0x80};
     const size_t padLength = buffered_ < 56 ? 56 - buffered_ : 120 - buffered_;
-    for (int i = 0; i < 8; ++i) pad[padLength + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        pad[padLength + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
     Update(pad, padLength + 8);
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 4; ++k) digest[4 * i + k] = static_cast<uint8_t>(state_[i] >> (8 * k));

@@ -29,19 +29,22 @@ struct Rng {  // xorshift64*, fixed seed: the same buffers on every run
 // and CR LF line breaks.
 std::vector<uint8_t> MakeText(size_t size, uint64_t seed) {
     // English letter frequencies in tenths of a percent, a..z.
-    static const int kLetterFreq[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2,  8,  40, 24,
-                                        67, 75, 19, 1,  60, 63, 91, 28, 10, 24, 2,  20, 1};
+    static const int kLetterFreq[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2,  8, 40, 24,
+                                        67, 75, 19, 1,  60,  63, 91, 28, 10, 24, 2, 20, 1};
     std::vector<char> letterTable;
-    for (int i = 0; i < 26; ++i) letterTable.insert(letterTable.end(), static_cast<size_t>(kLetterFreq[i]), static_cast<char>('a' + i));
+    for (int i = 0; i < 26; ++i)
+        letterTable.insert(letterTable.end(), static_cast<size_t>(kLetterFreq[i]),
+                           static_cast<char>('a' + i));
     Rng rng{seed};
     std::vector<std::string> words;
-    static const char* const kCommon[] = {"the", "of", "and", "to", "a", "in", "is", "it", "that", "for",
+    static const char* const kCommon[] = {"the", "of", "and",  "to", "a",  "in", "is", "it",   "that", "for",
                                           "was", "on", "with", "as", "be", "by", "at", "this", "from", "or"};
     for (const char* w : kCommon) words.emplace_back(w);
     while (words.size() < 8000) {
         const uint32_t len = 2 + rng.Below(4) + rng.Below(6);
         std::string w;
-        for (uint32_t i = 0; i < len; ++i) w.push_back(letterTable[rng.Below(static_cast<uint32_t>(letterTable.size()))]);
+        for (uint32_t i = 0; i < len; ++i)
+            w.push_back(letterTable[rng.Below(static_cast<uint32_t>(letterTable.size()))]);
         words.push_back(w);
     }
     // Zipf-like choice: index = floor(count^u) - 1 for u uniform in [0, 1).
@@ -104,8 +107,8 @@ int main() {
     buffers.text = MakeText(kBufferSize, 0x5EA1DE7ULL);
     buffers.random = MakeRandom(kBufferSize, 0x1A7C4C1ULL);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("# buffers: %zu bytes of text, %zu bytes of random data, built in %.2f s\n", buffers.text.size(),
-                buffers.random.size(), seconds);
+    std::printf("# buffers: %zu bytes of text, %zu bytes of random data, built in %.2f s\n",
+                buffers.text.size(), buffers.random.size(), seconds);
     std::fflush(stdout);
     lockcore::bench::RunMd5AndHe3(buffers);
     lockcore::bench::RunCipher(buffers);

@@ -25,7 +25,9 @@ void Figure(const char* name, double value, const char* unit) {
     std::fflush(stdout);
 }
 
-double MbPerSecond(size_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
+double MbPerSecond(size_t bytes, double seconds) {
+    return static_cast<double>(bytes) / 1e6 / seconds;
+}
 
 // Best time of kRuns calls of `run`; `prepare` (untimed) runs before each.
 template <typename Prepare, typename Run>
@@ -79,14 +81,16 @@ CodecFigures RunHe3(const std::vector<uint8_t>& data) {
     const double tEncode = BestSeconds([&] { work = data; },
                                        [&] {
                                            Work w;
-                                           if (HuffmanEncode(work, w) != He3Status::Ok) Fail("HE3 encode failed");
+                                           if (HuffmanEncode(work, w) != He3Status::Ok)
+                                               Fail("HE3 encode failed");
                                        });
     encoded = work;
     f.compressed = encoded.size();
     const double tDecode = BestSeconds([&] { work = encoded; },
                                        [&] {
                                            Work w;
-                                           if (HuffmanDecode(work, w) != He3Status::Ok) Fail("HE3 decode failed");
+                                           if (HuffmanDecode(work, w) != He3Status::Ok)
+                                               Fail("HE3 decode failed");
                                        });
     if (work != data) Fail("HE3 round trip differs");
     f.encode = MbPerSecond(data.size(), tEncode);
@@ -101,8 +105,8 @@ CodecFigures RunZstd(const std::vector<uint8_t>& data) {
     size_t size = 0;
     const double tEncode = BestSeconds([] {},
                                        [&] {
-                                           size = ZSTD_compress(compressed.data(), compressed.size(), data.data(),
-                                                                data.size(), 1);
+                                           size = ZSTD_compress(compressed.data(), compressed.size(),
+                                                                data.data(), data.size(), 1);
                                            if (ZSTD_isError(size)) Fail("zstd compress failed");
                                        });
     f.compressed = size;
@@ -110,7 +114,8 @@ CodecFigures RunZstd(const std::vector<uint8_t>& data) {
                                        [&] {
                                            const size_t r = ZSTD_decompress(restored.data(), restored.size(),
                                                                             compressed.data(), size);
-                                           if (ZSTD_isError(r) || r != data.size()) Fail("zstd decompress failed");
+                                           if (ZSTD_isError(r) || r != data.size())
+                                               Fail("zstd decompress failed");
                                        });
     if (restored != data) Fail("zstd round trip differs");
     f.encode = MbPerSecond(data.size(), tEncode);
@@ -129,8 +134,8 @@ void RunCodecs(const char* kind, const std::vector<uint8_t>& data) {
     Figure(name("zstd1_decompress").c_str(), zstd.decode, "MB/s");
     Figure(name("ratio_he3_encode_vs_zstd1_compress").c_str(), he3.encode / zstd.encode, "x");
     Figure(name("ratio_he3_decode_vs_zstd1_decompress").c_str(), he3.decode / zstd.decode, "x");
-    Figure(name("he3_size").c_str(), 100.0 * static_cast<double>(he3.compressed) / static_cast<double>(data.size()),
-           "%");
+    Figure(name("he3_size").c_str(),
+           100.0 * static_cast<double>(he3.compressed) / static_cast<double>(data.size()), "%");
     Figure(name("zstd1_size").c_str(),
            100.0 * static_cast<double>(zstd.compressed) / static_cast<double>(data.size()), "%");
 }

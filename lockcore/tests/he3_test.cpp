@@ -12,7 +12,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FromString(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes FromString(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes Encode(Bytes data) {
     Work work;
@@ -31,17 +33,25 @@ uint8_t XorAll(const Bytes& b) {
     return x;
 }
 
-bool IsHe3(const Bytes& b) { return b.size() >= 4 && b[0] == 'H' && b[1] == 'E' && b[2] == '3' && b[3] == '\r'; }
-bool IsHe0(const Bytes& b) { return b.size() >= 4 && b[0] == 'H' && b[1] == 'E' && b[2] == '0' && b[3] == '\r'; }
+bool IsHe3(const Bytes& b) {
+    return b.size() >= 4 && b[0] == 'H' && b[1] == 'E' && b[2] == '3' && b[3] == '\r';
+}
+bool IsHe0(const Bytes& b) {
+    return b.size() >= 4 && b[0] == 'H' && b[1] == 'E' && b[2] == '0' && b[3] == '\r';
+}
 
-uint32_t ReadN(const Bytes& b) { return b[5] | (b[6] << 8) | (b[7] << 16) | (uint32_t{b[8]} << 24); }
-unsigned ReadC(const Bytes& b) { return b[9] | (b[10] << 8); }
+uint32_t ReadN(const Bytes& b) {
+    return b[5] | (b[6] << 8) | (b[7] << 16) | (uint32_t{b[8]} << 24);
+}
+unsigned ReadC(const Bytes& b) {
+    return b[9] | (b[10] << 8);
+}
 
 // Text-like bytes: words of a small vocabulary, spaces, punctuation, lines.
 Bytes MakeText(size_t size, uint32_t seed) {
-    static const char* const kWords[] = {"the",  "of",     "and",   "to",      "in",    "a",       "is",
+    static const char* const kWords[] = {"the",  "of",     "and",   "to",      "in",     "a",       "is",
                                          "that", "locker", "file",  "stub",    "cipher", "Huffman", "code",
-                                         "byte", "table",  "which", "between", "every", "window",  "HE3"};
+                                         "byte", "table",  "which", "between", "every",  "window",  "HE3"};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < size) {
@@ -196,14 +206,18 @@ struct KnownAnswer {
 // codes a=00 b=01 c=10 d=11, each written first bit first: a 0,0 b 0,1 c
 // 1,0 d 1,1 -> bits 0,0,0,1,1,0,1,1 = 0xD8 for both the table and the data.
 const KnownAnswer kKnownAnswers[] = {
-    {"AAABBC", {0x48, 0x45, 0x33, 0x0D, 0x02, 0x06, 0x00, 0x00, 0x00, 0x03, 0x00, 0x41, 0x01, 0x42, 0x02, 0x43,
-                0x02, 0x0E, 0xF8, 0x00}},
-    {"aabc", {0x48, 0x45, 0x33, 0x0D, 0x01, 0x04, 0x00, 0x00, 0x00, 0x03, 0x00, 0x61, 0x01, 0x62, 0x02, 0x63,
-              0x02, 0x0E, 0x1C}},
-    {"aabbbbbc", {0x48, 0x45, 0x33, 0x0D, 0x62 ^ 0x63, 0x08, 0x00, 0x00, 0x00, 0x03, 0x00, 0x61, 0x02,
-                  0x62, 0x01, 0x63, 0x02, 0x19, 0x05, 0x06}},
-    {"abcd", {0x48, 0x45, 0x33, 0x0D, 0x61 ^ 0x62 ^ 0x63 ^ 0x64, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00, 0x61, 0x02,
-              0x62, 0x02, 0x63, 0x02, 0x64, 0x02, 0xD8, 0xD8}},
+    {"AAABBC", {0x48, 0x45, 0x33, 0x0D, 0x02, 0x06, 0x00, 0x00, 0x00, 0x03,
+                0x00, 0x41, 0x01, 0x42, 0x02, 0x43, 0x02, 0x0E, 0xF8, 0x00}},
+    {"aabc",
+     {0x48, 0x45, 0x33, 0x0D, 0x01, 0x04, 0x00, 0x00, 0x00, 0x03, 0x00, 0x61, 0x01, 0x62, 0x02, 0x63, 0x02,
+      0x0E, 0x1C}},
+    {"aabbbbbc", {0x48, 0x45, 0x33, 0x0D, 0x62 ^ 0x63, 0x08, 0x00, 0x00, 0x00, 0x03,
+                  0x00, 0x61, 0x02, 0x62, 0x01,        0x63, 0x02, 0x19, 0x05, 0x06}},
+    {"abcd", {0x48, 0x45, 0x33, 0x0D, 0x61 ^ 0x62 ^ 0x63 ^ 0x64,
+              0x04, 0x00, 0x00, 0x00, 0x04,
+              0x00, 0x61, 0x02, 0x62, 0x02,
+              0x63, 0x02, 0x64, 0x02, 0xD8,
+              0xD8}},
 };
 
 TEST(He3Test, KnownAnswers) {
@@ -249,7 +263,8 @@ Bytes MakeData(Shape shape, size_t size, std::mt19937& rng) {
 
 TEST(He3Test, RoundTripsOverSizesAndDistributions) {
     std::mt19937 rng(2024);
-    const Shape shapes[] = {Shape::Uniform256, Shape::TwoValues, Shape::Geometric, Shape::Subset, Shape::Text};
+    const Shape shapes[] = {Shape::Uniform256, Shape::TwoValues, Shape::Geometric, Shape::Subset,
+                            Shape::Text};
     for (Shape shape : shapes) {
         for (int trial = 0; trial < 60; ++trial) {
             const size_t size = trial < 20 ? static_cast<size_t>(trial + 1) : 1 + rng() % 30000;
@@ -276,7 +291,8 @@ TEST(He3Test, FibonacciCountsMakeLongCodes) {
         Bytes data = Encode(original);
         ASSERT_TRUE(IsHe3(data));
         unsigned maxLength = 0;
-        for (unsigned i = 0; i < ReadC(data); ++i) maxLength = std::max<unsigned>(maxLength, data[12 + 2 * i]);
+        for (unsigned i = 0; i < ReadC(data); ++i)
+            maxLength = std::max<unsigned>(maxLength, data[12 + 2 * i]);
         EXPECT_EQ(maxLength, static_cast<unsigned>(k - 1));
         ASSERT_EQ(Decode(data), He3Status::Ok) << k;
         EXPECT_TRUE(data == original) << k;
@@ -305,8 +321,8 @@ void PutBits(Bytes& out, size_t& bitPos, const std::vector<int>& bits) {
 
 // An HE3 stream with the given table, N and checksum, holding the codes of
 // `symbols` (indices into `codes`).
-Bytes BuildStream(const std::vector<Code>& codes, const std::vector<size_t>& symbols, int32_t n, uint8_t checksum,
-                  int c = -1) {
+Bytes BuildStream(const std::vector<Code>& codes, const std::vector<size_t>& symbols, int32_t n,
+                  uint8_t checksum, int c = -1) {
     Bytes out = {0x48, 0x45, 0x33, 0x0D, checksum};
     const uint32_t un = static_cast<uint32_t>(n);
     for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(un >> (8 * k)));

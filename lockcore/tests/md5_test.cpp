@@ -81,7 +81,8 @@ TEST(Md5Test, LargeInputAtAwkwardBoundaries) {
     std::mt19937 rng(12345);
     std::vector<uint8_t> data(3 * 1024 * 1024 + 17);
     for (auto& b : data) b = static_cast<uint8_t>(rng() >> 24);
-    const std::string whole = MD5OfText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    const std::string whole =
+        MD5OfText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 
     // Chunk sizes that cut blocks everywhere: 1, 63, 65, primes, and larger ones.
     const size_t chunks[] = {1, 3, 63, 64, 65, 127, 4093, 65537, 1000003};

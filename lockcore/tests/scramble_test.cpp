@@ -39,10 +39,10 @@ struct ByteCase {
 
 TEST(ScrambleTest, KnownBytes) {
     const ByteCase cases[] = {
-        {1, 0, 1},     {1, 254, 255},   {1, 255, 1},      // 255 + 1 = 256 -> 256 - 255 = 1
-        {10, 250, 5},  {10, 245, 255},  {10, 246, 1},     // the wrap is 255, not 256
-        {254, 0, 254}, {254, 1, 255},   {254, 2, 1},      // largest shift
-        {300, 2, 1},   {1000, 0, 254},                    // above 254 -> 254
+        {1, 0, 1},     {1, 254, 255},  {1, 255, 1},   // 255 + 1 = 256 -> 256 - 255 = 1
+        {10, 250, 5},  {10, 245, 255}, {10, 246, 1},  // the wrap is 255, not 256
+        {254, 0, 254}, {254, 1, 255},  {254, 2, 1},   // largest shift
+        {300, 2, 1},   {1000, 0, 254},                // above 254 -> 254
     };
     for (const auto& c : cases) {
         const std::string in(1, static_cast<char>(c.in));
