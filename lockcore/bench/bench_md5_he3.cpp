@@ -1,5 +1,14 @@
 // Benchmark section: MD5 against OpenSSL, HE3 against zstd level 1.
 // Throughputs in MB/s with MB = 1,000,000 bytes, best of three runs.
+//
+// HE3 works in place on a std::vector, so each call allocates its 100 MB
+// output; glibc serves such blocks with a fresh mmap every time, and the page
+// faults on first touch then cost as much as the coding itself on this VM.
+// zstd writes into buffers the caller allocated once. For a like-for-like
+// steady-state figure the section keeps freed memory in the heap while it
+// runs (no mmap, no trim: the first of the three runs warms it), gives the
+// memory back at its end, and also prints HE3's first, cold run.
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <zstd.h>
 
@@ -30,14 +39,16 @@ double MbPerSecond(size_t bytes, double seconds) {
 }
 
 // Best time of kRuns calls of `run`; `prepare` (untimed) runs before each.
+// `first`, when given, receives the time of the first run.
 template <typename Prepare, typename Run>
-double BestSeconds(Prepare prepare, Run run) {
+double BestSeconds(Prepare prepare, Run run, double* first = nullptr) {
     double best = 1e30;
     for (int i = 0; i < kRuns; ++i) {
         prepare();
         const auto t0 = std::chrono::steady_clock::now();
         run();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (i == 0 && first) *first = s;
         if (s < best) best = s;
     }
     return best;
@@ -71,30 +82,32 @@ void RunMd5(const std::vector<uint8_t>& data) {
 }
 
 struct CodecFigures {
-    double encode = 0, decode = 0;  // MB/s of uncompressed bytes
+    double encode = 0, decode = 0;          // MB/s of uncompressed bytes, best run
+    double encodeCold = 0, decodeCold = 0;  // MB/s, first run
     size_t compressed = 0;
 };
 
 CodecFigures RunHe3(const std::vector<uint8_t>& data) {
     CodecFigures f;
     std::vector<uint8_t> work, encoded;
-    const double tEncode = BestSeconds([&] { work = data; },
-                                       [&] {
-                                           Work w;
-                                           if (HuffmanEncode(work, w) != He3Status::Ok)
-                                               Fail("HE3 encode failed");
-                                       });
+    double tEncodeCold = 0, tDecodeCold = 0;
+    const auto encode = [&] {
+        Work w;
+        if (HuffmanEncode(work, w) != He3Status::Ok) Fail("HE3 encode failed");
+    };
+    const auto decode = [&] {
+        Work w;
+        if (HuffmanDecode(work, w) != He3Status::Ok) Fail("HE3 decode failed");
+    };
+    const double tEncode = BestSeconds([&] { work = data; }, encode, &tEncodeCold);
     encoded = work;
     f.compressed = encoded.size();
-    const double tDecode = BestSeconds([&] { work = encoded; },
-                                       [&] {
-                                           Work w;
-                                           if (HuffmanDecode(work, w) != He3Status::Ok)
-                                               Fail("HE3 decode failed");
-                                       });
+    const double tDecode = BestSeconds([&] { work = encoded; }, decode, &tDecodeCold);
     if (work != data) Fail("HE3 round trip differs");
     f.encode = MbPerSecond(data.size(), tEncode);
     f.decode = MbPerSecond(data.size(), tDecode);
+    f.encodeCold = MbPerSecond(data.size(), tEncodeCold);
+    f.decodeCold = MbPerSecond(data.size(), tDecodeCold);
     return f;
 }
 
@@ -130,6 +143,8 @@ void RunCodecs(const char* kind, const std::vector<uint8_t>& data) {
     const auto name = [&](const char* what) { return std::string(what) + "_" + k; };
     Figure(name("he3_encode").c_str(), he3.encode, "MB/s");
     Figure(name("he3_decode").c_str(), he3.decode, "MB/s");
+    Figure(name("he3_encode_cold").c_str(), he3.encodeCold, "MB/s");
+    Figure(name("he3_decode_cold").c_str(), he3.decodeCold, "MB/s");
     Figure(name("zstd1_compress").c_str(), zstd.encode, "MB/s");
     Figure(name("zstd1_decompress").c_str(), zstd.decode, "MB/s");
     Figure(name("ratio_he3_encode_vs_zstd1_compress").c_str(), he3.encode / zstd.encode, "x");
@@ -144,8 +159,13 @@ void RunCodecs(const char* kind, const std::vector<uint8_t>& data) {
 
 void RunMd5AndHe3(const Buffers& buffers) {
     RunMd5(buffers.text);
+    mallopt(M_MMAP_MAX, 0);              // large blocks from the heap ...
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);  // ... kept when freed
     RunCodecs("text", buffers.text);
     RunCodecs("random", buffers.random);
+    mallopt(M_MMAP_MAX, 65536);  // glibc's defaults again
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    malloc_trim(0);  // and the memory back to the system
 }
 
 }  // namespace lockcore::bench
