@@ -12,10 +12,12 @@
 #include <openssl/evp.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,13 @@ void Figure(const char* name, double value, const char* unit) {
 
 double MbPerSecond(size_t bytes, double seconds) {
     return static_cast<double>(bytes) / 1e6 / seconds;
+}
+
+template <typename Run>
+double Seconds(Run run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // Best time of kRuns calls of `run`; `prepare` (untimed) runs before each.
@@ -69,16 +78,35 @@ std::string OpenSslMd5Text(const std::vector<uint8_t>& data) {
     return DigestToText(d);
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void RunMd5(const std::vector<uint8_t>& data) {
     const std::string_view view(reinterpret_cast<const char*>(data.data()), data.size());
     std::string ours, theirs;
-    const double tOurs = BestSeconds([] {}, [&] { ours = MD5OfText(view); });
-    const double tTheirs = BestSeconds([] {}, [&] { theirs = OpenSslMd5Text(data); });
+    // Runs alternate so that a change of machine load hits both alike; the
+    // thread's CPU time is kept too, as it does not count time spent waiting
+    // for a core on a loaded machine.
+    double tOurs = 1e30, tTheirs = 1e30, cOurs = 1e30, cTheirs = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        double c0 = ThreadCpuSeconds();
+        tOurs = std::min(tOurs, Seconds([&] { ours = MD5OfText(view); }));
+        double c1 = ThreadCpuSeconds();
+        cOurs = std::min(cOurs, c1 - c0);
+        tTheirs = std::min(tTheirs, Seconds([&] { theirs = OpenSslMd5Text(data); }));
+        cTheirs = std::min(cTheirs, ThreadCpuSeconds() - c1);
+    }
     if (ours != theirs) Fail("MD5 digests differ from OpenSSL");
     const double a = MbPerSecond(data.size(), tOurs), b = MbPerSecond(data.size(), tTheirs);
     Figure("md5_lockcore", a, "MB/s");
     Figure("md5_openssl", b, "MB/s");
     Figure("md5_ratio_lockcore_vs_openssl", a / b, "x");
+    Figure("md5_lockcore_cpu", MbPerSecond(data.size(), cOurs), "MB/s");
+    Figure("md5_openssl_cpu", MbPerSecond(data.size(), cTheirs), "MB/s");
+    Figure("md5_ratio_lockcore_vs_openssl_cpu", cTheirs / cOurs, "x");
 }
 
 struct CodecFigures {
