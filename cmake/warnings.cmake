@@ -10,6 +10,11 @@ endfunction()
 if(SUITE_SANITIZE AND NOT WIN32)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(SUITE_LIBFUZZER)
+    # Coverage feedback from all the code a fuzz target reaches, not only
+    # from the target's own file.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endif()
 
 if(WIN32)
