@@ -4,9 +4,13 @@
 
 namespace purgex {
 
-int ResultList::Count() const { return ListView_GetItemCount(list_); }
+int ResultList::Count() const {
+    return ListView_GetItemCount(list_);
+}
 
-void ResultList::Clear() { ListView_DeleteAllItems(list_); }
+void ResultList::Clear() {
+    ListView_DeleteAllItems(list_);
+}
 
 void ResultList::AddRow(const std::vector<std::wstring>& cells) {
     if (cells.empty()) return;
@@ -14,7 +18,8 @@ void ResultList::AddRow(const std::vector<std::wstring>& cells) {
     item.mask = LVIF_TEXT;
     item.iItem = Count();
     item.pszText = const_cast<wchar_t*>(cells[0].c_str());
-    const int row = static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    const int row =
+        static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     if (row < 0) return;
     for (size_t column = 1; column < cells.size(); ++column) {
         LVITEMW sub{};
@@ -41,13 +46,21 @@ std::wstring ResultList::Cell(int row, int column) const {
     }
 }
 
-void ResultList::RemoveRow(int row) { ListView_DeleteItem(list_, row); }
+void ResultList::RemoveRow(int row) {
+    ListView_DeleteItem(list_, row);
+}
 
-bool ResultList::IsSelected(int row) const { return ListView_GetItemState(list_, row, LVIS_SELECTED) != 0; }
+bool ResultList::IsSelected(int row) const {
+    return ListView_GetItemState(list_, row, LVIS_SELECTED) != 0;
+}
 
-void ResultList::SetChecked(int row, bool checked) { ListView_SetCheckState(list_, row, checked); }
+void ResultList::SetChecked(int row, bool checked) {
+    ListView_SetCheckState(list_, row, checked);
+}
 
-bool ResultList::IsChecked(int row) const { return ListView_GetCheckState(list_, row) != 0; }
+bool ResultList::IsChecked(int row) const {
+    return ListView_GetCheckState(list_, row) != 0;
+}
 
 void ResultList::CheckAll() {
     for (int row = 0, n = Count(); row < n; ++row) SetChecked(row, true);

@@ -1,7 +1,7 @@
 #include "common/fingerprint.h"
 
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include "common/handles.h"
 
@@ -45,7 +45,9 @@ FileContent ReadFileContent(const std::wstring& path) {
     return content;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::wstring& path) { return ReadFileContent(path).bytes; }
+std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
+    return ReadFileContent(path).bytes;
+}
 
 std::string DigestText(const std::vector<uint8_t>& bytes) {
     CryptContext provider;
@@ -64,8 +66,7 @@ std::string DigestText(const std::vector<uint8_t>& bytes) {
         return {};
     BYTE value[256] = {};
     DWORD valueLength = sizeof(value);
-    if (size > sizeof(value) || !CryptGetHashParam(hash.get(), HP_HASHVAL, value, &valueLength, 0))
-        return {};
+    if (size > sizeof(value) || !CryptGetHashParam(hash.get(), HP_HASHVAL, value, &valueLength, 0)) return {};
 
     static const char kHex[] = "0123456789ABCDEF";
     std::string text;
@@ -77,7 +78,9 @@ std::string DigestText(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-std::string FileFingerprint(const std::wstring& path) { return DigestText(ReadWholeFile(path)); }
+std::string FileFingerprint(const std::wstring& path) {
+    return DigestText(ReadWholeFile(path));
+}
 
 std::optional<std::string> CompleteFileFingerprint(const std::wstring& path) {
     FileContent content = ReadFileContent(path);

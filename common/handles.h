@@ -2,8 +2,8 @@
 // handle is closed on every path out of the routine that opened it.
 #pragma once
 
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <utility>
 

@@ -24,6 +24,8 @@ std::wstring FromAnsi(std::string_view bytes) {
     return text;
 }
 
-std::wstring WidenAscii(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring WidenAscii(std::string_view ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 }  // namespace suite

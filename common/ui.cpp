@@ -15,9 +15,13 @@ bool PumpPendingMessages() {
     return true;
 }
 
-int TwipsToPixels(int twips, int dpi) { return MulDiv(twips, dpi, 1440); }
+int TwipsToPixels(int twips, int dpi) {
+    return MulDiv(twips, dpi, 1440);
+}
 
-int PixelsToTwips(int pixels, int dpi) { return MulDiv(pixels, 1440, dpi); }
+int PixelsToTwips(int pixels, int dpi) {
+    return MulDiv(pixels, 1440, dpi);
+}
 
 int WindowDpi(HWND window) {
     HDC dc = GetDC(window);

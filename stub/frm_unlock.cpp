@@ -34,8 +34,8 @@ HWND CreateUnlockWindow(HINSTANCE instance) {
 
     // Fixed single border, no minimise or maximise box.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-    HWND window = CreateWindowExW(0, kClassName, kUnlockCaption, style, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, kClassName, kUnlockCaption, style, CW_USEDEFAULT, CW_USEDEFAULT, 100,
+                                  100, nullptr, nullptr, instance, nullptr);
     if (!window) return nullptr;
     const int dpi = suite::WindowDpi(window);
     RECT r{0, 0, suite::TwipsToPixels(kWidthTwips, dpi), suite::TwipsToPixels(kHeightTwips, dpi)};

@@ -1,6 +1,6 @@
 // Latchkin entry point: shows the unlock window and runs its message loop.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include "stub/frm_unlock.h"
 

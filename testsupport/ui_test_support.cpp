@@ -8,7 +8,9 @@ namespace testsupport {
 
 namespace {
 
-bool DriveMapped(wchar_t letter) { return (GetLogicalDrives() & (1u << (letter - L'A'))) != 0; }
+bool DriveMapped(wchar_t letter) {
+    return (GetLogicalDrives() & (1u << (letter - L'A'))) != 0;
+}
 
 std::wstring ScratchRoot() {
     if (DriveMapped(L'D')) return L"D:\\scratch";
@@ -33,7 +35,9 @@ ScratchFolder::ScratchFolder(const std::wstring& name) {
     CreateFolders(path_);
 }
 
-ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+ScratchFolder::~ScratchFolder() {
+    RemoveTree(path_);
+}
 
 std::wstring ScratchFolder::Write(const std::wstring& relative, const std::vector<uint8_t>& bytes) const {
     const std::wstring full = path_ + L"\\" + relative;
@@ -126,7 +130,9 @@ MessageBoxCatcher::~MessageBoxCatcher() {
     g_catcher = nullptr;
 }
 
-const std::vector<ShownMessage>& MessageBoxCatcher::shown() const { return g_catcher->shown; }
+const std::vector<ShownMessage>& MessageBoxCatcher::shown() const {
+    return g_catcher->shown;
+}
 
 std::wstring OwnFolder() {
     wchar_t path[MAX_PATH] = {};

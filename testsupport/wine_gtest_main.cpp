@@ -1,7 +1,7 @@
 // Main of every Windows test: registers the common controls that the windows
 // under test create, then runs the tests.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@ namespace {
 struct Program {
     const wchar_t* exe;
     const wchar_t* caption;
-    int clientWidthTwips;   // 0: not checked
+    int clientWidthTwips;  // 0: not checked
     int clientHeightTwips;
 };
 
