@@ -1,4 +1,4 @@
-// Values derived from the password text (Part 4.2). T: password text (typed
+// Values derived from the password text. T: password text (typed
 // password, or the key file's fingerprint), H: hint, F: file name, Z: size
 // text, P: password digest. All are single-byte texts; "+" joins them.
 #pragma once

@@ -55,7 +55,7 @@ struct Node {
     int value;     // byte value of a leaf, -1 for inner nodes
 };
 
-// Builds the code tree of Part 4.4 steps 3 and 4 and gives its node count.
+// Builds the code tree (one leaf per byte value, then the merges) and gives its node count.
 // nodes[count - 1] is the root.
 int BuildTree(const uint64_t (&counts)[256], Node (&nodes)[511]) {
     int count = 0;

@@ -1,6 +1,6 @@
 // HE3: a static Huffman code with its table, the length and an XOR checksum,
 // behind the identification "HE3\r"; data that would not shrink is stored
-// unchanged behind "HE0\r". Both routines work in place (Part 4.4).
+// unchanged behind "HE0\r". Both routines work in place.
 //
 // Work reporting (lockcore::Work), all percentages rounded half up:
 //  - encoder counting pass: at positions 0, 1,000, 2,000, ... events are
@@ -31,7 +31,7 @@ enum class He3Status {
 };
 
 // Replaces `data` by its HE3 or HE0 form. Gives Ok or Aborted.
-// The tree is built with the exact tie-breaking of Part 4.4 step 4, so the
+// The tree is built with one exact tie-breaking rule, so the
 // output bytes are fixed by the input. HE0 is used when the Huffman data would
 // take 0 bytes (one distinct value) or more than n bytes, and also for inputs
 // of 2^31 bytes or more, whose length the signed 32-bit N cannot hold.

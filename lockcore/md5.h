@@ -1,4 +1,4 @@
-// MD5 (RFC 1321) of single-byte texts and byte buffers (Part 4.2, module
+// MD5 (RFC 1321) of single-byte texts and byte buffers (module
 // mMD5). Digest text: 32 upper-case hexadecimal digits, the 16 bytes in order.
 #pragma once
 

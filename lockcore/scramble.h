@@ -1,4 +1,4 @@
-// The reversible text scrambler of Part 4.2 (module OKString): each byte is
+// The reversible text scrambler (module OKString): each byte is
 // shifted up by s with a wrap of 255 (not 256), and the result is reversed.
 #pragma once
 
@@ -11,11 +11,11 @@ namespace lockcore {
 // 254, negative values are treated as 0 (so the default shift).
 int EffectiveShift(int shift);
 
-// Part 4.2 ScrambleText: v = b + s, minus 255 when 256 or more; reversed.
+// ScrambleText: v = b + s, minus 255 when 256 or more; reversed.
 // A byte 255 scrambles to the same byte as a byte 0.
 std::string ScrambleText(std::string_view text, int shift);
 
-// Part 4.2 UnscrambleText: v = b + 255 - s when b < s, else b - s; reversed.
+// UnscrambleText: v = b + 255 - s when b < s, else b - s; reversed.
 // UnscrambleText(ScrambleText(x, s), s) == x for bytes 0..254; a byte 255
 // comes back as 0.
 std::string UnscrambleText(std::string_view text, int shift);

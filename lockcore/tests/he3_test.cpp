@@ -180,7 +180,7 @@ TEST(He3Test, StoredFormDecodesWhateverFollows) {
     EXPECT_TRUE(odd.empty());
 }
 
-// ---- Known answers worked out by hand from Part 4.4 ----
+// ---- Known answers worked out by hand from the algorithm ----
 
 struct KnownAnswer {
     const char* input;

@@ -115,7 +115,7 @@ TEST(ScrambleTest, UnscrambleOfArbitraryBytes) {
     }
 }
 
-// ---- Derived values (Part 4.2) ----
+// ---- Derived values ----
 
 TEST(DeriveTest, Definitions) {
     const std::string t = "Secret pass", h = "No hint!", f = "report.doc", z = "12345";
@@ -149,7 +149,7 @@ TEST(DeriveTest, SizeText) {
 }
 
 TEST(DeriveTest, DescriptionCheckWithByte255InHintAndName) {
-    // The description check of Part 4.2 using the stored-text reader: values
+    // The description check using the stored-text reader: values
     // holding byte 255 still give the same ContentEntryName.
     const std::string t = "pw", h = "h\xff", f = "\xff.txt", z = SizeText(42);
     const std::string p = PasswordDigest(t);
