@@ -11,29 +11,79 @@ namespace purgex {
 
 namespace {
 
-// The platform's file search. The basic information level and large fetches
-// give the same entries in the same order as the plain search, with fewer
-// round trips.
-suite::FindHandle FindFirst(const std::wstring& query, WIN32_FIND_DATAW& found) {
-    return suite::FindHandle(FindFirstFileExW(query.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                              nullptr, FIND_FIRST_EX_LARGE_FETCH));
+// One entry of a folder listing.
+struct Entry {
+    std::wstring name;
+    std::wstring shortName;  // empty when the name is its own short name
+    uint64_t size = 0;
+    bool folder = false;
+};
+
+// The entries of the platform's file search, in its order; false when it
+// finds nothing or the folder cannot be listed. Large fetches give the same
+// entries with fewer round trips.
+bool List(const std::wstring& query, std::vector<Entry>& entries) {
+    WIN32_FIND_DATAW found{};
+    suite::FindHandle search(FindFirstFileExW(query.c_str(), FindExInfoStandard, &found,
+                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!search) return false;
+    do {
+        Entry entry;
+        // TrimNull of the fixed-length fields.
+        entry.name.assign(found.cFileName, wcsnlen(found.cFileName, MAX_PATH));
+        entry.shortName.assign(found.cAlternateFileName, wcsnlen(found.cAlternateFileName, 14));
+        entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entry.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(search.get(), &found));
+    return true;
 }
 
-// The entry's name cut at its first NUL (TrimNull of the fixed-length field).
-std::wstring NameOf(const WIN32_FIND_DATAW& found) {
-    return std::wstring(found.cFileName, wcsnlen(found.cFileName, MAX_PATH));
+wchar_t UpperAscii(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 
-bool IsFolder(const WIN32_FIND_DATAW& found) {
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+// Extensions for which the file systems' rule for "*.EXT" is simply "the long
+// or the short name ends with a dot and EXT, letter case ignored": no
+// wildcard, no dot, nothing outside plain ASCII.
+bool PlainExtension(const std::wstring& extension) {
+    if (extension.empty()) return false;
+    for (wchar_t c : extension) {
+        const bool letterOrDigit =
+            (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9');
+        if (!letterOrDigit && !wcschr(L"_-$~!#%&'()@^{}`+,;=[]", c)) return false;
+    }
+    return true;
+}
+
+enum class Match { kNo, kYes, kUnsure };
+
+// Whether the name ends with "." and the upper-cased extension. Unsure when
+// a letter outside ASCII is involved, since its case folding is the file
+// system's own.
+Match EndsWithExtension(const std::wstring& name, const std::wstring& dotExtension) {
+    if (name.size() < dotExtension.size()) return Match::kNo;
+    const size_t offset = name.size() - dotExtension.size();
+    for (size_t i = 0; i < dotExtension.size(); ++i)
+        if (name[offset + i] > 0x7F) return Match::kUnsure;
+    for (size_t i = 0; i < dotExtension.size(); ++i)
+        if (UpperAscii(name[offset + i]) != dotExtension[i]) return Match::kNo;
+    return Match::kYes;
 }
 
 // One walk of one drive for one pattern. Every step gives false once the
 // program is closing, and the whole walk is then abandoned at once.
 class Walk {
 public:
-    Walk(std::wstring pattern, ResultList& list, const SampleMatcher& matcher, DiskScanObserver& observer)
-        : pattern_(std::move(pattern)), list_(list), matcher_(matcher), observer_(observer) {}
+    Walk(const std::wstring& extensionText, ResultList& list, const SampleMatcher& matcher,
+         DiskScanObserver& observer)
+        : pattern_(ExtensionPattern(extensionText)), list_(list), matcher_(matcher), observer_(observer) {
+        const std::wstring extension = ExtensionOf(extensionText);
+        if (PlainExtension(extension)) {
+            dotExtension_ = L".";
+            for (wchar_t c : extension) dotExtension_.push_back(UpperAscii(c));
+        }
+    }
 
     bool SearchDrive(const std::wstring& root) { return SearchFolder(root); }
 
@@ -43,41 +93,65 @@ private:
     // dot ("." and ".." among them) are never entered.
     bool SearchFolder(const std::wstring& folder) {
         const std::wstring base = QualifyPath(folder);
-        WIN32_FIND_DATAW found{};
-        suite::FindHandle all = FindFirst(base + L"*.*", found);
-        if (!all) return true;
-        if (!ExamineFolder(base)) return false;
-        do {
-            if (!IsFolder(found) || found.cFileName[0] == L'.') continue;
-            if (!SearchFolder(base + NameOf(found))) return false;
-        } while (FindNextFileW(all.get(), &found));
+        std::vector<Entry> entries;
+        if (!List(base + L"*.*", entries)) return true;
+        if (!ExamineFolder(base, entries)) return false;
+        for (const Entry& entry : entries) {
+            if (!entry.folder || entry.name[0] == L'.') continue;
+            if (!SearchFolder(base + entry.name)) return false;
+        }
         return true;
+    }
+
+    // The entries the platform's search for the pattern gives. For a plain
+    // extension they are picked from the listing just taken, by the same rule
+    // and in the same order, which saves a second search of every folder.
+    std::vector<Entry> Matching(const std::wstring& base, const std::vector<Entry>& entries) const {
+        std::vector<Entry> matching;
+        if (!dotExtension_.empty()) {
+            bool sure = true;
+            for (const Entry& entry : entries) {
+                Match m = EndsWithExtension(entry.name, dotExtension_);
+                if (m == Match::kNo && !entry.shortName.empty())
+                    m = EndsWithExtension(entry.shortName, dotExtension_);
+                if (m == Match::kUnsure) {
+                    sure = false;
+                    break;
+                }
+                if (m == Match::kYes) matching.push_back(entry);
+            }
+            if (sure) return matching;
+            matching.clear();
+        }
+        List(base + pattern_, matching);
+        return matching;
     }
 
     // The files of one folder that match the pattern. Stop ends the loop but
     // not the walk; events run around every entry so the window stays alive.
-    bool ExamineFolder(const std::wstring& base) {
-        WIN32_FIND_DATAW found{};
-        suite::FindHandle matching = FindFirst(base + pattern_, found);
-        if (!matching) return true;
-        do {
+    bool ExamineFolder(const std::wstring& base, const std::vector<Entry>& entries) {
+        const std::vector<Entry> matching = Matching(base, entries);
+        if (matching.empty()) return true;
+        for (const Entry& entry : matching) {
             if (!observer_.PumpEvents()) return false;
             if (observer_.StopRequested()) break;
-            if (!IsFolder(found)) {
-                const std::wstring full = base + NameOf(found);
+            if (!entry.folder) {
+                const std::wstring full = base + entry.name;
                 if (!observer_.PumpEvents()) return false;
                 observer_.ShowExamining(full);
                 if (!observer_.PumpEvents()) return false;
-                // CheckFile begins with the existence test itself.
-                if (matcher_.CheckFile(full)) list_.AddRow({full});
+                // The search already gave the size: a file that no sample's size
+                // fits is not asked again. CheckFile begins with the existence
+                // test itself.
+                if (matcher_.SizeCanMatch(entry.size) && matcher_.CheckFile(full)) list_.AddRow({full});
             }
             if (!observer_.PumpEvents()) return false;
-        } while (FindNextFileW(matching.get(), &found));
-        matching.reset();
+        }
         return observer_.PumpEvents();
     }
 
     const std::wstring pattern_;
+    std::wstring dotExtension_;  // "." and the upper-cased extension when plain
     ResultList& list_;
     const SampleMatcher& matcher_;
     DiskScanObserver& observer_;
@@ -107,7 +181,7 @@ void SearchDrives(const std::vector<std::wstring>& drives, const std::vector<std
         if (root.empty()) continue;  // drive A
         for (const std::wstring& extension : extensions) {
             if (!observer.PumpEvents()) return;
-            Walk walk(ExtensionPattern(extension), LVFILE, matcher, observer);
+            Walk walk(extension, LVFILE, matcher, observer);
             if (!walk.SearchDrive(root)) return;
         }
     }

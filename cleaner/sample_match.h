@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
 private:
     std::vector<Sample> samples_;
     std::vector<uint64_t> sizes_;  // sorted sizes of the samples that can match
+    // A provider context held for the matcher's life, so that each digest's
+    // own context does not load and unload the provider again.
+    std::shared_ptr<void> provider_;
 };
 
 }  // namespace purgex

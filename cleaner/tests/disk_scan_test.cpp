@@ -136,6 +136,32 @@ TEST_F(DiskScan, AnEmptyExtensionFindsFilesWithoutOneAndAPathWithoutADotNothing)
     EXPECT_TRUE(whole.shown.empty());
 }
 
+TEST_F(DiskScan, ExaminesExactlyWhatThePlatformsSearchForThePatternGives) {
+    // Long, short, doubled, upper-case and foreign names; the short name of
+    // "longname.vxqextra" ends in ".VXQ" too.
+    const wchar_t* names[] = {L"a.vxq",      L"B.VXQ", L"c.vxqq",        L"d.vxq.txt",
+                              L"e.x.vxq",    L".vxq",  L"\u00f1ame.vxq", L"longname.vxqextra",
+                              L"x.vx\u0131", L"vxq",   L"f.Vxq"};
+    for (const wchar_t* name : names) dir_.Write(std::wstring(L"names\\") + name, std::string("other"));
+    CreateDirectoryW((dir_ / L"names\\folder.vxq").c_str(), nullptr);
+
+    std::vector<std::wstring> expected;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir_ / L"names\\*.vxq").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            expected.push_back(dir_ / (std::wstring(L"names\\") + found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+
+    for (const wchar_t* extension : {L"VXQ", L"vxq"}) {
+        RecordingObserver observer;
+        Walk({extension}, observer);
+        EXPECT_EQ(observer.shown, expected) << extension;
+    }
+}
+
 TEST_F(DiskScan, StopEndsTheExaminationButTheWalkCompletes) {
     std::vector<std::wstring> copies;
     for (const wchar_t* name :

@@ -2,8 +2,9 @@
 // texts, and matchers built from files.
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
