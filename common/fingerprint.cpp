@@ -1,7 +1,8 @@
 #include "common/fingerprint.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include "common/handles.h"
 

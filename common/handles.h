@@ -2,8 +2,9 @@
 // handle is closed on every path out of the routine that opened it.
 #pragma once
 
-#include <wincrypt.h>
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <utility>
 

@@ -1,7 +1,8 @@
 // Main of every Windows test: registers the common controls that the windows
 // under test create, then runs the tests.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
