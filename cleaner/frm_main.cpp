@@ -36,10 +36,16 @@ constexpr ButtonStates kButtonsOf[] = {
     /* Finished */ {false, false, false, true, false},
 };
 
-size_t TimerIndex(Timer timer) { return static_cast<size_t>(timer) - 1; }
+size_t TimerIndex(Timer timer) {
+    return static_cast<size_t>(timer) - 1;
+}
 
-int ProgressValue(HWND bar) { return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)); }
-void SetProgressValue(HWND bar, int value) { SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(value), 0); }
+int ProgressValue(HWND bar) {
+    return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+}
+void SetProgressValue(HWND bar, int value) {
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(value), 0);
+}
 
 }  // namespace
 
@@ -85,7 +91,9 @@ bool frmMain::Create(HINSTANCE instance, int show) {
     return true;
 }
 
-bool frmMain::IsTimerEnabled(Timer timer) const { return timerEnabled_[TimerIndex(timer)]; }
+bool frmMain::IsTimerEnabled(Timer timer) const {
+    return timerEnabled_[TimerIndex(timer)];
+}
 
 COLORREF frmMain::BackColor(Ctl button) const {
     if (button == Ctl::cmdStart) return startColor_;
@@ -105,7 +113,9 @@ void frmMain::DeleteSelectedSamples() {
     purgex::DeleteSelectedSamples(samples, control(Ctl::lstEXT));
 }
 
-void frmMain::LayDanhSachEXT() { purgex::LayDanhSachEXT(list(Ctl::lstFile), control(Ctl::lstEXT)); }
+void frmMain::LayDanhSachEXT() {
+    purgex::LayDanhSachEXT(list(Ctl::lstFile), control(Ctl::lstEXT));
+}
 
 void frmMain::ReturnToIdle() {
     // Only a finished scan returns: one still running is never cut short.
@@ -141,6 +151,13 @@ LRESULT frmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DRAWITEM:
             OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
+        case WM_CTLCOLORSTATIC: {
+            // Labels on the window's own face colour, whatever the theme says.
+            auto dc = reinterpret_cast<HDC>(wParam);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
         case WM_TIMER:
             OnTimer(static_cast<Timer>(wParam));
             return 0;
@@ -180,14 +197,26 @@ void frmMain::OnCommand(Ctl id) {
     if (id == Ctl::Count) return;
     // A disabled or hidden button never acts, however the click arrived.
     HWND button = control(id);
-    if (!IsWindowEnabled(button) || !IsWindowVisible(button)) return;
+    const bool shown = (GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (!IsWindowEnabled(button) || !shown) return;
     switch (id) {
-        case Ctl::cmdAdd: ShowFileBrowser(); break;
-        case Ctl::cmdDel: DeleteSelectedSamples(); break;
-        case Ctl::cmdOption: ShowKillWindow(); break;
-        case Ctl::cmdStart: StartScan(); break;
-        case Ctl::cmdStop: stopRequested_ = true; break;
-        default: break;
+        case Ctl::cmdAdd:
+            ShowFileBrowser();
+            break;
+        case Ctl::cmdDel:
+            DeleteSelectedSamples();
+            break;
+        case Ctl::cmdOption:
+            ShowKillWindow();
+            break;
+        case Ctl::cmdStart:
+            StartScan();
+            break;
+        case Ctl::cmdStop:
+            stopRequested_ = true;
+            break;
+        default:
+            break;
     }
 }
 
@@ -203,7 +232,8 @@ void frmMain::EnterState(ScanState state) {
     InvalidateRect(control(Ctl::cmdOption), nullptr, TRUE);
     // Keyboard focus must not stay on a button that was just switched off.
     HWND focus = GetFocus();
-    if (focus && GetAncestor(focus, GA_ROOT) == window_ && (!IsWindowEnabled(focus) || !IsWindowVisible(focus)))
+    if (focus && GetAncestor(focus, GA_ROOT) == window_ &&
+        (!IsWindowEnabled(focus) || !IsWindowVisible(focus)))
         SetFocus(b.stopVisible ? control(Ctl::cmdStop) : control(Ctl::lstFile));
 }
 

@@ -2,9 +2,13 @@
 // used to create them and as the starting point of the layout rule; the
 // frames that hold the result area; and the drawing of the banner and the
 // two buttons that carry a back colour.
+#include "cleaner/frm_main.h"
+
 #include <commctrl.h>
 
-#include "cleaner/frm_main.h"
+#include <algorithm>
+#include <iterator>
+
 #include "common/ui.h"
 
 namespace purgex {
@@ -15,8 +19,19 @@ constexpr Ctl kForm = Ctl::Count;  // parent: the window itself
 constexpr int kFirstControlId = 1000;
 constexpr wchar_t kFrameClass[] = L"PurgexFrame";
 
-enum class Kind { Banner, Label, CentredLabel, SampleList, ResultList, Button, ColouredButton, Frame, Progress,
-                  StatusBar, HiddenList };
+enum class Kind {
+    Banner,
+    Label,
+    CentredLabel,
+    SampleList,
+    ResultList,
+    Button,
+    ColouredButton,
+    Frame,
+    Progress,
+    StatusBar,
+    HiddenList
+};
 
 struct ControlSpec {
     Ctl id;
@@ -36,7 +51,8 @@ const ControlSpec kControls[] = {
     {Ctl::cmdAdd, Kind::Button, L"Them vao mau virus", 7320, 960, 1695, 375, kForm, true},
     {Ctl::cmdDel, Kind::Button, L"Xoa mau virus", 7320, 1440, 1695, 375, kForm, true},
     {Ctl::cmdOption, Kind::ColouredButton, L"Diet Virus", 7320, 1920, 1695, 1215, kForm, true},
-    {Ctl::cmdStart, Kind::ColouredButton, L"Bat dau quet voi cac mau virus", 3240, 2640, 3015, 495, kForm, true},
+    {Ctl::cmdStart, Kind::ColouredButton, L"Bat dau quet voi cac mau virus", 3240, 2640, 3015, 495, kForm,
+     true},
     {Ctl::fm, Kind::Frame, L"Ket qua quet", 120, 3240, 8895, 3495, kForm, true},
     {Ctl::lblREG, Kind::Label, L"Tim trong Registry", 120, 360, 2775, 255, Ctl::fm, true},
     {Ctl::lblPro, Kind::Label, L"Tim trong bo nho", 3000, 360, 2775, 255, Ctl::fm, true},
@@ -63,10 +79,10 @@ struct ColumnSpec {
     int width;  // twips
 };
 const ColumnSpec kColumns[] = {
-    {Ctl::lstFile, L"Tap tin", 4000},   {Ctl::lstFile, L"Ma nhan dang", 4000},
-    {Ctl::LVREG, L"Ten khoa", 1440},    {Ctl::LVREG, L"Gia tri", 1440},
-    {Ctl::LVREG, L"Duong dan", 1440},   {Ctl::LVPRO, L"Tien trinh", 1440},
-    {Ctl::LVPRO, L"Duong dan", 1440},   {Ctl::LVPRO, L"Chi so", 1440},
+    {Ctl::lstFile, L"Tap tin", 4000},  {Ctl::lstFile, L"Ma nhan dang", 4000},
+    {Ctl::LVREG, L"Ten khoa", 1440},   {Ctl::LVREG, L"Gia tri", 1440},
+    {Ctl::LVREG, L"Duong dan", 1440},  {Ctl::LVPRO, L"Tien trinh", 1440},
+    {Ctl::LVPRO, L"Duong dan", 1440},  {Ctl::LVPRO, L"Chi so", 1440},
     {Ctl::LVFILE, L"File Path", 3000},
 };
 
@@ -74,8 +90,9 @@ constexpr int kStatusPanel1Width = 1440;
 const wchar_t* const kStatusPanels[] = {L"Trang thai", L"San sang"};
 constexpr int kMinWidth = 8200, kMinHeight = 7400;
 
-size_t Index(Ctl id) { return static_cast<size_t>(id); }
-const ControlSpec& SpecOf(Ctl id) { return kControls[Index(id)]; }
+size_t Index(Ctl id) {
+    return static_cast<size_t>(id);
+}
 
 // A frame of the result area: an etched border with an optional caption. A
 // window of its own rather than a group box, so that it can hold children;
@@ -112,6 +129,10 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
         case WM_NOTIFY:
         case WM_DRAWITEM:
             return SendMessageW(GetAncestor(frame, GA_ROOT), message, wParam, lParam);
+        case WM_CTLCOLORSTATIC:
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNTEXT));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         case WM_SETFONT:
             SetWindowLongPtrW(frame, GWLP_USERDATA, static_cast<LONG_PTR>(wParam));
             if (lParam) InvalidateRect(frame, nullptr, TRUE);
@@ -147,17 +168,28 @@ struct WindowKind {
 WindowKind KindOf(Kind kind) {
     constexpr DWORD kListStyle = WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS;
     switch (kind) {
-        case Kind::Banner: return {L"STATIC", SS_OWNERDRAW};
-        case Kind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX};
-        case Kind::CentredLabel: return {L"STATIC", SS_CENTER | SS_NOPREFIX};
-        case Kind::SampleList: return {WC_LISTVIEWW, kListStyle};
-        case Kind::ResultList: return {WC_LISTVIEWW, kListStyle};
-        case Kind::Button: return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE};
-        case Kind::ColouredButton: return {L"BUTTON", WS_TABSTOP | BS_OWNERDRAW};
-        case Kind::Frame: return {kFrameClass, WS_CLIPCHILDREN};
-        case Kind::Progress: return {PROGRESS_CLASSW, PBS_SMOOTH};
-        case Kind::StatusBar: return {STATUSCLASSNAMEW, SBARS_SIZEGRIP};
-        case Kind::HiddenList: return {L"LISTBOX", LBS_NOINTEGRALHEIGHT};
+        case Kind::Banner:
+            return {L"STATIC", SS_OWNERDRAW};
+        case Kind::Label:
+            return {L"STATIC", SS_LEFT | SS_NOPREFIX};
+        case Kind::CentredLabel:
+            return {L"STATIC", SS_CENTER | SS_NOPREFIX};
+        case Kind::SampleList:
+            return {WC_LISTVIEWW, kListStyle};
+        case Kind::ResultList:
+            return {WC_LISTVIEWW, kListStyle};
+        case Kind::Button:
+            return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE};
+        case Kind::ColouredButton:
+            return {L"BUTTON", WS_TABSTOP | BS_OWNERDRAW};
+        case Kind::Frame:
+            return {kFrameClass, WS_CLIPCHILDREN};
+        case Kind::Progress:
+            return {PROGRESS_CLASSW, PBS_SMOOTH};
+        case Kind::StatusBar:
+            return {STATUSCLASSNAMEW, SBARS_SIZEGRIP};
+        case Kind::HiddenList:
+            return {L"LISTBOX", LBS_NOINTEGRALHEIGHT};
     }
     return {L"STATIC", 0};
 }
@@ -184,9 +216,13 @@ struct TwipsRect {
     int left, top, width, height;
 };
 
+// The banner's picture fills its upper part; the prompt below overlaps the
+// rest, which keeps the window's face colour.
 void DrawBanner(const DRAWITEMSTRUCT& item, HFONT titleFont, HFONT textFont) {
     HDC dc = item.hDC;
-    const RECT r = item.rcItem;
+    RECT r = item.rcItem;
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    r.bottom = r.top + (r.bottom - r.top) * 4 / 5;
     // A horizontal blend from deep blue to teal, in bands.
     const int width = r.right - r.left;
     constexpr int kBands = 64;
@@ -247,7 +283,7 @@ bool frmMain::CreateControls(HINSTANCE instance) {
     RegisterFrameClass(instance);
     font_ = TahomaFont(825, FW_NORMAL, dpi_);
     optionFont_ = TahomaFont(1425, FW_BOLD, dpi_);
-    bannerFont_ = TahomaFont(2000, FW_BOLD, dpi_);
+    bannerFont_ = TahomaFont(1600, FW_BOLD, dpi_);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 
     for (const auto& spec : kControls) {
@@ -318,7 +354,8 @@ void frmMain::Layout() {
     at(Ctl::lbl1).left = W / 2 - at(Ctl::lbl1).width / 2;
     at(Ctl::fm).width = W - 360;
     at(Ctl::lstFile).width = W - at(Ctl::cmdAdd).width - 480;
-    for (Ctl button : {Ctl::cmdAdd, Ctl::cmdDel, Ctl::cmdOption}) at(button).left = W - at(button).width - 240;
+    for (Ctl button : {Ctl::cmdAdd, Ctl::cmdDel, Ctl::cmdOption})
+        at(button).left = W - at(button).width - 240;
     at(Ctl::cmdStart).left = W / 2 - at(Ctl::cmdStart).width / 2;
     at(Ctl::fm).height = H - at(Ctl::fm).top - 700 - barHeight;
 
@@ -371,7 +408,8 @@ void frmMain::OnDrawItem(const DRAWITEMSTRUCT& item) {
     if (item.hwndItem == control(Ctl::lbl1)) {
         DrawBanner(item, static_cast<HFONT>(bannerFont_.get()), static_cast<HFONT>(font_.get()));
     } else if (item.hwndItem == control(Ctl::cmdStart) || item.hwndItem == control(Ctl::cmdOption)) {
-        DrawColouredButton(item, BackColor(item.hwndItem == control(Ctl::cmdStart) ? Ctl::cmdStart : Ctl::cmdOption));
+        DrawColouredButton(
+            item, BackColor(item.hwndItem == control(Ctl::cmdStart) ? Ctl::cmdStart : Ctl::cmdOption));
     }
 }
 

@@ -1,6 +1,7 @@
 // Purgex entry point: the start-up check, then the main window and its
 // message loop. Closing the main window ends the program.
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <string>
@@ -17,12 +18,8 @@ std::wstring CommonDialogControlPath() {
     return path + L"\\System32\\Comdlg32.ocx";
 }
 
-// The common dialog control serves only save dialogs of the report window;
-// our windows use the platform's own dialogs instead, so a missing control
-// is left missing: nothing is written into the system folder and no
-// registration is started.
-void CheckCommonDialogControl() {
-    if (suite::FileExists(CommonDialogControlPath())) return;
+bool CommonDialogControlInstalled() {
+    return suite::FileExists(CommonDialogControlPath());
 }
 
 }  // namespace
@@ -31,7 +28,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
                                               ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
-    CheckCommonDialogControl();
+    if (!CommonDialogControlInstalled()) {
+        // The control would serve only the report's save dialog, and our
+        // windows use the platform's own dialogs: nothing is written into the
+        // system folder and no registration is started.
+    }
 
     purgex::frmMain window;
     window.SetEvents({[] { PostQuitMessage(0); }, nullptr});

@@ -134,7 +134,8 @@ std::vector<std::wstring> ListBoxTexts(HWND list) {
 
 void SetListBoxTexts(HWND list, const std::vector<std::wstring>& texts) {
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (const auto& text : texts) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    for (const auto& text : texts)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 }  // namespace purgex
