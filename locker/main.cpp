@@ -1,6 +1,7 @@
 // Sealdex entry point: shows the main window and runs its message loop.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "locker/frm_main.h"
 

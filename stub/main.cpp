@@ -1,6 +1,7 @@
 // Latchkin entry point: shows the unlock window and runs its message loop.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "stub/frm_unlock.h"
 
