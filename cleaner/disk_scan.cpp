@@ -129,24 +129,26 @@ private:
 
     // The files of one folder that match the pattern. Stop ends the loop but
     // not the walk; events run around every entry so the window stays alive.
+    // Events run after an entry, before the next and before its path is shown
+    // with nothing done in between, so one turn of the queue serves all three:
+    // under Wine every look at the queue costs tens of microseconds.
     bool ExamineFolder(const std::wstring& base, const std::vector<Entry>& entries) {
         const std::vector<Entry> matching = Matching(base, entries);
         if (matching.empty()) return true;
         for (const Entry& entry : matching) {
             if (!observer_.PumpEvents()) return false;
             if (observer_.StopRequested()) break;
-            if (!entry.folder) {
-                const std::wstring full = base + entry.name;
-                if (!observer_.PumpEvents()) return false;
-                observer_.ShowExamining(full);
-                if (!observer_.PumpEvents()) return false;
-                // The search already gave the size: a file that no sample's size
-                // fits is not asked again. CheckFile begins with the existence
-                // test itself.
-                if (matcher_.SizeCanMatch(entry.size) && matcher_.CheckFile(full)) list_.AddRow({full});
-            }
+            if (entry.folder) continue;
+            const std::wstring full = base + entry.name;
+            observer_.ShowExamining(full);
+            // The path is painted before the file is read.
             if (!observer_.PumpEvents()) return false;
+            // The search already gave the size: a file that no sample's size
+            // fits is not asked again. CheckFile begins with the existence
+            // test itself.
+            if (matcher_.SizeCanMatch(entry.size) && matcher_.CheckFile(full)) list_.AddRow({full});
         }
+        // After the last entry and the closed search alike.
         return observer_.PumpEvents();
     }
 

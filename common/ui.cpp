@@ -3,6 +3,10 @@
 namespace suite {
 
 bool PumpPendingMessages() {
+    // Asking whether anything is queued costs far less than an empty
+    // PeekMessage (which also flushes surfaces and yields), and long work
+    // asks at every file.
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return true;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
