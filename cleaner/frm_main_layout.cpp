@@ -196,12 +196,12 @@ WindowKind KindOf(Kind kind) {
 
 void AddColumns(HWND list, Ctl id, int dpi) {
     int column = 0;
-    for (const auto& spec : kColumns) {
-        if (spec.list != id) continue;
+    for (const auto& def : kColumns) {
+        if (def.list != id) continue;
         LVCOLUMNW lvc{};
         lvc.mask = LVCF_TEXT | LVCF_WIDTH;
-        lvc.pszText = const_cast<wchar_t*>(spec.title);
-        lvc.cx = suite::TwipsToPixels(spec.width, dpi);
+        lvc.pszText = const_cast<wchar_t*>(def.title);
+        lvc.cx = suite::TwipsToPixels(def.width, dpi);
         SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column++), reinterpret_cast<LPARAM>(&lvc));
     }
 }
@@ -286,27 +286,27 @@ bool frmMain::CreateControls(HINSTANCE instance) {
     bannerFont_ = TahomaFont(1600, FW_BOLD, dpi_);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 
-    for (const auto& spec : kControls) {
-        const WindowKind kind = KindOf(spec.kind);
-        HWND parent = spec.parent == kForm ? window_ : control(spec.parent);
-        DWORD style = WS_CHILD | WS_CLIPSIBLINGS | kind.style | (spec.visible ? WS_VISIBLE : 0);
-        const auto id = static_cast<UINT_PTR>(kFirstControlId + static_cast<int>(Index(spec.id)));
-        HWND h = CreateWindowExW(0, kind.className, spec.text, style, suite::TwipsToPixels(spec.left, dpi_),
-                                 suite::TwipsToPixels(spec.top, dpi_), suite::TwipsToPixels(spec.width, dpi_),
-                                 suite::TwipsToPixels(spec.height, dpi_), parent, reinterpret_cast<HMENU>(id),
+    for (const auto& def : kControls) {
+        const WindowKind kind = KindOf(def.kind);
+        HWND parent = def.parent == kForm ? window_ : control(def.parent);
+        DWORD style = WS_CHILD | WS_CLIPSIBLINGS | kind.style | (def.visible ? WS_VISIBLE : 0);
+        const auto id = static_cast<UINT_PTR>(kFirstControlId + static_cast<int>(Index(def.id)));
+        HWND h = CreateWindowExW(0, kind.className, def.text, style, suite::TwipsToPixels(def.left, dpi_),
+                                 suite::TwipsToPixels(def.top, dpi_), suite::TwipsToPixels(def.width, dpi_),
+                                 suite::TwipsToPixels(def.height, dpi_), parent, reinterpret_cast<HMENU>(id),
                                  instance, nullptr);
         if (!h) return false;
-        controls_[Index(spec.id)] = h;
-        HGDIOBJ font = spec.id == Ctl::cmdOption ? optionFont_.get() : font_.get();
+        controls_[Index(def.id)] = h;
+        HGDIOBJ font = def.id == Ctl::cmdOption ? optionFont_.get() : font_.get();
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
-        if (spec.kind == Kind::SampleList || spec.kind == Kind::ResultList) {
+        if (def.kind == Kind::SampleList || def.kind == Kind::ResultList) {
             DWORD extended = LVS_EX_FULLROWSELECT;
             // The scans set every row of a result list checked.
-            if (spec.kind == Kind::ResultList) extended |= LVS_EX_CHECKBOXES;
+            if (def.kind == Kind::ResultList) extended |= LVS_EX_CHECKBOXES;
             ListView_SetExtendedListViewStyle(h, extended);
-            AddColumns(h, spec.id, dpi_);
-        } else if (spec.kind == Kind::Progress) {
+            AddColumns(h, def.id, dpi_);
+        } else if (def.kind == Kind::Progress) {
             SendMessageW(h, PBM_SETRANGE32, 0, 100);
         }
     }
@@ -348,7 +348,7 @@ void frmMain::Layout() {
     const int barHeight = tw(barRect.bottom - barRect.top);
 
     std::array<TwipsRect, kControlCount> r;
-    for (const auto& spec : kControls) r[Index(spec.id)] = {spec.left, spec.top, spec.width, spec.height};
+    for (const auto& def : kControls) r[Index(def.id)] = {def.left, def.top, def.width, def.height};
     auto at = [&r](Ctl id) -> TwipsRect& { return r[Index(id)]; };
 
     at(Ctl::lbl1).left = W / 2 - at(Ctl::lbl1).width / 2;
@@ -388,10 +388,10 @@ void frmMain::Layout() {
     at(Ctl::cmdStop).top = at(Ctl::LVFILE).top + 800;
     at(Ctl::cmdStop).left = at(Ctl::LVFILE).left + 800;
 
-    for (const auto& spec : kControls) {
-        if (spec.kind == Kind::StatusBar || spec.kind == Kind::HiddenList) continue;
-        const TwipsRect& t = r[Index(spec.id)];
-        SetWindowPos(control(spec.id), nullptr, px(t.left), px(t.top), px(t.width), px(t.height),
+    for (const auto& def : kControls) {
+        if (def.kind == Kind::StatusBar || def.kind == Kind::HiddenList) continue;
+        const TwipsRect& t = r[Index(def.id)];
+        SetWindowPos(control(def.id), nullptr, px(t.left), px(t.top), px(t.width), px(t.height),
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     int parts[] = {px(kStatusPanel1Width), px(W)};
