@@ -53,4 +53,35 @@ void CenterOnScreen(HWND window) {
                  area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
+HWND CreateTopWindow(HINSTANCE instance, const TopWindowDef& def) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = def.procedure;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = def.className;
+    RegisterClassExW(&wc);
+
+    HWND window = CreateWindowExW(0, def.className, def.caption, def.style, CW_USEDEFAULT, CW_USEDEFAULT, 100,
+                                  100, nullptr, nullptr, instance, nullptr);
+    if (!window) return nullptr;
+    const int dpi = WindowDpi(window);
+    RECT r{0, 0, TwipsToPixels(def.clientWidthTwips, dpi), TwipsToPixels(def.clientHeightTwips, dpi)};
+    AdjustWindowRectEx(&r, def.style, FALSE, 0);
+    SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    CenterOnScreen(window);
+    ShowWindow(window, SW_SHOW);
+    return window;
+}
+
+int RunMessageLoop() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
 }  // namespace suite

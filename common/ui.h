@@ -25,4 +25,20 @@ std::wstring WindowText(HWND window);
 // Centres a window on the screen's work area.
 void CenterOnScreen(HWND window);
 
+// A program's top-level window: white background, a client area given in
+// twips at the window's own DPI, centred on the screen.
+struct TopWindowDef {
+    const wchar_t* className;
+    const wchar_t* caption;
+    DWORD style;
+    int clientWidthTwips;
+    int clientHeightTwips;
+    WNDPROC procedure;
+};
+// Registers the class, creates and shows the window; nullptr on failure.
+HWND CreateTopWindow(HINSTANCE instance, const TopWindowDef& def);
+
+// The program's message loop, until WM_QUIT; gives its exit code.
+int RunMessageLoop();
+
 }  // namespace suite

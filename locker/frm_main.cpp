@@ -6,10 +6,6 @@ namespace sealdex {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"SealdexMain";
-constexpr int kWidthTwips = 7200;
-constexpr int kHeightTwips = 5400;
-
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY:
@@ -23,27 +19,10 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 HWND CreateMainWindow(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = MainProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = kClassName;
-    RegisterClassExW(&wc);
-
     // Fixed single border, no maximise box.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    HWND window = CreateWindowExW(0, kClassName, kMainCaption, style, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
-                                  nullptr, nullptr, instance, nullptr);
-    if (!window) return nullptr;
-    const int dpi = suite::WindowDpi(window);
-    RECT r{0, 0, suite::TwipsToPixels(kWidthTwips, dpi), suite::TwipsToPixels(kHeightTwips, dpi)};
-    AdjustWindowRectEx(&r, style, FALSE, 0);
-    SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-    suite::CenterOnScreen(window);
-    ShowWindow(window, SW_SHOW);
-    return window;
+    return suite::CreateTopWindow(
+        instance, {L"SealdexMain", kMainCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                   7200, 5400, MainProc});
 }
 
 }  // namespace sealdex

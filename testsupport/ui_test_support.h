@@ -52,6 +52,25 @@ public:
 // files it was given).
 std::wstring OwnFolder();
 
+// A program of the suite started from OwnFolder() for an out-of-process
+// test; ended by force if it is still running when the test is done.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::wstring& exeName);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    DWORD id() const { return id_; }
+    // True when the program ended within the time; its exit code then.
+    bool WaitForExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
 // Waits up to `timeoutMs` for a top-level window with this caption, letting
 // this thread's messages run meanwhile.
 HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs = 15000);

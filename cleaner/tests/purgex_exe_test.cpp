@@ -6,7 +6,6 @@
 
 #include "cleaner/frm_main.h"
 #include "common/fingerprint.h"
-#include "common/handles.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
 
@@ -22,14 +21,8 @@ TEST(PurgexExe, ShowsItsWindowAndEndsWhenItCloses) {
     const std::wstring control = SystemFolderFile(L"Comdlg32.ocx");
     const bool controlThere = suite::FileExists(control);
 
-    const std::wstring path = testsupport::OwnFolder() + L"\\Purgex.exe";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    std::wstring commandLine = L"\"" + path + L"\"";
-    ASSERT_TRUE(CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &pi));
-    suite::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    testsupport::RunningProgram purgexExe(L"Purgex.exe");
+    ASSERT_TRUE(purgexExe.started());
 
     HWND window = testsupport::WaitForWindow(purgex::kMainCaption);
     ASSERT_NE(window, nullptr);
@@ -40,7 +33,7 @@ TEST(PurgexExe, ShowsItsWindowAndEndsWhenItCloses) {
     ASSERT_TRUE(IsWindowVisible(window));
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    EXPECT_EQ(owner, pi.dwProcessId);
+    EXPECT_EQ(owner, purgexExe.id());
     RECT client{};
     GetClientRect(window, &client);
     const int dpi = suite::WindowDpi(window);
@@ -59,9 +52,8 @@ TEST(PurgexExe, ShowsItsWindowAndEndsWhenItCloses) {
     EXPECT_EQ(suite::FileExists(control), controlThere);
 
     PostMessageW(window, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.get(), &exitCode);
+    ASSERT_TRUE(purgexExe.WaitForExit(10000, &exitCode));
     EXPECT_EQ(exitCode, 0u);
 }
 

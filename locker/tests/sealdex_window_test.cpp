@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/handles.h"
 #include "common/text.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
@@ -20,21 +19,15 @@ struct Program {
 // Starts the program, finds its window by caption, closes it and checks that
 // the process ends.
 void StartFindAndClose(const Program& program) {
-    const std::wstring path = testsupport::OwnFolder() + L"\\" + program.exe;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    std::wstring commandLine = L"\"" + path + L"\"";
-    ASSERT_TRUE(CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &pi));
-    suite::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    testsupport::RunningProgram running(program.exe);
+    ASSERT_TRUE(running.started());
 
     HWND window = testsupport::WaitForWindow(program.caption);
     ASSERT_NE(window, nullptr) << "no window captioned " << suite::ToAnsi(program.caption);
     EXPECT_EQ(suite::WindowText(window), program.caption);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    EXPECT_EQ(owner, pi.dwProcessId);
+    EXPECT_EQ(owner, running.id());
     if (program.clientWidthTwips) {
         RECT client{};
         GetClientRect(window, &client);
@@ -44,7 +37,7 @@ void StartFindAndClose(const Program& program) {
     }
 
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(running.WaitForExit(10000));
 }
 
 TEST(Programs, StartAndShowTheirWindows) {
