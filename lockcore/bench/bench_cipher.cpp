@@ -14,6 +14,7 @@
 #include "lockcore/bench/bench.h"
 #include "lockcore/build_settings.h"
 #include "lockcore/cipher.h"
+#include "lockcore/tests/reference_cipher.h"
 
 namespace lockcore::bench {
 namespace {
@@ -26,65 +27,6 @@ const char kKey[] = "0123456789ABCDEF0123456789ABCDEF";
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
-
-// The key stream as described, one step at a time, every index reduced with "mod".
-class PlainCipher {
-public:
-    void Init(std::string_view k, std::string_view k2) {
-        int a[17] = {}, b[23] = {};
-        const int l1 = static_cast<int>(k.size()), l2 = static_cast<int>(k2.size());
-        for (int x = 0; x < 463; ++x) t1[x] = x;
-        int j = 0;
-        for (int x = 0; x < 463; ++x) {
-            const int t = t1[x];
-            j = (t + j + static_cast<uint8_t>(k[x % l1])) % 463;
-            t1[x] = t1[j];
-            t1[j] = t;
-        }
-        for (int x = 0; x < 463; ++x) a[x % 17] ^= t1[x] % 256;
-        for (int x = 0; x < 251; ++x) t2[x] = x;
-        for (int x = 0; x < 251; ++x) {
-            const int t = t2[x];
-            j = (j + t + a[x % 17]) % 251;
-            t2[x] = t2[j];
-            t2[j] = t;
-        }
-        for (int x = 0; x < 251; ++x) b[x % 23] ^= t2[x] % 256;
-        if (l2 > 0)
-            for (int x = 0; x < 23; ++x) b[x] ^= static_cast<uint8_t>(k2[x % l2]);
-        for (int x = 0; x < 181; ++x) t3[x] = x;
-        for (int x = 0; x < 181; ++x) {
-            const int t = t3[x];
-            j = (j + t + b[x % 23]) % 181;
-            t3[x] = t3[j];
-            t3[j] = t;
-        }
-        i1 = j1 = i2 = j2 = i3 = j3 = f = 0;
-    }
-    int Next() {
-        i1 = (i1 + 1) % 463;
-        j1 = (t1[i1] + j1 + f) % 463;
-        std::swap(t1[i1], t1[j1]);
-        const int d = t1[(t1[j1] + t1[i1]) % 463] % 256;
-        i2 = (i2 + 1) % 251;
-        j2 = (t2[i2] + j2 + d) % 251;
-        std::swap(t2[i2], t2[j2]);
-        const int o = t2[(t2[j2] + t2[i2]) % 251];
-        i3 = (i3 + 1) % 181;
-        j3 = (t3[i3] + j3 + o) % 181;
-        std::swap(t3[i3], t3[j3]);
-        const int w = t3[(t3[j3] + t3[i3]) % 181];
-        return (d + o + w) % 256;
-    }
-    uint8_t Encrypt(uint8_t p) {
-        f = p ^ Next();
-        return static_cast<uint8_t>(f);
-    }
-
-private:
-    int t1[463], t2[251], t3[181];
-    int i1 = 0, j1 = 0, i2 = 0, j2 = 0, i3 = 0, j3 = 0, f = 0;
-};
 
 void Figure(const char* name, double value, const char* unit) {
     std::printf("figure %s %.3f %s\n", name, value, unit);
@@ -146,7 +88,7 @@ void RunCipher(const Buffers& buffers) {
                "MB/s");
 
         const size_t plainBytes = std::min<size_t>(text.size(), 30u * 1000u * 1000u);
-        PlainCipher plain;
+        reference::ReferenceCipher plain;
         plain.Init(kKey, settings::kFixedCipherKey);
         const auto start = Clock::now();
         for (size_t i = 0; i < plainBytes; ++i) work[i] = plain.Encrypt(text[i]);
