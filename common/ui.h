@@ -38,6 +38,9 @@ struct TopWindowDef {
 // Registers the class, creates and shows the window; nullptr on failure.
 HWND CreateTopWindow(HINSTANCE instance, const TopWindowDef& def);
 
+// The procedure of a window that only ends the program when it is closed.
+LRESULT CALLBACK QuitOnDestroyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The program's message loop, until WM_QUIT; gives its exit code.
 int RunMessageLoop();
 

@@ -4,25 +4,11 @@
 
 namespace sealdex {
 
-namespace {
-
-LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcW(window, message, wParam, lParam);
-    }
-}
-
-}  // namespace
-
 HWND CreateMainWindow(HINSTANCE instance) {
     // Fixed single border, no maximise box.
     return suite::CreateTopWindow(
         instance, {L"SealdexMain", kMainCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                   7200, 5400, MainProc});
+                   7200, 5400, suite::QuitOnDestroyProc});
 }
 
 }  // namespace sealdex
