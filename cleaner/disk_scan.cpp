@@ -141,12 +141,13 @@ private:
             if (entry.folder) continue;
             const std::wstring full = base + entry.name;
             observer_.ShowExamining(full);
-            // The path is painted before the file is read.
-            if (!observer_.PumpEvents()) return false;
             // The search already gave the size: a file that no sample's size
-            // fits is not asked again. CheckFile begins with the existence
-            // test itself.
-            if (matcher_.SizeCanMatch(entry.size) && matcher_.CheckFile(full)) list_.AddRow({full});
+            // fits is settled at once, and the next turn of the queue paints
+            // its path. Any other is read, so its path is painted first.
+            // CheckFile begins with the existence test itself.
+            if (!matcher_.SizeCanMatch(entry.size)) continue;
+            if (!observer_.PumpEvents()) return false;
+            if (matcher_.CheckFile(full)) list_.AddRow({full});
         }
         // After the last entry and the closed search alike.
         return observer_.PumpEvents();
