@@ -47,6 +47,17 @@ public:
     Started& operator=(const Started&) = delete;
 
     bool running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+    // Waits until the process's image path can be read, as the scan reads it;
+    // a loaded machine may take a while to get there.
+    bool Loaded() const {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20)) {
+            suite::UniqueHandle query(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id()));
+            wchar_t path[MAX_PATH];
+            DWORD length = MAX_PATH;
+            if (query && QueryFullProcessImageNameW(query.get(), 0, path, &length)) return true;
+        }
+        return false;
+    }
     DWORD id() const { return info_.dwProcessId; }
     HANDLE thread() const { return thread_.get(); }
 
@@ -97,7 +108,7 @@ TEST_F(ProcessScan, ListsEveryProcessOfTheSampleAndSuspendsThem) {
     AppendBytes(innocentExe, 1);
     Started first(virus_), second(virus_), innocent(innocentExe);
     ASSERT_TRUE(first.running() && second.running() && innocent.running());
-    Sleep(300);  // let the processes finish loading
+    ASSERT_TRUE(first.Loaded() && second.Loaded() && innocent.Loaded());
 
     TestList lvpro(3);
     lvpro.list().AddRow({L"left from before", L"", L""});
@@ -141,7 +152,7 @@ TEST_F(ProcessScan, ARunningSampleOverTheCandidateLimitIsNeverFound) {
     AppendBytes(big, static_cast<size_t>(purgex::kMaxCandidateSize));
     Started sleeper(big);
     ASSERT_TRUE(sleeper.running());
-    Sleep(300);
+    ASSERT_TRUE(sleeper.Loaded());
     TestList lvpro(3);
     EXPECT_TRUE(Scan(MatcherOf({big}), lvpro).empty());
 }
