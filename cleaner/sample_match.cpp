@@ -68,10 +68,10 @@ Sample TakeSample(const std::wstring& path) {
 }
 
 SampleMatcher::SampleMatcher(std::vector<Sample> samples) : samples_(std::move(samples)) {
-    HCRYPTPROV provider = 0;
-    if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
-        provider_.reset(reinterpret_cast<void*>(provider),
-                        [](void* held) { CryptReleaseContext(reinterpret_cast<HCRYPTPROV>(held), 0); });
+    auto provider = std::make_shared<suite::CryptContext>();
+    if (CryptAcquireContextW(provider->put(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                             CRYPT_VERIFYCONTEXT))
+        provider_ = std::move(provider);
     for (const Sample& sample : samples_)
         if (CanMatch(sample)) sizes_.push_back(sample.size);
     std::sort(sizes_.begin(), sizes_.end());

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+
 #include <string>
 #include <vector>
+#include "common/handles.h"
 
 namespace purgex {
 
@@ -45,7 +47,7 @@ private:
     std::vector<uint64_t> sizes_;  // sorted sizes of the samples that can match
     // A provider context held for the matcher's life, so that each digest's
     // own context does not load and unload the provider again.
-    std::shared_ptr<void> provider_;
+    std::shared_ptr<suite::CryptContext> provider_;
 };
 
 }  // namespace purgex
