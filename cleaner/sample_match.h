@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <memory>
-
 #include <string>
 #include <vector>
+
 #include "common/handles.h"
 
 namespace purgex {
