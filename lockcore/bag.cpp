@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "lockcore/endian.h"
+
 namespace lockcore {
 namespace {
 
@@ -29,8 +31,8 @@ size_t ValueSize(const BagValue& value) {
 template <typename Put>
 void Emit(const std::vector<BagEntry>& entries, Put&& put) {
     const auto u32 = [&](uint64_t v) {
-        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        uint8_t b[4];
+        StoreLe<uint32_t>(b, static_cast<uint32_t>(v));
         put(b, 4);
     };
     const auto bytes = [&](const void* p, size_t n) { put(static_cast<const uint8_t*>(p), n); };
@@ -45,8 +47,8 @@ void Emit(const std::vector<BagEntry>& entries, Put&& put) {
         if (const auto* text = std::get_if<std::string>(&e.value)) {
             bytes(text->data(), text->size());
         } else if (const auto* number = std::get_if<int16_t>(&e.value)) {
-            const auto v = static_cast<uint16_t>(*number);
-            const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+            uint8_t b[2];
+            StoreLe<uint16_t>(b, static_cast<uint16_t>(*number));
             put(b, 2);
         } else if (const auto* array = std::get_if<std::vector<uint8_t>>(&e.value)) {
             bytes(array->data(), array->size());
@@ -74,8 +76,7 @@ public:
     }
     bool U32(uint32_t& v) {
         if (left_ < 4) return false;
-        v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
-            static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
+        v = LoadLe<uint32_t>(p_);
         p_ += 4;
         left_ -= 4;
         return true;
@@ -113,7 +114,7 @@ bool ParseValue(uint8_t type, const uint8_t* p, size_t n, BagValue& value) {
             return true;
         case 2:
             if (n != 2) return false;
-            value = static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+            value = static_cast<int16_t>(LoadLe<uint16_t>(p));
             return true;
         case 3:
             value = std::vector<uint8_t>(p, p + n);

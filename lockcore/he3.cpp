@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "lockcore/endian.h"
+
 namespace lockcore {
 namespace {
 
@@ -20,22 +22,6 @@ constexpr unsigned kMaxPackedLength = 57;
 int Percent(int a, int b, uint64_t pos, uint64_t n) {
     if (n == 0) return a;
     return a + static_cast<int>((2 * static_cast<uint64_t>(b) * pos + n) / (2 * n));
-}
-
-inline uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-inline void Store64(uint8_t* p, uint64_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    std::memcpy(p, &v, 8);
 }
 
 void MakeStored(std::vector<uint8_t>& data) {
@@ -137,7 +123,7 @@ uint8_t* PackSymbols(const uint8_t* src, size_t count, uint8_t* out, uint64_t& b
             b |= bits[s] << f;
             f += lengths[s];
         }
-        Store64(out, b);
+        StoreLe<uint64_t>(out, b);
         out += f >> 3;
         b >>= (f & 56u);
         f &= 7u;
@@ -146,7 +132,7 @@ uint8_t* PackSymbols(const uint8_t* src, size_t count, uint8_t* out, uint64_t& b
         const uint8_t s = src[i];
         b |= bits[s] << f;
         f += lengths[s];
-        Store64(out, b);
+        StoreLe<uint64_t>(out, b);
         out += f >> 3;
         b >>= (f & 56u);
         f &= 7u;
@@ -205,7 +191,7 @@ struct BitReader {
 
     // Needs end - in >= 8.
     void Refill8() {
-        buf |= Load64(in) << fill;
+        buf |= LoadLe<uint64_t>(in) << fill;
         in += (63 - fill) >> 3;
         fill |= 56;
     }
@@ -292,7 +278,7 @@ bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vec
     uint8_t* const last = dst + limit - 8;  // limit >= 8 here; 4 lookups give at most 8 bytes
     bool ok = true;
     while (in < stop && o <= last) {
-        buf |= Load64(in) << fill;
+        buf |= LoadLe<uint64_t>(in) << fill;
         in += (63 - fill) >> 3;
         fill |= 56;
         for (int s = 0; s < 4; ++s) {
@@ -360,7 +346,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
         const size_t end = std::min(n, pos + kCountStep);
         size_t i = pos;
         for (; i + 8 <= end; i += 8) {
-            const uint64_t w = Load64(src + i);
+            const uint64_t w = LoadLe<uint64_t>(src + i);
             ++sub[0][w & 0xff];
             ++sub[1][(w >> 8) & 0xff];
             ++sub[2][(w >> 16) & 0xff];
@@ -411,7 +397,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
         const size_t end = std::min(n, pos + kStep);
         uint64_t x = 0;
         size_t i = pos;
-        for (; i + 8 <= end; i += 8) x ^= Load64(src + i);
+        for (; i + 8 <= end; i += 8) x ^= LoadLe<uint64_t>(src + i);
         for (int s = 32; s >= 8; s /= 2) x ^= x >> s;
         uint8_t c = static_cast<uint8_t>(x);
         for (; i < end; ++i) c ^= src[i];
@@ -424,10 +410,8 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
     uint8_t* o = out.data();
     std::memcpy(o, kCompressedId, 4);
     o[4] = checksum;
-    const uint32_t n32 = static_cast<uint32_t>(n);
-    for (int k = 0; k < 4; ++k) o[5 + k] = static_cast<uint8_t>(n32 >> (8 * k));
-    o[9] = static_cast<uint8_t>(distinct & 0xff);
-    o[10] = static_cast<uint8_t>(distinct >> 8);
+    StoreLe<uint32_t>(o + 5, static_cast<uint32_t>(n));
+    StoreLe<uint16_t>(o + 9, static_cast<uint16_t>(distinct));
     size_t at = kHeaderSize;
     for (int v = 0; v < 256; ++v) {
         if (counts[v] == 0) continue;
@@ -468,7 +452,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
         }
     }
     if (fill > 0) {
-        Store64(w, buf);
+        StoreLe<uint64_t>(w, buf);
         ++w;
     }
     out.resize(static_cast<size_t>(w - o));  // == dataStart + dataBytes
@@ -490,11 +474,10 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     const uint8_t* a = data.data();
     if (n < kHeaderSize) return He3Status::Corrupt;
     const uint8_t checksum = a[4];
-    const uint32_t rawN =
-        uint32_t{a[5]} | (uint32_t{a[6]} << 8) | (uint32_t{a[7]} << 16) | (uint32_t{a[8]} << 24);
+    const uint32_t rawN = LoadLe<uint32_t>(a + 5);
     if (rawN > 0x7fffffffu) return He3Status::Corrupt;  // negative as a signed 32-bit number
     const uint64_t wanted = rawN;
-    const size_t c = size_t{a[9]} | (size_t{a[10]} << 8);
+    const size_t c = LoadLe<uint16_t>(a + 9);
     if (c > 256) return He3Status::Corrupt;
     if (n - kHeaderSize < 2 * c) return He3Status::Corrupt;
     if (c == 0 && wanted > 0) return He3Status::Corrupt;
@@ -622,7 +605,7 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
         const size_t end = std::min(produced, pos + kStep);
         uint64_t acc = 0;
         size_t i = pos;
-        for (; i + 8 <= end; i += 8) acc ^= Load64(out.data() + i);
+        for (; i + 8 <= end; i += 8) acc ^= LoadLe<uint64_t>(out.data() + i);
         for (int s = 32; s >= 8; s /= 2) acc ^= acc >> s;
         uint8_t cx = static_cast<uint8_t>(acc);
         for (; i < end; ++i) cx ^= out[i];

@@ -8,6 +8,7 @@
 
 #include "lockcore/build_settings.h"
 #include "lockcore/derive.h"
+#include "lockcore/endian.h"
 #include "lockcore/scramble.h"
 
 namespace lockcore {
@@ -15,19 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Type tag 0x2011 (one-dimensional byte array), 1 dimension, N, lower bound 0.
 std::array<uint8_t, kRecordHeadBytes> RecordHead(uint32_t n) {
     std::array<uint8_t, kRecordHeadBytes> head = {0x11, 0x20, 0x01, 0x00};
-    PutU32(head.data() + 4, n);
+    StoreLe<uint32_t>(head.data() + 4, n);
     return head;
 }
 
@@ -65,13 +57,13 @@ std::optional<LockedFileDescription> ParseLockedFile(uint64_t size, Read&& read,
     if (size < kRecordHeadBytes + 4 || size > kMaxLockedFileBytes) return fail("not a locked file");
     uint8_t tail[4];
     if (!read(size - 4, 4, tail)) return fail("cannot read the file");
-    const uint64_t beginPos = GetU32(tail);
+    const uint64_t beginPos = LoadLe<uint32_t>(tail);
     if (beginPos == 0 || beginPos - 1 + kRecordHeadBytes + 4 > size) return fail("not a locked file");
 
     const uint64_t offset = beginPos - 1;
     uint8_t head[kRecordHeadBytes];
     if (!read(offset, kRecordHeadBytes, head)) return fail("cannot read the file");
-    const uint32_t n = GetU32(head + 4);
+    const uint32_t n = LoadLe<uint32_t>(head + 4);
     const auto expected = RecordHead(n);
     if (!std::equal(head, head + kRecordHeadBytes, expected.begin())) return fail("not a locked file");
     if (offset + kRecordHeadBytes + n + 4 != size) return fail("the record does not fill the file");
@@ -169,7 +161,7 @@ std::optional<std::vector<uint8_t>> ComposeLockedFile(const std::vector<uint8_t>
     const std::vector<uint8_t> bytes = description.Serialize();
     file.insert(file.end(), bytes.begin(), bytes.end());
     uint8_t beginPos[4];
-    PutU32(beginPos, static_cast<uint32_t>(stub.size()));
+    StoreLe<uint32_t>(beginPos, static_cast<uint32_t>(stub.size()));
     file.insert(file.end(), beginPos, beginPos + 4);
     return file;
 }
@@ -192,7 +184,7 @@ bool WriteLockedFile(const fs::path& target, const std::vector<uint8_t>& stub,
         out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
         description.SerializeTo(out);
         uint8_t beginPos[4];
-        PutU32(beginPos, static_cast<uint32_t>(stub.size()));
+        StoreLe<uint32_t>(beginPos, static_cast<uint32_t>(stub.size()));
         out.write(reinterpret_cast<const char*>(beginPos), 4);
         out.close();
         written = !out.fail();

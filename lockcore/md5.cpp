@@ -2,17 +2,10 @@
 
 #include <cstring>
 
+#include "lockcore/endian.h"
+
 namespace lockcore {
 namespace {
-
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
 
 inline uint32_t Rotl(uint32_t x, int c) {
     return (x << c) | (x >> (32 - c));
@@ -46,10 +39,14 @@ void Md5::Init() {
 void Md5::Blocks(const uint8_t* p, size_t count) {
     uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
     for (; count > 0; --count, p += 64) {
-        const uint32_t x0 = Load32(p), x1 = Load32(p + 4), x2 = Load32(p + 8), x3 = Load32(p + 12);
-        const uint32_t x4 = Load32(p + 16), x5 = Load32(p + 20), x6 = Load32(p + 24), x7 = Load32(p + 28);
-        const uint32_t x8 = Load32(p + 32), x9 = Load32(p + 36), x10 = Load32(p + 40), x11 = Load32(p + 44);
-        const uint32_t x12 = Load32(p + 48), x13 = Load32(p + 52), x14 = Load32(p + 56), x15 = Load32(p + 60);
+        const uint32_t x0 = LoadLe<uint32_t>(p), x1 = LoadLe<uint32_t>(p + 4), x2 = LoadLe<uint32_t>(p + 8),
+                       x3 = LoadLe<uint32_t>(p + 12);
+        const uint32_t x4 = LoadLe<uint32_t>(p + 16), x5 = LoadLe<uint32_t>(p + 20),
+                       x6 = LoadLe<uint32_t>(p + 24), x7 = LoadLe<uint32_t>(p + 28);
+        const uint32_t x8 = LoadLe<uint32_t>(p + 32), x9 = LoadLe<uint32_t>(p + 36),
+                       x10 = LoadLe<uint32_t>(p + 40), x11 = LoadLe<uint32_t>(p + 44);
+        const uint32_t x12 = LoadLe<uint32_t>(p + 48), x13 = LoadLe<uint32_t>(p + 52),
+                       x14 = LoadLe<uint32_t>(p + 56), x15 = LoadLe<uint32_t>(p + 60);
         const uint32_t aa = a, bb = b, cc = c, dd = d;
 
         MD5_STEP(MD5_F, a, b, c, d, x0, 0xd76aa478u, 7);
