@@ -141,23 +141,26 @@ std::wstring OwnFolder() {
     return folder.substr(0, folder.find_last_of(L'\\'));
 }
 
-RunningProgram::RunningProgram(const std::wstring& exeName) {
-    const std::wstring path = OwnFolder() + L"\\" + exeName;
-    std::wstring commandLine = L"\"" + path + L"\"";
+RunningProgram::RunningProgram(const std::wstring& exePath) {
+    std::wstring commandLine = L"\"" + exePath + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &si, &pi))
         return;
-    CloseHandle(pi.hThread);
     process_ = pi.hProcess;
+    thread_ = pi.hThread;
     id_ = pi.dwProcessId;
 }
 
 RunningProgram::~RunningProgram() {
     if (!process_) return;
-    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 1);
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(thread_);
     CloseHandle(process_);
 }
 

@@ -52,22 +52,25 @@ public:
 // files it was given).
 std::wstring OwnFolder();
 
-// A program of the suite started from OwnFolder() for an out-of-process
-// test; ended by force if it is still running when the test is done.
+// A program started for a test from its full path; ended by force if it is
+// still running when the test is done.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::wstring& exeName);
+    explicit RunningProgram(const std::wstring& exePath);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool started() const { return process_ != nullptr; }
+    bool running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
     DWORD id() const { return id_; }
+    HANDLE thread() const { return thread_; }  // the main thread
     // True when the program ended within the time; its exit code then.
     bool WaitForExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
 
 private:
     HANDLE process_ = nullptr;
+    HANDLE thread_ = nullptr;
     DWORD id_ = 0;
 };
 

@@ -24,48 +24,19 @@ using enginetest::TestList;
 
 const std::wstring kSleeper = L"purgex_test_sleeper.exe";
 
-// A process started from a file; terminated when the test ends.
-class Started {
-public:
-    explicit Started(const std::wstring& exe) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        std::wstring command = L"\"" + exe + L"\"";
-        if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                           nullptr, &startup, &info_)) {
-            process_.reset(info_.hProcess);
-            thread_.reset(info_.hThread);
-        }
-    }
-    ~Started() {
-        if (process_) {
-            TerminateProcess(process_.get(), 0);
-            WaitForSingleObject(process_.get(), 5000);
-        }
-    }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
+using Started = testsupport::RunningProgram;
 
-    bool running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
-    // Waits until the process's image path can be read, as the scan reads it;
-    // a loaded machine may take a while to get there.
-    bool Loaded() const {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20)) {
-            suite::UniqueHandle query(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id()));
-            wchar_t path[MAX_PATH];
-            DWORD length = MAX_PATH;
-            if (query && QueryFullProcessImageNameW(query.get(), 0, path, &length)) return true;
-        }
-        return false;
+// Waits until the process's image path can be read, as the scan reads it; a
+// loaded machine may take a while to get there.
+bool Loaded(const Started& program) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20)) {
+        suite::UniqueHandle query(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, program.id()));
+        wchar_t path[MAX_PATH];
+        DWORD length = MAX_PATH;
+        if (query && QueryFullProcessImageNameW(query.get(), 0, path, &length)) return true;
     }
-    DWORD id() const { return info_.dwProcessId; }
-    HANDLE thread() const { return thread_.get(); }
-
-private:
-    PROCESS_INFORMATION info_{};
-    suite::UniqueHandle process_;
-    suite::UniqueHandle thread_;
-};
+    return false;
+}
 
 // Suspending once more gives the previous count: at least 1 when the thread
 // was already suspended. The extra suspension is taken back.
@@ -108,7 +79,7 @@ TEST_F(ProcessScan, ListsEveryProcessOfTheSampleAndSuspendsThem) {
     AppendBytes(innocentExe, 1);
     Started first(virus_), second(virus_), innocent(innocentExe);
     ASSERT_TRUE(first.running() && second.running() && innocent.running());
-    ASSERT_TRUE(first.Loaded() && second.Loaded() && innocent.Loaded());
+    ASSERT_TRUE(Loaded(first) && Loaded(second) && Loaded(innocent));
 
     TestList lvpro(3);
     lvpro.list().AddRow({L"left from before", L"", L""});
@@ -152,7 +123,7 @@ TEST_F(ProcessScan, ARunningSampleOverTheCandidateLimitIsNeverFound) {
     AppendBytes(big, static_cast<size_t>(purgex::kMaxCandidateSize));
     Started sleeper(big);
     ASSERT_TRUE(sleeper.running());
-    ASSERT_TRUE(sleeper.Loaded());
+    ASSERT_TRUE(Loaded(sleeper));
     TestList lvpro(3);
     EXPECT_TRUE(Scan(MatcherOf({big}), lvpro).empty());
 }

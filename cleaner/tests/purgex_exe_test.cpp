@@ -21,7 +21,7 @@ TEST(PurgexExe, ShowsItsWindowAndEndsWhenItCloses) {
     const std::wstring control = SystemFolderFile(L"Comdlg32.ocx");
     const bool controlThere = suite::FileExists(control);
 
-    testsupport::RunningProgram purgexExe(L"Purgex.exe");
+    testsupport::RunningProgram purgexExe(testsupport::OwnFolder() + L"\\Purgex.exe");
     ASSERT_TRUE(purgexExe.started());
 
     HWND window = testsupport::WaitForWindow(purgex::kMainCaption);

@@ -19,7 +19,7 @@ struct Program {
 // Starts the program, finds its window by caption, closes it and checks that
 // the process ends.
 void StartFindAndClose(const Program& program) {
-    testsupport::RunningProgram running(program.exe);
+    testsupport::RunningProgram running(testsupport::OwnFolder() + L"\\" + program.exe);
     ASSERT_TRUE(running.started());
 
     HWND window = testsupport::WaitForWindow(program.caption);
