@@ -259,6 +259,21 @@ TEST(LockedFile, LengthLimitIsTheReadersLimit) {
     EXPECT_EQ(Compose(bag, stub).size(), LockedFileLength(stub.size(), bag.SerializedSize()));
 }
 
+// The worked example FORMAT.md gives readers written from it, under the
+// default build settings: the order of the joined parts, the digest text's
+// case and the shifts all show in these values.
+TEST(LockedFile, FormatDocumentExampleHolds) {
+    if (settings::kNameShift != 37 || settings::kSizeNameShift != 91 || settings::kDefaultShift != 13)
+        GTEST_SKIP() << "the example uses the default shifts";
+    const std::string p = PasswordDigest("secret");
+    EXPECT_EQ(p, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
+    EXPECT_EQ(ContentEntryName(p, "No hint!", "a.txt", "5"), "WgVf[g[ZZX^VkiZ\\]Z]ZhZVZVi]k^]Ug");
+    EXPECT_EQ(ContentKey("secret", "No hint!", "a.txt"), "VW^]W[Z\\k[jXVV[[W[Xg^VfXk^ZZZUki");
+    EXPECT_EQ(SizeEntryName("5"), "\x90");
+    EXPECT_EQ(EntryName(kFileSizeEntry), "\x8A\x9F\x8E\x78\x8A\x91\x8E\x6B\x98");
+    EXPECT_EQ(ScrambleText("x", 0), "\x85");
+}
+
 void PutU32(Bytes& file, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
