@@ -1,0 +1,28 @@
+// What every program's main and every long routine share: the common
+// controls, the message loop, and letting pending events run during long
+// work.
+#pragma once
+
+#include <windows.h>
+
+namespace suite {
+
+// Registers the common controls the suite uses (list views, status and
+// progress bars, tabs, ...). Once per process; Window::Create calls it.
+void InitCommonControls();
+
+// Offers a message to the active window of ours first: its accelerators,
+// then the dialog keys (Tab and the arrows move between controls). True when
+// the message was handled and must not be dispatched.
+bool PreTranslate(MSG& msg);
+
+// The program's message loop, until WM_QUIT; gives its exit code.
+int RunMessageLoop();
+
+// Lets every pending window event run, as long work does at fixed points so
+// that the window repaints and its Stop button works. Gives false once the
+// program has been asked to quit (the quit message is put back for the main
+// loop).
+bool PumpPendingMessages();
+
+}  // namespace suite
