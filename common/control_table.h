@@ -129,8 +129,10 @@ public:
     }
 
     // Creates every control of the table on the window, at its DPI and with
-    // its font. False when any control could not be made.
+    // its font. False when any control could not be made. Once the window is
+    // gone the table gives no handles.
     bool Create(const Window& window) {
+        window_ = &window;
         for (size_t row = 0; row < kCount; ++row) {
             const Def& def = defs_[row];
             HWND parent = def.parent == Id::Count ? window.handle() : (*this)[def.parent];
@@ -142,7 +144,10 @@ public:
         return true;
     }
 
-    HWND operator[](Id id) const { return Index(id) < kCount ? handles_[Index(id)] : nullptr; }
+    HWND operator[](Id id) const {
+        if (!window_ || !window_->handle() || Index(id) >= kCount) return nullptr;
+        return handles_[Index(id)];
+    }
 
     // The control of a command or notification id; Id::Count for none.
     static Id IdOf(int controlId) {
@@ -204,6 +209,7 @@ private:
     static size_t Index(Id id) { return static_cast<size_t>(id); }
 
     const Def* defs_;
+    const Window* window_ = nullptr;
     std::vector<HWND> handles_;  // by id
 };
 

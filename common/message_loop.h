@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace suite {
 
 // Registers the common controls the suite uses (list views, status and
@@ -18,6 +20,11 @@ bool PreTranslate(MSG& msg);
 
 // The program's message loop, until WM_QUIT; gives its exit code.
 int RunMessageLoop();
+
+// The same loop while `going` holds (checked before each message). False when
+// the program quit meanwhile; the quit message is then put back, so that the
+// loop further out ends too.
+bool RunMessageLoopWhile(const std::function<bool()>& going);
 
 // Lets every pending window event run, as long work does at fixed points so
 // that the window repaints and its Stop button works. Gives false once the

@@ -24,8 +24,9 @@ bool RegisterClassOnce(const WNDCLASSEXW& wc);
 // optional caption, in its top window's back colour. It hands its children's
 // commands, notifications, owner drawing, control colours and scroll bar
 // messages to its top window, so that the window's handlers see every
-// control wherever it sits. Registered by the first Window::Create.
+// control wherever it sits. Window::Create and CreateControl register it.
 constexpr wchar_t kFrameClass[] = L"SuiteFrame";
+void RegisterFrameClass();
 
 enum class Background { Face, White };
 
