@@ -112,7 +112,9 @@ bool RunningProgram::WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
 HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
-        if (HWND w = FindWindowW(nullptr, caption.c_str())) return w;
+        // Only once shown: a window is created hidden, then sized and shown.
+        HWND w = FindWindowW(nullptr, caption.c_str());
+        if (w && IsWindowVisible(w)) return w;
         if (GetTickCount() - start > timeoutMs) return nullptr;
         PumpFor(50);
     }
