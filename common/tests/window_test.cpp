@@ -15,6 +15,7 @@
 #include "common/control_table.h"
 #include "common/controls.h"
 #include "common/message_loop.h"
+#include "common/ui.h"
 #include "common/window.h"
 #include "common/window_work_host.h"
 #include "window_driver.h"
@@ -200,6 +201,11 @@ TEST(Window, RunsModallyOverItsDisabledOwner) {
     EXPECT_EQ(quit.wParam, 3u);
 }
 
+// Long enough that the host's next offer of events looks at the queue.
+void PastTheLookPace() {
+    Sleep(2 * suite::WindowWorkHost::kEventLookMs);
+}
+
 TEST(WindowWorkHost, ShowsTheItemAndProgressRunsEventsAndSeesTheEnd) {
     TestWindow window;
     ASSERT_TRUE(window.Create());
@@ -222,13 +228,15 @@ TEST(WindowWorkHost, ShowsTheItemAndProgressRunsEventsAndSeesTheEnd) {
     // The program quits while the work runs: false from then on, and the quit
     // is left for the main loop.
     PostQuitMessage(0);
+    PastTheLookPace();
     EXPECT_FALSE(host.PumpEvents());
     EXPECT_TRUE(host.Closing());
     EXPECT_FALSE(host.PumpEvents());
     MSG quit{};
     ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 
-    // A new job starts afresh; the window closed during it ends it.
+    // A new job starts afresh and looks at once; the window closed during it
+    // ends it.
     host.Begin();
     EXPECT_FALSE(host.StopRequested());
     EXPECT_FALSE(host.Closing());
@@ -237,6 +245,63 @@ TEST(WindowWorkHost, ShowsTheItemAndProgressRunsEventsAndSeesTheEnd) {
     EXPECT_TRUE(host.Closing());
     host.ShowItem(L"after");  // touches nothing of the window
     host.SetProgress(50);
+}
+
+// Counts the texts that reach a label.
+int g_labelTexts = 0;
+WNDPROC g_labelProc = nullptr;
+LRESULT CALLBACK CountingLabel(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) ++g_labelTexts;
+    return CallWindowProcW(g_labelProc, label, message, wParam, lParam);
+}
+
+// Offers of events and items at every turn of a tight loop: the queue is
+// looked at and the item painted only at their paces, and the latest item
+// wins.
+TEST(WindowWorkHost, PacesItsLooksAtTheQueueAndItsPaints) {
+    TestWindow window;
+    ASSERT_TRUE(window.Create());
+    suite::WindowWorkHost host(window.handle());
+    HWND label = window[Ctl::lblNote];
+    host.ShowItemInLabel(label);
+    g_labelTexts = 0;
+    g_labelProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingLabel)));
+
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    auto elapsedMs = [&] {
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+               static_cast<double>(frequency.QuadPart);
+    };
+    int offers = 0;
+    int posted = 0;
+    while (elapsedMs() < 200) {
+        // One event always waiting, so that every look runs one.
+        if (posted == window.pings) {
+            PostMessageW(window.handle(), kPing, 0, 0);
+            ++posted;
+        }
+        host.ShowItem(L"item " + std::to_wstring(offers));
+        ASSERT_TRUE(host.PumpEvents());
+        ++offers;
+    }
+    const double ms = elapsedMs();
+    SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_labelProc));
+
+    const int looks = window.pings;
+    EXPECT_GT(offers, 4 * looks);
+    EXPECT_GE(looks, 2);
+    EXPECT_LE(looks, ms / suite::WindowWorkHost::kEventLookMs + 1);
+    EXPECT_GE(g_labelTexts, 2);
+    EXPECT_LE(g_labelTexts, ms / suite::WindowWorkHost::kItemPaintMs + 1);
+
+    // The item still waiting is painted at the first offer after the pace.
+    Sleep(2 * suite::WindowWorkHost::kItemPaintMs);
+    EXPECT_TRUE(host.PumpEvents());
+    EXPECT_EQ(suite::WindowText(label), L"item " + std::to_wstring(offers - 1));
 }
 
 TEST(MessageBoxCatcher, AnswersWithTheQueuedButtonAndRecordsTheBox) {
