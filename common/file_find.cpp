@@ -25,6 +25,10 @@ bool FoundEntry::folder() const {
 }
 
 std::vector<FoundEntry> FindEntries(const std::wstring& query) {
+    return FindEntries(query, [] { return true; });
+}
+
+std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn) {
     std::vector<FoundEntry> entries;
     WIN32_FIND_DATAW found{};
     // Large fetches give the same entries with fewer round trips.
@@ -38,7 +42,7 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query) {
         entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         entry.attributes = found.dwFileAttributes;
         entries.push_back(std::move(entry));
-    } while (FindNextFileW(search.get(), &found));
+    } while (goOn() && FindNextFileW(search.get(), &found));
     return entries;
 }
 

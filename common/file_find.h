@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,5 +29,9 @@ struct FoundEntry {
 // and a pattern such as "*.*"), in its order, "." and ".." included; empty
 // when it finds nothing or the folder cannot be listed.
 std::vector<FoundEntry> FindEntries(const std::wstring& query);
+
+// The same, asking `goOn` after every entry, so that long work can let events
+// run while a large folder is listed; the entries so far when it says no.
+std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn);
 
 }  // namespace suite

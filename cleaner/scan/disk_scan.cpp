@@ -60,23 +60,35 @@ public:
 private:
     // Depth-first: the folder's own matching files first, then each subfolder
     // completely, in the platform's order. Folders whose names begin with a
-    // dot ("." and ".." among them) are never entered.
+    // dot ("." and ".." among them) are never entered, nor are links to
+    // folders (junctions, symbolic links, mount points): they can lead back
+    // up the tree, and what they lead to is walked at its real place.
+    // Events run while the folder is listed and after it, whatever it holds.
     bool SearchFolder(const std::wstring& folder) {
         const std::wstring base = QualifyPath(folder);
-        const std::vector<Entry> entries = suite::FindEntries(base + L"*.*");
+        const std::vector<Entry> entries = suite::FindEntries(base + L"*.*", [this] { return Alive(); });
+        if (!alive_) return false;
         if (entries.empty()) return true;
         if (!ExamineFolder(base, entries)) return false;
+        if (!Alive()) return false;  // after every folder, matches or not
         for (const Entry& entry : entries) {
             if (!entry.folder() || entry.name[0] == L'.') continue;
+            if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
             if (!SearchFolder(base + entry.name)) return false;
         }
         return true;
     }
 
+    // One offer of events; remembers when the program is closing.
+    bool Alive() {
+        alive_ = alive_ && host_.PumpEvents();
+        return alive_;
+    }
+
     // The entries the platform's search for the pattern gives. For a plain
     // extension they are picked from the listing just taken, by the same rule
     // and in the same order, which saves a second search of every folder.
-    std::vector<Entry> Matching(const std::wstring& base, const std::vector<Entry>& entries) const {
+    std::vector<Entry> Matching(const std::wstring& base, const std::vector<Entry>& entries) {
         std::vector<Entry> matching;
         if (!dotExtension_.empty()) {
             bool sure = true;
@@ -92,40 +104,53 @@ private:
             }
             if (sure) return matching;
         }
-        return suite::FindEntries(base + pattern_);
+        return suite::FindEntries(base + pattern_, [this] { return Alive(); });
     }
 
     // The files of one folder that match the pattern. Stop ends the loop but
-    // not the walk; events run around every entry so the window stays alive.
-    // Events run after an entry, before the next and before its path is shown
-    // with nothing done in between, so one turn of the queue serves all three:
-    // under Wine every look at the queue costs tens of microseconds.
+    // not the walk. Events run before each entry and before a file is read;
+    // the host paces them, so offering them at every file costs next to
+    // nothing.
     bool ExamineFolder(const std::wstring& base, const std::vector<Entry>& entries) {
         const std::vector<Entry> matching = Matching(base, entries);
-        if (matching.empty()) return true;
+        if (!alive_) return false;
         for (const Entry& entry : matching) {
-            if (!host_.PumpEvents()) return false;
+            if (!Alive()) return false;
             if (host_.StopRequested()) break;
             if (entry.folder()) continue;
             const std::wstring full = base + entry.name;
             host_.ShowItem(full);
             // The search already gave the size: a file that no sample's size
-            // fits is settled at once, and the next turn of the queue paints
-            // its path. Any other is read, so its path is painted first.
-            // CheckFile begins with the existence test itself.
+            // fits is settled at once. Any other is read, so its path is
+            // offered for painting first. CheckFile begins with the existence
+            // test itself.
             if (!matcher_.SizeCanMatch(entry.size)) continue;
-            if (!host_.PumpEvents()) return false;
+            if (!Alive()) return false;
             if (matcher_.CheckFile(full)) list_.AddRow({full});
         }
-        // After the last entry and the closed search alike.
-        return host_.PumpEvents();
+        return true;
     }
 
     const std::wstring pattern_;
+    bool alive_ = true;
     std::wstring dotExtension_;  // "." and the upper-cased extension when plain
     suite::ListView list_;
     const SampleMatcher& matcher_;
     suite::WorkHost& host_;
+};
+
+// The system's critical-error boxes ("There is no disk in the drive") off for
+// this thread while it lives: such a box would stop the walk until answered,
+// where a drive without its medium should simply yield nothing.
+class NoCriticalErrorBoxes {
+public:
+    NoCriticalErrorBoxes() { SetThreadErrorMode(GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &previous_); }
+    ~NoCriticalErrorBoxes() { SetThreadErrorMode(previous_, nullptr); }
+    NoCriticalErrorBoxes(const NoCriticalErrorBoxes&) = delete;
+    NoCriticalErrorBoxes& operator=(const NoCriticalErrorBoxes&) = delete;
+
+private:
+    DWORD previous_ = 0;
 };
 
 }  // namespace
@@ -146,6 +171,7 @@ std::vector<std::wstring> DriveEntries() {
 
 void SearchDrives(const std::vector<std::wstring>& drives, const std::vector<std::wstring>& extensions,
                   suite::ListView LVFILE, const SampleMatcher& matcher, suite::WorkHost& host) {
+    const NoCriticalErrorBoxes quiet;
     for (const std::wstring& drive : drives) {
         if (!host.PumpEvents()) return;
         const std::wstring root = DriveRoot(drive);

@@ -16,10 +16,14 @@ namespace purgex {
 std::vector<std::wstring> DriveEntries();
 
 // Drives outer, extensions inner, events before each; appends a row to LVFILE
-// for every file identical to a sample, in walk order. Drive A is skipped.
-// The host shows each file about to be examined; its Stop ends the
-// examination of files but not the walk; when its events say the program is
-// closing, the walk is abandoned at once.
+// for every file identical to a sample, in walk order. Drive A is skipped,
+// and so are folders that are links (junctions, symbolic links, mount
+// points). The host shows each file about to be examined and is offered
+// events around every file, while a folder is listed and after every folder;
+// its Stop ends the examination of files but not the walk; when its events
+// say the program is closing, the walk is abandoned at once. The system's
+// critical-error boxes are off meanwhile: a drive without its medium yields
+// nothing.
 void SearchDrives(const std::vector<std::wstring>& drives, const std::vector<std::wstring>& extensions,
                   suite::ListView LVFILE, const SampleMatcher& matcher, suite::WorkHost& host);
 

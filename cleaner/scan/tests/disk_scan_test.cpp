@@ -22,6 +22,12 @@ using enginetest::TestList;
 
 const std::vector<std::wstring> kTestDrive = {L"D:\\"};
 
+// Made by the test runner (see CMakeLists.txt): D:\linked\self, a link to
+// its own folder, and D:\linked\alias, a link to this folder beside it.
+const wchar_t kLinkedReal[] = L"D:\\linked\\real";
+// A second test drive, for walks over two drives.
+const wchar_t kSecondDrive[] = L"E:\\";
+
 // Records the walk; can press Stop after some files or close the program at
 // some turn of events.
 class RecordingHost : public suite::WorkHost {
@@ -33,6 +39,7 @@ public:
     size_t pumps = 0;
     size_t pumpsAfterStop = 0;
     mutable size_t callsAfterClose = 0;
+    bool errorBoxesOffThroughout = true;
 
     void ShowItem(const std::wstring& path) override {
         if (closed_) ++callsAfterClose;
@@ -44,6 +51,7 @@ public:
     }
     bool PumpEvents() override {
         if (closed_) ++callsAfterClose;
+        if (!(GetThreadErrorMode() & SEM_FAILCRITICALERRORS)) errorBoxesOffThroughout = false;
         ++pumps;
         if (shown.size() >= stopAfterShown) ++pumpsAfterStop;
         if (pumps == closeAtPump) closed_ = true;
@@ -189,6 +197,61 @@ TEST_F(DiskScan, ClosingTheProgramAbandonsTheWalkAtOnce) {
         EXPECT_LE(found.size(), observer.shown.size()) << at;
         EXPECT_TRUE(std::equal(found.begin(), found.end(), all.begin())) << at;
     }
+}
+
+TEST_F(DiskScan, EventsRunAfterEveryFolderWhetherItHoldsAMatchOrNot) {
+    // Folders with other files and none at all, nothing of the extension.
+    constexpr int kFolders = 40;
+    for (int i = 0; i < kFolders; ++i) dir_.Write(L"plain\\f" + std::to_wstring(i) + L"\\note.txt", "note");
+    const DWORD before = GetThreadErrorMode();
+    RecordingHost observer;
+    EXPECT_TRUE(Walk({L"VXQ"}, observer).empty());
+    EXPECT_TRUE(observer.shown.empty());
+    EXPECT_GE(observer.pumps, static_cast<size_t>(kFolders));
+
+    // Closing anywhere among them ends the walk there.
+    for (size_t at : {size_t{3}, observer.pumps / 2, observer.pumps - 1}) {
+        RecordingHost closing;
+        closing.closeAtPump = at;
+        Walk({L"VXQ", L"VXW"}, closing);
+        EXPECT_EQ(closing.pumps, at);
+        EXPECT_EQ(closing.callsAfterClose, 0u);
+    }
+
+    // The system's critical-error boxes ("no disk in the drive") stay off for
+    // the whole walk, and are as they were afterwards.
+    EXPECT_TRUE(observer.errorBoxesOffThroughout);
+    EXPECT_EQ(GetThreadErrorMode(), before);
+}
+
+TEST_F(DiskScan, LinksToFoldersAreNeverEnteredAndWhatTheyLeadToIsFoundAtItsPlace) {
+    CreateDirectoryW(kLinkedReal, nullptr);
+    for (const wchar_t* link : {L"D:\\linked\\self", L"D:\\linked\\alias"}) {
+        const DWORD attributes = GetFileAttributesW(link);
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "the test runner makes this link";
+        ASSERT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
+    const std::wstring copy = std::wstring(kLinkedReal) + L"\\copy.vxq";
+    ASSERT_TRUE(CopyFileW(dir_.Write(L"linked-copy.vxz", virus_).c_str(), copy.c_str(), FALSE));
+
+    RecordingHost observer;
+    const auto found = Walk({L"VXQ"}, observer);
+    testsupport::RemoveTree(kLinkedReal);
+    EXPECT_EQ(found, std::vector<std::wstring>{copy});
+    EXPECT_EQ(observer.shown, std::vector<std::wstring>{copy});
+}
+
+TEST_F(DiskScan, DrivesAreTheOuterLoopAndExtensionsTheInner) {
+    const std::wstring onD[] = {Copy(L"drives\\d.vxq"), Copy(L"drives\\d.vxw")};
+    const std::wstring onE[] = {std::wstring(kSecondDrive) + L"e.vxq", std::wstring(kSecondDrive) + L"e.vxw"};
+    for (const auto& path : onE) ASSERT_TRUE(CopyFileW(onD[0].c_str(), path.c_str(), FALSE)) << "no drive E:";
+
+    RecordingHost observer;
+    const auto found = Walk({L"VXW", L"VXQ"}, observer, {kSecondDrive, L"D:\\"});
+    for (const auto& path : onE) DeleteFileW(path.c_str());
+    const std::vector<std::wstring> expected = {onE[1], onE[0], onD[1], onD[0]};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(observer.shown, expected);
 }
 
 TEST_F(DiskScan, DriveEntriesNameEveryDriveAndDriveAIsNeverWalked) {
