@@ -1,6 +1,8 @@
 #include "cleaner/scan/registry_scan.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cleaner/scan/scan_rules.h"
@@ -15,6 +17,12 @@ const wchar_t* const kStartupKeys[5] = {
     L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
     L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
     L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
+};
+
+const wchar_t* const kStartupKeys32BitView[3] = {
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
 };
 
 namespace {
@@ -34,9 +42,29 @@ constexpr LogonEntry kLogonEntries[] = {
      L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Userinit"},
 };
 
-// Buffers of the value enumeration: a longer name or data ends the key.
-constexpr DWORD kNameChars = 255;
-constexpr DWORD kDataBytes = 255;
+// The value enumeration's limits: a name of 255 characters or more, or data
+// of more than 255 bytes, ends the key. Names and text are measured as the
+// system's code page holds them, so that for text of that code page the
+// enumeration ends at the same value as it always has; other data by its
+// bytes.
+constexpr size_t kNameLimit = 255;  // the terminating NUL included
+constexpr size_t kDataLimit = 255;
+// What the Unicode calls are given. Each UTF-16 unit, or pair of them, takes
+// at least one byte in the code page, so anything longer is over the limits.
+constexpr DWORD kNameUnits = 2 * kNameLimit + 2;
+constexpr DWORD kDataBytes = 4 * kDataLimit + 4;
+
+size_t CodePageSize(std::wstring_view text) {
+    return suite::ToAnsi(text).size();
+}
+
+bool WithinLimits(std::wstring_view name, DWORD type, const BYTE* data, DWORD size) {
+    if (CodePageSize(name) + 1 > kNameLimit) return false;
+    if (!IsTextType(type)) return size <= kDataLimit;
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), data, text.size() * sizeof(wchar_t));
+    return CodePageSize(text) + size % sizeof(wchar_t) <= kDataLimit;
+}
 
 HKEY RootNamed(const std::wstring& name) {
     if (name == L"HKEY_LOCAL_MACHINE") return HKEY_LOCAL_MACHINE;
@@ -83,22 +111,20 @@ void ListStartupValues(const std::wstring& keyText, suite::ListView LVREG, const
     if (RegOpenKeyExW(root, keyText.substr(slash + 1).c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
         return;
 
-    // The ANSI form gives names and data in the system code page, and the
-    // byte counts the buffers are measured in.
     for (DWORD index = 0;; ++index) {
-        char name[kNameChars] = {};
+        wchar_t name[kNameUnits] = {};
         BYTE data[kDataBytes] = {};
-        DWORD nameLength = kNameChars;
+        DWORD nameLength = kNameUnits;
         DWORD dataLength = kDataBytes;
         DWORD type = 0;
-        if (RegEnumValueA(key.get(), index, name, &nameLength, nullptr, &type, data, &dataLength) !=
+        if (RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, data, &dataLength) !=
             ERROR_SUCCESS)
             return;
-        if (nameLength > 0 && name[0] == ' ') continue;
-        const std::wstring valueName =
-            suite::FromAnsi(std::string_view(name, nameLength < kNameChars ? nameLength : kNameChars - 1));
-        const size_t dataSize = dataLength < kDataBytes ? dataLength : kDataBytes;
-        const std::wstring path = ValueToPath(suite::FromAnsi(RegistryDataText(type, data, dataSize)));
+        const std::wstring valueName(name, nameLength < kNameUnits ? nameLength : kNameUnits - 1);
+        const DWORD dataSize = dataLength < kDataBytes ? dataLength : kDataBytes;
+        if (!WithinLimits(valueName, type, data, dataSize)) return;
+        if (!valueName.empty() && valueName[0] == L' ') continue;
+        const std::wstring path = ValueToPath(RegistryDataText(type, data, dataSize));
         if (!matcher.CheckFile(path)) continue;
         LVREG.AddRow({valueName, path, keyText + L"\\" + valueName});
     }
@@ -108,6 +134,9 @@ void ScanRegistry(suite::ListView LVREG, const SampleMatcher& matcher) {
     LVREG.Clear();
     CheckWinlogon(LVREG, matcher);
     for (const wchar_t* keyText : kStartupKeys) ListStartupValues(keyText, LVREG, matcher);
+#if defined(_WIN64)
+    for (const wchar_t* keyText : kStartupKeys32BitView) ListStartupValues(keyText, LVREG, matcher);
+#endif
     LVREG.CheckAll();
 }
 

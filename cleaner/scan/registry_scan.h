@@ -15,6 +15,12 @@ namespace purgex {
 // backslash names the root.
 extern const wchar_t* const kStartupKeys[5];
 
+// The machine keys of the 32-bit view, where a 32-bit program's start-up
+// values land. The 64-bit build searches them after kStartupKeys, by the
+// path where the values really are, so that a removal deletes them there;
+// the 32-bit build reaches this view through kStartupKeys already.
+extern const wchar_t* const kStartupKeys32BitView[3];
+
 // Rows of LVREG: value name, file path, location (key text, "\", name).
 // Empties LVREG, adds the logon findings then those of each start-up key,
 // and checks every row.

@@ -43,11 +43,11 @@ std::wstring ExtensionPattern(const std::wstring& extensionText) {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
 
 // Upper-case hexadecimal without a leading zero: 0x0A gives "A", 0 gives "0".
-std::string ShortHex(uint8_t value) {
-    std::string text;
+std::wstring ShortHex(uint8_t value) {
+    std::wstring text;
     if (value >= 0x10) text.push_back(kHexDigits[value >> 4]);
     text.push_back(kHexDigits[value & 0x0F]);
     return text;
@@ -55,28 +55,33 @@ std::string ShortHex(uint8_t value) {
 
 }  // namespace
 
-std::string RegistryDataText(uint32_t type, const uint8_t* data, size_t size) {
-    switch (type) {
-        case regtype::kSz:
-        case regtype::kExpandSz:
-        case regtype::kMultiSz: {
-            std::string text(reinterpret_cast<const char*>(data), size);
-            const size_t nul = text.find('\0');
-            if (nul != std::string::npos) text.resize(nul);
-            return text;
+bool IsTextType(uint32_t type) {
+    return type == regtype::kSz || type == regtype::kExpandSz || type == regtype::kMultiSz;
+}
+
+std::wstring RegistryDataText(uint32_t type, const uint8_t* data, size_t size) {
+    if (IsTextType(type)) {
+        std::wstring text;
+        for (size_t i = 0; i + 1 < size; i += 2) {
+            const auto unit = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+            if (unit == L'\0') break;
+            text.push_back(unit);
         }
+        return text;
+    }
+    switch (type) {
         case regtype::kBinary: {
-            std::string text;
+            std::wstring text;
             text.reserve(size * 3);
             for (size_t i = 0; i < size; ++i) {
                 text.push_back(kHexDigits[data[i] >> 4]);
                 text.push_back(kHexDigits[data[i] & 0x0F]);
-                text.push_back(' ');
+                text.push_back(L' ');
             }
             return text;
         }
         case regtype::kDword: {
-            std::string text;
+            std::wstring text;
             for (size_t i = size; i > 0; --i) text += ShortHex(data[i - 1]);
             return text;
         }

@@ -53,15 +53,19 @@ constexpr uint32_t kQword = 11;
 }  // namespace regtype
 
 // Shown for a value whose type has no text form.
-constexpr char kUnknownDataText[] = " Khong xac dinh duoc !";
+constexpr wchar_t kUnknownDataText[] = L" Khong xac dinh duoc !";
 
-// A start-up value's data as single-byte text (ANSI code page), by its type:
-// strings up to their first NUL; binary as "XX " per byte; a DWORD as its
+// A start-up value's data as text, by its type, the data being what the
+// platform's Unicode calls give: strings (UTF-16, little-endian) up to their
+// first NUL, a last odd byte ignored; binary as "XX " per byte; a DWORD as its
 // bytes from the last to the first, each in upper-case hexadecimal without a
 // leading zero (01 00 00 00 gives "0001"); any other type kUnknownDataText.
-std::string RegistryDataText(uint32_t type, const uint8_t* data, size_t size);
-inline std::string RegistryDataText(uint32_t type, const std::vector<uint8_t>& data) {
+std::wstring RegistryDataText(uint32_t type, const uint8_t* data, size_t size);
+inline std::wstring RegistryDataText(uint32_t type, const std::vector<uint8_t>& data) {
     return RegistryDataText(type, data.data(), data.size());
 }
+
+// Whether the type's data is text (and so measured as text).
+bool IsTextType(uint32_t type);
 
 }  // namespace purgex

@@ -45,11 +45,12 @@ public:
     ~Planter() {
         for (auto it = values_.rbegin(); it != values_.rend(); ++it) {
             suite::RegKey key;
-            if (RegOpenKeyExW(it->root, it->path.c_str(), 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
+            if (RegOpenKeyExW(it->root, it->path.c_str(), 0, KEY_SET_VALUE | it->view, key.put()) ==
+                ERROR_SUCCESS)
                 RegDeleteValueW(key.get(), it->name.c_str());
         }
         for (auto it = createdKeys_.rbegin(); it != createdKeys_.rend(); ++it)
-            RegDeleteKeyW(it->root, it->path.c_str());
+            RegDeleteKeyExW(it->root, it->path.c_str(), it->view, 0);
     }
 
     void Set(const std::wstring& keyText, const std::wstring& name, DWORD type,
@@ -60,20 +61,21 @@ public:
               DWORD type = REG_SZ) {
         Set(keyText, name, type, WideBytes(text));
     }
+    // `view`: KEY_WOW64_32KEY plants where a 32-bit program's writes land.
     void Raw(HKEY root, const std::wstring& path, const std::wstring& name, DWORD type,
-             const std::vector<uint8_t>& data) {
+             const std::vector<uint8_t>& data, REGSAM view = 0) {
         suite::RegKey key;
         DWORD disposition = 0;
-        ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                                  &disposition),
+        ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
+                                  key.put(), &disposition),
                   ERROR_SUCCESS)
             << path;
-        if (disposition == REG_CREATED_NEW_KEY) createdKeys_.push_back({root, path, L""});
+        if (disposition == REG_CREATED_NEW_KEY) createdKeys_.push_back({root, path, L"", view});
         ASSERT_EQ(
             RegSetValueExW(key.get(), name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())),
             ERROR_SUCCESS)
             << name;
-        values_.push_back({root, path, name});
+        values_.push_back({root, path, name, view});
     }
 
 private:
@@ -81,6 +83,7 @@ private:
         HKEY root;
         std::wstring path;
         std::wstring name;
+        REGSAM view;
     };
     std::vector<Planted> values_;
     std::vector<Planted> createdKeys_;
@@ -239,6 +242,74 @@ TEST_F(RegistryScan, DataOfOtherTypesIsReadAsItsText) {
         {L"e multi", sample_, kHkcuRun + L"\\e multi"},
     };
     EXPECT_EQ(rows, expected);
+}
+
+// Names and data outside the code page are read as they are; text of the
+// code page gives the rows it always gave. The limits count the text as the
+// code page holds it (one byte for each character here), not its UTF-16
+// bytes.
+TEST_F(RegistryScan, NamesAndDataOutsideTheCodePageAreReadAsTheyAre) {
+    const auto content = testsupport::ReadAll(sample_);
+    const std::wstring uni = dir_.Write(L"uni\\\u75c5\u6bd2.vxq", content);
+    const std::wstring accented = dir_.Write(L"caf\u00e9\\virus.exe", content);
+    const std::wstring quoted = L"\"" + uni + L"\"";
+    // 255 characters and the NUL: 256 bytes in the code page, 512 in UTF-16.
+    const std::wstring over = quoted + std::wstring(255 - quoted.size(), L'\u6bd2');
+    const std::wstring within = over.substr(0, 254);
+    const std::wstring name254 = L"c \u75c5" + std::wstring(251, L'x');
+
+    struct Planted {
+        std::wstring name;
+        std::wstring text;
+    };
+    const struct {
+        const char* what;
+        std::vector<Planted> values;
+        Rows rows;
+    } cases[] = {
+        {"names and paths",
+         {{L"a audit \u75c5", uni}, {L"b caf\u00e9", accented}, {name254, uni}},
+         {{L"a audit \u75c5", uni, kHkcuRunOnce + L"\\a audit \u75c5"},
+          {L"b caf\u00e9", accented, kHkcuRunOnce + L"\\b caf\u00e9"},
+          {name254, uni, kHkcuRunOnce + L"\\" + name254}}},
+        {"data of 255 code-page bytes",
+         {{L"a within", within}, {L"b after", uni}},
+         {{L"a within", uni, kHkcuRunOnce + L"\\a within"}, {L"b after", uni, kHkcuRunOnce + L"\\b after"}}},
+        {"data of 256 code-page bytes",
+         {{L"a before", uni}, {L"b over", over}, {L"c after", uni}},
+         {{L"a before", uni, kHkcuRunOnce + L"\\a before"}}},
+    };
+    for (const auto& c : cases) {
+        Planter plant;
+        for (const auto& v : c.values) plant.Text(kHkcuRunOnce, v.name, v.text);
+        EXPECT_EQ(Scan(matcher_), c.rows) << c.what;
+    }
+}
+
+// The 64-bit build also reads the start-up keys of the 32-bit view, and its
+// rows name the key where the value really is: a removal that opens that
+// key deletes the value a 32-bit program wrote.
+TEST_F(RegistryScan, ValuesOfThe32BitViewAreFoundWhereTheyAre) {
+    if (sizeof(void*) == 4) GTEST_SKIP() << "a 32-bit build reads this view through the usual keys";
+    const wchar_t kRun[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    Planter plant;
+    plant.Raw(HKEY_LOCAL_MACHINE, kRun, L"w32 virus", REG_SZ, WideBytes(sample_), KEY_WOW64_32KEY);
+    const std::wstring location =
+        L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run\\w32 virus";
+    EXPECT_EQ(Scan(matcher_), (Rows{{L"w32 virus", sample_, location}}));
+
+    // Split as the removal splits it: root, key, value.
+    const size_t first = location.find(L'\\'), last = location.rfind(L'\\');
+    suite::RegKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, location.substr(first + 1, last - first - 1).c_str(), 0,
+                            KEY_SET_VALUE, key.put()),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(key.get(), location.substr(last + 1).c_str()), ERROR_SUCCESS);
+    suite::RegKey view32;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRun, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, view32.put()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(view32.get(), L"w32 virus", nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
 }
 
 TEST(RegistryLogon, ShellFindingCarriesTheCurrentShellText) {

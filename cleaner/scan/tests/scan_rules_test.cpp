@@ -66,30 +66,44 @@ TEST(ScanRules, ExtensionPattern) {
 struct DataCase {
     uint32_t type;
     std::vector<uint8_t> data;
-    std::string expected;
+    std::wstring expected;
 };
 
+// Text as the Unicode calls give it: UTF-16 little-endian.
+std::vector<uint8_t> Utf16(const std::u16string& text) {
+    std::vector<uint8_t> bytes;
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
 TEST(ScanRules, RegistryDataText) {
+    std::vector<uint8_t> odd = Utf16(u"ab");
+    odd.push_back('c');  // half a character at the end
     const std::vector<DataCase> cases = {
-        {regtype::kSz, {'a', 'b', 0, 'c', 0}, "ab"},
-        {regtype::kSz, {'n', 'o', 'n', 'u', 'l'}, "nonul"},
-        {regtype::kExpandSz, {'%', 'W', '%', 0}, "%W%"},
-        {regtype::kMultiSz, {'o', 'n', 'e', 0, 't', 'w', 'o', 0, 0}, "one"},
-        {regtype::kSz, {0xE9, 0}, "\xE9"},
-        {regtype::kSz, {}, ""},
-        {regtype::kBinary, {0x00, 0x0A, 0xFF}, "00 0A FF "},
-        {regtype::kBinary, {}, ""},
-        {regtype::kDword, {0x01, 0x00, 0x00, 0x00}, "0001"},
-        {regtype::kDword, {0x78, 0x56, 0x34, 0x12}, "12345678"},
-        {regtype::kDword, {0x0A, 0xB0, 0x00, 0xFF}, "FF0B0A"},
-        {regtype::kDword, {0x05}, "5"},
-        {regtype::kNone, {1, 2}, " Khong xac dinh duoc !"},
-        {regtype::kDwordBigEndian, {0, 0, 0, 1}, " Khong xac dinh duoc !"},
-        {regtype::kQword, {1, 0, 0, 0, 0, 0, 0, 0}, " Khong xac dinh duoc !"},
-        {regtype::kLink, {}, " Khong xac dinh duoc !"},
+        {regtype::kSz, Utf16(std::u16string(u"ab\0c\0", 5)), L"ab"},
+        {regtype::kSz, Utf16(u"nonul"), L"nonul"},
+        {regtype::kExpandSz, Utf16(std::u16string(u"%W%\0", 4)), L"%W%"},
+        {regtype::kMultiSz, Utf16(std::u16string(u"one\0two\0\0", 9)), L"one"},
+        {regtype::kSz, Utf16(std::u16string(u"D:\\uni\\\u75C5\u6BD2.vxq\0", 15)),
+         L"D:\\uni\\\u75C5\u6BD2.vxq"},
+        {regtype::kSz, odd, L"ab"},
+        {regtype::kSz, {}, L""},
+        {regtype::kBinary, {0x00, 0x0A, 0xFF}, L"00 0A FF "},
+        {regtype::kBinary, {}, L""},
+        {regtype::kDword, {0x01, 0x00, 0x00, 0x00}, L"0001"},
+        {regtype::kDword, {0x78, 0x56, 0x34, 0x12}, L"12345678"},
+        {regtype::kDword, {0x0A, 0xB0, 0x00, 0xFF}, L"FF0B0A"},
+        {regtype::kDword, {0x05}, L"5"},
+        {regtype::kNone, {1, 2}, L" Khong xac dinh duoc !"},
+        {regtype::kDwordBigEndian, {0, 0, 0, 1}, L" Khong xac dinh duoc !"},
+        {regtype::kQword, {1, 0, 0, 0, 0, 0, 0, 0}, L" Khong xac dinh duoc !"},
+        {regtype::kLink, {}, L" Khong xac dinh duoc !"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(RegistryDataText(c.type, c.data), c.expected) << "type " << c.type << " -> " << c.expected;
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(RegistryDataText(cases[i].type, cases[i].data), cases[i].expected) << "case " << i;
 }
 
 }  // namespace
