@@ -17,15 +17,24 @@ bool IsSystemImage(const std::wstring& name) {
 }
 
 // The full path of the process's executable, or the empty text when it
-// cannot be read.
+// cannot be read. The handle needs PROCESS_QUERY_LIMITED_INFORMATION.
+std::wstring ImagePathOf(HANDLE process) {
+    std::wstring path(32768, L'\0');
+    DWORD length = static_cast<DWORD>(path.size());
+    if (!QueryFullProcessImageNameW(process, 0, path.data(), &length)) return {};
+    path.resize(length);
+    return path;
+}
+
 std::wstring ExecutablePath(DWORD pid) {
     suite::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return {};
-    std::wstring path(32768, L'\0');
-    DWORD length = static_cast<DWORD>(path.size());
-    if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &length)) return {};
-    path.resize(length);
-    return path;
+    return ImagePathOf(process.get());
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return !a.empty() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The row's id as a number; false for a text that is not a plain decimal
@@ -81,11 +90,24 @@ bool SuspendProcessThreads(DWORD pid) {
     return opened;
 }
 
+suite::UniqueHandle OpenProcessRunningFrom(DWORD pid, const std::wstring& image, DWORD access) {
+    if (pid == 0 || pid == GetCurrentProcessId()) return {};
+    suite::UniqueHandle process(OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process || !SamePath(ImagePathOf(process.get()), image)) return {};
+    return process;
+}
+
+bool SuspendProcessRunningFrom(DWORD pid, const std::wstring& image) {
+    // Held while the threads are suspended by id.
+    const suite::UniqueHandle process = OpenProcessRunningFrom(pid, image);
+    return process && SuspendProcessThreads(pid);
+}
+
 void SuspendFoundProcesses(suite::ListView LVPRO, suite::WorkHost& host) {
     for (int row = 0; row < LVPRO.Count(); ++row) {
         if (!host.PumpEvents()) return;
         DWORD pid = 0;
-        if (ParseProcessId(LVPRO.Cell(row, 2), pid)) SuspendProcessThreads(pid);
+        if (ParseProcessId(LVPRO.Cell(row, 2), pid)) SuspendProcessRunningFrom(pid, LVPRO.Cell(row, 1));
     }
 }
 

@@ -47,6 +47,10 @@ DWORD SuspendCount(HANDLE thread) {
     return previous;
 }
 
+suite::UniqueHandle ProcessHandle(const Started& program) {
+    return suite::UniqueHandle(OpenProcess(PROCESS_TERMINATE, FALSE, program.id()));
+}
+
 void AppendBytes(const std::wstring& path, size_t count) {
     std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::app);
     out << std::string(count, 'p');
@@ -147,9 +151,57 @@ TEST(ProcessScanSelf, TheCleanerNeverListsOrSuspendsItself) {
     SUCCEED();
 }
 
-TEST(ProcessScanSelf, SuspendingAProcessWithoutThreadsFails) {
-    // Ids are multiples of 4; an odd id names no process.
-    EXPECT_FALSE(purgex::SuspendProcessThreads(0xFFFFFFF1u));
+TEST_F(ProcessScan, SuspendingByIdReachesOnlyThatProcess) {
+    Started target(virus_), bystander(virus_);
+    ASSERT_TRUE(target.running() && bystander.running());
+    ASSERT_TRUE(Loaded(target) && Loaded(bystander));
+
+    // The id of a process that has ended names nothing: nothing is opened,
+    // nothing else is touched.
+    DWORD ended = 0;
+    {
+        Started gone(virus_);
+        ASSERT_TRUE(gone.running());
+        ended = gone.id();
+        ASSERT_TRUE(TerminateProcess(ProcessHandle(gone).get(), 0));
+        ASSERT_TRUE(gone.WaitForExit(10000));
+    }
+    EXPECT_FALSE(purgex::SuspendProcessThreads(ended));
+    EXPECT_EQ(SuspendCount(target.thread()), 0u);
+    EXPECT_EQ(SuspendCount(bystander.thread()), 0u);
+
+    EXPECT_TRUE(purgex::SuspendProcessThreads(target.id()));
+    EXPECT_GE(SuspendCount(target.thread()), 1u);
+    EXPECT_EQ(SuspendCount(bystander.thread()), 0u);
+}
+
+// A row names a process by its id and its executable; the id may have passed
+// to another program since the scan.
+TEST_F(ProcessScan, AFoundProcessIsSuspendedOnlyWhileItRunsFromTheRowsExecutable) {
+    const std::wstring otherExe = dir_ / L"other.exe";
+    ASSERT_TRUE(CopyFileW(virus_.c_str(), otherExe.c_str(), FALSE));
+    Started virus(virus_), other(otherExe);
+    ASSERT_TRUE(virus.running() && other.running());
+    ASSERT_TRUE(Loaded(virus) && Loaded(other));
+
+    std::wstring upper = virus_;
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    const struct {
+        const char* what;
+        std::wstring path;
+        const Started& process;
+        bool suspended;
+    } cases[] = {
+        {"the id now runs another program", virus_, other, false},
+        {"the same executable, letter case aside", upper, virus, true},
+    };
+    for (const auto& c : cases) {
+        TestList lvpro(3);
+        lvpro.list().AddRow({L"virus.exe", c.path, std::to_wstring(c.process.id())});
+        purgex::SuspendFoundProcesses(lvpro.list(), host_);
+        EXPECT_EQ(SuspendCount(c.process.thread()) >= 1, c.suspended) << c.what;
+    }
+    EXPECT_FALSE(purgex::OpenProcessRunningFrom(GetCurrentProcessId(), OwnExe()));
 }
 
 }  // namespace
