@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cleaner/frm_main.h"
@@ -23,6 +24,7 @@
 #include "common/handles.h"
 #include "common/text.h"
 #include "common/ui.h"
+#include "common/window_work_host.h"
 #include "ui_test_support.h"
 #include "window_driver.h"
 
@@ -51,6 +53,31 @@ void MakeSparseFile(const std::wstring& path, uint64_t size) {
     end.QuadPart = static_cast<LONGLONG>(size);
     ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(file.get()));
+}
+
+// Long enough that the window's next offer of events during long work looks
+// at its queue: what was posted before then is handled there.
+void PastTheLookPace() {
+    Sleep(2 * suite::WindowWorkHost::kEventLookMs);
+}
+
+// Runs once, on the timer's first tick after `ms` (only while events run).
+std::function<void()> g_later;
+VOID CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (g_later) std::exchange(g_later, nullptr)();
+}
+void Later(UINT ms, std::function<void()> action) {
+    g_later = std::move(action);
+    SetTimer(nullptr, 0, ms, RunLater);
+}
+
+// Suspending once more gives the previous count: at least 1 when the thread
+// was already suspended. The extra suspension is taken back.
+DWORD SuspendCount(HANDLE thread) {
+    const DWORD previous = SuspendThread(thread);
+    if (previous != static_cast<DWORD>(-1)) ResumeThread(thread);
+    return previous;
 }
 
 int Twips(int pixels, HWND window) {
@@ -566,7 +593,9 @@ TEST_F(MainWindowTest, StopDuringTheWalkEndsExaminationButTheScanFinishes) {
     for (int i = 0; i < 5; ++i) Plant(L"copies\\" + std::to_wstring(i) + L"." + kExt, virus);
     WalkTestDriveOnly();
     onExamining_ = [this](const std::wstring&) {
-        if (examined_.size() == 1) PostMessageW(Control(Ctl::cmdStop), BM_CLICK, 0, 0);
+        if (examined_.size() != 1) return;
+        PostMessageW(Control(Ctl::cmdStop), BM_CLICK, 0, 0);
+        PastTheLookPace();
     };
 
     RunScan();
@@ -594,7 +623,10 @@ TEST_F(MainWindowTest, ClosingDuringTheDiskSearchEndsTheScanAtOnce) {
     for (int i = 0; i < 5; ++i) Plant(L"copies\\" + std::to_wstring(i) + L"." + kExt, virus);
     WalkTestDriveOnly();
     HWND window = window_.handle();
-    onExamining_ = [window](const std::wstring&) { PostMessageW(window, WM_CLOSE, 0, 0); };
+    onExamining_ = [window](const std::wstring&) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        PastTheLookPace();
+    };
 
     RunScan();
     // Back in the test's own loop: the tick that ran the walk has returned.
@@ -606,6 +638,61 @@ TEST_F(MainWindowTest, ClosingDuringTheDiskSearchEndsTheScanAtOnce) {
     // The window only reports closing: ending the program is main's call.
     MSG quit;
     EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+TEST_F(MainWindowTest, StopAndClosingActWhileTheWalkIsAmongFoldersWithoutMatches) {
+    // The sample is the first file the walk meets; many folders without a
+    // file of the extension come after it. The user acts 10 ms after that
+    // first file, while the walk is among them.
+    AddSampleFile(L"sample." + kExt, Content("among folders", 300));
+    for (int i = 0; i < 1500; ++i) Plant(L"tree\\f" + std::to_wstring(i) + L"\\note.txt", Content("note", 4));
+    WalkTestDriveOnly();
+    auto actLater = [this](std::function<void()> action) {
+        onExamining_ = [action](const std::wstring&) { Later(10, action); };
+    };
+
+    actLater([this] { SendMessageW(Control(Ctl::cmdStop), BM_CLICK, 0, 0); });
+    RunScan();
+    EXPECT_TRUE(window_.IsStopRequested());
+    EXPECT_EQ(window_.state(), ScanState::Finished);
+    EXPECT_EQ(StatusPanel(1), purgex::kScanFinishedText);
+
+    window_.ReturnToIdle();
+    examined_.clear();
+    HWND window = window_.handle();
+    actLater([window] { PostMessageW(window, WM_CLOSE, 0, 0); });
+    RunScan();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(closedCalls_, 1);
+    EXPECT_EQ(examined_.size(), 1u);
+    EXPECT_NE(window_.state(), ScanState::Finished);  // abandoned in the walk, not after it
+}
+
+TEST_F(MainWindowTest, AFoundProcessIsSuspendedWhenTheMemoryAnimationEnds) {
+    const std::wstring virus = scratch_ / L"virus.exe";
+    ASSERT_TRUE(
+        CopyFileW((testsupport::OwnFolder() + L"\\purgex_test_sleeper.exe").c_str(), virus.c_str(), FALSE));
+    ASSERT_TRUE(window_.AddSample(virus));
+    WalkTestDriveOnly();
+    testsupport::RunningProgram running(virus);
+    ASSERT_TRUE(running.running());
+    // The scan reads the process's image path; wait until it can be read.
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        suite::UniqueHandle query(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.id()));
+        wchar_t path[MAX_PATH];
+        DWORD length = MAX_PATH;
+        return query && QueryFullProcessImageNameW(query.get(), 0, path, &length);
+    }));
+
+    Click(Ctl::cmdStart);
+    ASSERT_EQ(List(Ctl::LVPRO).Count(), 1);
+    EXPECT_EQ(List(Ctl::LVPRO).Cell(0, 2), std::to_wstring(running.id()));
+    Tick(Timer::tmrREG, 100);
+    Tick(Timer::tmrPRO, 99);
+    EXPECT_EQ(SuspendCount(running.thread()), 0u);
+    Tick(Timer::tmrPRO, 1);
+    EXPECT_EQ(window_.state(), ScanState::Finished);
+    EXPECT_GE(SuspendCount(running.thread()), 1u);
 }
 
 }  // namespace
