@@ -1,18 +1,25 @@
-// Disk phase against bare file searches of the same tree, on the test drive.
-// Prints how much the examination (pattern searches, events, status text and
-// the sample match) costs over walking the tree once per extension.
+// The disk phase as the main window runs it (its status bar, its host of
+// long work, its events), against bare file searches of the same tree on the
+// test drive. Prints:
+//   disk_phase_over_bare_walks  what the phase costs over walking the tree
+//                               once per extension: the best of the rounds
+//                               of each, since other work on the machine
+//                               only ever adds time
+//   disk_max_event_gap_ms       the longest time an event waited for its turn
+//                               during the walk, with one always waiting
+// Ends with 0 when every disk phase listed every planted copy exactly once.
 #include <windows.h>
 
-#include <commctrl.h>
-
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "cleaner/scan/disk_scan.h"
-#include "cleaner/scan/sample_match.h"
+#include "cleaner/frm_main.h"
+#include "common/control_table.h"
 #include "common/controls.h"
-#include "common/file_find.h"
 #include "common/message_loop.h"
 
 namespace {
@@ -20,8 +27,11 @@ namespace {
 constexpr int kTopFolders = 50;
 constexpr int kSubFolders = 99;      // 50 + 50 * 99 = 5,000 folders
 constexpr int kFilesPerFolder = 20;  // 100,000 files
+constexpr int kRounds = 8;
 const wchar_t kRoot[] = L"D:\\bench";
-const wchar_t* const kExtensions[] = {L"EXE", L"SCR"};
+const wchar_t kSampleExe[] = L"C:\\bench-samples\\virus.exe";
+const wchar_t kSampleScr[] = L"C:\\bench-samples\\virus.scr";
+constexpr int kExtensions = 2;  // exe and scr
 
 uint32_t g_seed = 2463534242u;
 uint32_t NextRandom() {
@@ -50,25 +60,27 @@ bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
 
 // Mostly other extensions; one file in ten an .exe and one in twenty an .scr
 // of other sizes, a few of a sample's size but other content, and a handful
-// of real copies.
-int BuildTree(const std::vector<uint8_t>& exeSample, const std::vector<uint8_t>& scrSample) {
+// of real copies, whose paths it gives.
+std::vector<std::wstring> BuildTree(const std::vector<uint8_t>& exeSample,
+                                    const std::vector<uint8_t>& scrSample) {
     CreateDirectoryW(kRoot, nullptr);
-    int copies = 0;
+    std::vector<std::wstring> copies;
     int fileNumber = 0;
     auto fill = [&](const std::wstring& folder) {
         CreateDirectoryW(folder.c_str(), nullptr);
         for (int f = 0; f < kFilesPerFolder; ++f, ++fileNumber) {
             const uint32_t r = NextRandom() % 100;
             const wchar_t* extension = r < 10 ? L"exe" : r < 15 ? L"scr" : r < 50 ? L"dll" : L"txt";
+            const std::wstring path = folder + L"\\file" + std::to_wstring(f) + L"." + extension;
             std::vector<uint8_t> bytes = Bytes(200 + NextRandom() % 3000, NextRandom());
             if (r < 15 && fileNumber % 997 == 0) {
                 bytes = r < 10 ? exeSample : scrSample;  // a copy
-                ++copies;
+                copies.push_back(path);
             } else if (r < 15 && fileNumber % 101 == 0) {
                 bytes = r < 10 ? exeSample : scrSample;  // the size of a sample, other content
                 bytes[bytes.size() / 2] ^= 0x5A;
             }
-            WriteFileBytes(folder + L"\\file" + std::to_wstring(f) + L"." + extension, bytes);
+            WriteFileBytes(path, bytes);
         }
     };
     for (int t = 0; t < kTopFolders; ++t) {
@@ -76,6 +88,7 @@ int BuildTree(const std::vector<uint8_t>& exeSample, const std::vector<uint8_t>&
         fill(top);
         for (int s = 0; s < kSubFolders; ++s) fill(top + L"\\sub" + std::to_wstring(s));
     }
+    std::sort(copies.begin(), copies.end());
     return copies;
 }
 
@@ -94,33 +107,123 @@ size_t BareWalk(const std::wstring& folder) {
     return entries;
 }
 
-// What the main window does at each point: runs its pending events and shows
-// the path. Without events, the walk's own cost is measured alone.
-class WindowHost : public suite::WorkHost {
-public:
-    explicit WindowHost(bool events) : events_(events) {}
-    void ShowItem(const std::wstring& path) override {
-        status_ = path;
-        ++shown_;
-    }
-    bool PumpEvents() override {
-        ++pumps_;
-        return events_ ? suite::PumpPendingMessages() : true;
-    }
-    size_t shown() const { return shown_; }
-    size_t pumps() const { return pumps_; }
+double Now() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
 
-private:
-    bool events_;
-    size_t pumps_ = 0;
-    std::wstring status_;
-    size_t shown_ = 0;
+struct ControlSearch {
+    int id;
+    HWND found;
 };
 
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+BOOL CALLBACK MatchControl(HWND child, LPARAM param) {
+    auto& search = *reinterpret_cast<ControlSearch*>(param);
+    if (GetDlgCtrlID(child) != search.id) return TRUE;
+    search.found = child;
+    return FALSE;
+}
+
+HWND ControlOf(HWND window, purgex::Ctl id) {
+    ControlSearch search{suite::ControlId(id), nullptr};
+    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Keeps one event always waiting for the window's thread, from a thread of
+// its own: each event is posted as soon as the last one has run. The longest
+// time between two of them running is the longest time the user waited.
+class EventWaiter {
+public:
+    EventWaiter() {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = Procedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"BenchEventWaiter";
+        RegisterClassExW(&wc);
+        window_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  wc.hInstance, nullptr);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        ran_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    }
+    ~EventWaiter() {
+        DestroyWindow(window_);
+        CloseHandle(ran_);
+    }
+
+    void Start() {
+        longest_ = 0;
+        last_ = Now();
+        going_ = true;
+        poster_ = std::thread([this] {
+            while (going_) {
+                PostMessageW(window_, WM_APP, 0, 0);
+                while (going_ && WaitForSingleObject(ran_, 50) == WAIT_TIMEOUT) {
+                }
+            }
+        });
+    }
+    // The longest wait in milliseconds, the time since the last event
+    // included.
+    double Stop() {
+        going_ = false;
+        poster_.join();
+        Ran();
+        MSG msg;
+        while (PeekMessageW(&msg, window_, WM_APP, WM_APP, PM_REMOVE)) {
+        }
+        return longest_ * 1000.0;
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+        auto* self = reinterpret_cast<EventWaiter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self) {
+            self->Ran();
+            SetEvent(self->ran_);
+        }
+        return 0;
+    }
+    void Ran() {
+        const double now = Now();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+
+    HWND window_ = nullptr;
+    HANDLE ran_ = nullptr;
+    std::thread poster_;
+    std::atomic<bool> going_{false};
+    double last_ = 0;
+    double longest_ = 0;
+};
+
+// One scan through the window, the way the user starts it; the disk phase
+// runs inside the last tick of the memory animation. Gives its seconds and
+// the rows it listed, sorted.
+double DiskPhase(purgex::frmMain& window, EventWaiter* waiter, std::vector<std::wstring>& found) {
+    HWND start = ControlOf(window.handle(), purgex::Ctl::cmdStart);
+    window.ReturnToIdle();
+    SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(start), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(start));
+    for (int tick = 0; tick < 100; ++tick)
+        SendMessageW(window.handle(), WM_TIMER, static_cast<WPARAM>(purgex::Timer::tmrREG), 0);
+    for (int tick = 0; tick < 99; ++tick)
+        SendMessageW(window.handle(), WM_TIMER, static_cast<WPARAM>(purgex::Timer::tmrPRO), 0);
+    if (waiter) waiter->Start();
+    const double begin = Now();
+    SendMessageW(window.handle(), WM_TIMER, static_cast<WPARAM>(purgex::Timer::tmrPRO), 0);
+    const double seconds = Now() - begin;
+    found.clear();
+    const suite::ListView rows = window.LVFILE();
+    if (window.state() == purgex::ScanState::Finished)
+        for (int row = 0; row < rows.Count(); ++row) found.push_back(rows.Cell(row, 0));
+    std::sort(found.begin(), found.end());
+    return seconds;
 }
 
 }  // namespace
@@ -131,52 +234,47 @@ int main() {
     const std::vector<uint8_t> exeSample = Bytes(2345, 7);
     const std::vector<uint8_t> scrSample = Bytes(3456, 9);
     CreateDirectoryW(L"C:\\bench-samples", nullptr);
-    WriteFileBytes(L"C:\\bench-samples\\virus.exe", exeSample);
-    WriteFileBytes(L"C:\\bench-samples\\virus.scr", scrSample);
-    const purgex::SampleMatcher matcher({purgex::TakeSample(L"C:\\bench-samples\\virus.exe"),
-                                         purgex::TakeSample(L"C:\\bench-samples\\virus.scr")});
+    WriteFileBytes(kSampleExe, exeSample);
+    WriteFileBytes(kSampleScr, scrSample);
 
     std::printf("building the tree...\n");
     std::fflush(stdout);
-    const int copies = BuildTree(exeSample, scrSample);
-    const size_t entries = BareWalk(kRoot);  // warms the caches for both measurements
-    std::printf("tree: %zu entries, %d copies\n", entries, copies);
+    const std::vector<std::wstring> copies = BuildTree(exeSample, scrSample);
+    const size_t entries = BareWalk(kRoot);  // warms the caches for every measurement
+    std::printf("tree: %zu entries, %zu copies\n", entries, copies.size());
 
-    HWND window = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT, 0, 0, 300, 200, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-    LVCOLUMNW column{};
-    column.mask = LVCF_WIDTH;
-    column.cx = 200;
-    SendMessageW(window, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    suite::ListView lvfile(window);
-    WindowHost observer(true), quiet(false);
-    const std::vector<std::wstring> extensions(std::begin(kExtensions), std::end(kExtensions));
+    purgex::frmMain window;
+    if (!window.Create(SW_SHOWNOACTIVATE) || !window.AddSample(kSampleExe) || !window.AddSample(kSampleScr)) {
+        std::printf("the main window could not be made ready\n");
+        return 1;
+    }
+    suite::ListBox(ControlOf(window.handle(), purgex::Ctl::Drive1)).SetTexts({L"D:\\"});
 
-    LARGE_INTEGER t0, t1, t2, t3;
-    QueryPerformanceCounter(&t0);
-    purgex::SearchDrives({L"D:\\"}, extensions, lvfile, matcher, observer);
-    QueryPerformanceCounter(&t1);
-    size_t walked = 0;
-    for (size_t e = 0; e < extensions.size(); ++e) walked += BareWalk(L"D:");
-    QueryPerformanceCounter(&t2);
-    const int found = lvfile.Count();
-    lvfile.Clear();
-    purgex::SearchDrives({L"D:\\"}, extensions, lvfile, matcher, quiet);
-    QueryPerformanceCounter(&t3);
+    bool good = true;
+    double bestDisk = 1e30, bestBare = 1e30;
+    std::vector<std::wstring> found;
+    for (int round = 0; round < kRounds; ++round) {
+        const double phase = DiskPhase(window, nullptr, found);
+        const double t = Now();
+        for (int e = 0; e < kExtensions; ++e) BareWalk(L"D:");
+        const double walks = Now() - t;
+        std::printf("round %d: disk phase %.3f s, bare walks %.3f s, %zu rows\n", round + 1, phase, walks,
+                    found.size());
+        good = good && found == copies;
+        bestDisk = std::min(bestDisk, phase);
+        bestBare = std::min(bestBare, walks);
+    }
 
-    const double disk = Seconds(t0, t1);
-    const double bare = Seconds(t1, t2);
-    const double walkAlone = Seconds(t2, t3);
-    std::printf("found %d of %d copies, %zu files examined, %zu event points, %zu entries walked\n", found,
-                copies, observer.shown(), observer.pumps(), walked);
-    std::printf("figure disk_phase_seconds %.3f s\n", disk);
-    std::printf("figure bare_walks_seconds %.3f s\n", bare);
-    std::printf("figure disk_phase_over_bare_walks %.3f ratio\n", bare > 0 ? disk / bare : 0.0);
-    // The same phase with events that do nothing: what the walk and the
-    // match cost without the window's event handling.
-    std::printf("figure disk_phase_without_events_seconds %.3f s\n", walkAlone);
-    std::printf("figure disk_phase_without_events_over_bare_walks %.3f ratio\n",
-                bare > 0 ? walkAlone / bare : 0.0);
-    DestroyWindow(window);
-    return found == copies && lvfile.Count() == copies ? 0 : 1;
+    EventWaiter waiter;
+    const double waited = DiskPhase(window, &waiter, found);
+    const double maxGap = waiter.Stop();
+    std::printf("with an event always waiting: disk phase %.3f s, %zu rows\n", waited, found.size());
+    good = good && found == copies;
+
+    std::printf("figure disk_phase_seconds %.3f s\n", bestDisk);
+    std::printf("figure bare_walks_seconds %.3f s\n", bestBare);
+    std::printf("figure disk_phase_over_bare_walks %.3f ratio\n", bestDisk / bestBare);
+    std::printf("figure disk_max_event_gap_ms %.1f ms\n", maxGap);
+    if (!good) std::printf("not every planted copy was listed exactly once\n");
+    return good ? 0 : 1;
 }
