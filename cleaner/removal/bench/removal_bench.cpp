@@ -1,0 +1,167 @@
+// The removal's file phase against a bare loop of SetFileAttributes and
+// DeleteFile over the same number of copies on the test drive, and the time
+// the virus report takes for 10,000 findings.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cleaner/removal/removal.h"
+#include "cleaner/removal/report_facts.h"
+#include "cleaner/removal/virus_report.h"
+#include "common/fingerprint.h"
+#include "common/ui.h"
+
+namespace {
+
+constexpr int kFolders = 100;
+constexpr int kFilesPerFolder = 100;  // 10,000 copies
+constexpr int kRounds = 3;
+const wchar_t kRoot[] = L"D:\\bench";
+const wchar_t kSample[] = L"C:\\bench-samples\\virus.exe";
+
+std::vector<uint8_t> SampleBytes() {
+    std::vector<uint8_t> bytes(4321);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 131 + 17) & 0xFF);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+// 10,000 copies of the sample below `set`, a few of them hidden, system and
+// read-only as such copies often are; their paths.
+std::vector<std::wstring> PlantCopies(const std::wstring& set, const std::vector<uint8_t>& bytes) {
+    std::vector<std::wstring> paths;
+    const std::wstring top = std::wstring(kRoot) + L"\\" + set;
+    CreateDirectoryW(kRoot, nullptr);
+    CreateDirectoryW(top.c_str(), nullptr);
+    for (int f = 0; f < kFolders; ++f) {
+        const std::wstring folder = top + L"\\dir" + std::to_wstring(f);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        for (int n = 0; n < kFilesPerFolder; ++n) {
+            const std::wstring path = folder + L"\\copy" + std::to_wstring(n) + L".exe";
+            if (!WriteFileBytes(path, bytes)) return {};
+            if (n % 10 == 0)
+                SetFileAttributesW(path.c_str(),
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+size_t Remaining(const std::vector<std::wstring>& paths) {
+    return static_cast<size_t>(std::count_if(paths.begin(), paths.end(),
+                                             [](const std::wstring& p) { return suite::FileExists(p); }));
+}
+
+double Now() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The window's event turns, as the kill window lets them run.
+struct WindowTurns : purgex::EventTurns {
+    size_t turns = 0;
+    bool LetEventsRun() override {
+        ++turns;
+        return suite::PumpPendingMessages();
+    }
+};
+
+double BareDelete(const std::vector<std::wstring>& paths) {
+    const double start = Now();
+    for (const std::wstring& path : paths) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+    return Now() - start;
+}
+
+double FilePhase(const std::vector<std::wstring>& paths, const purgex::SampleMatcher& matcher,
+                 bool& allGone) {
+    std::vector<purgex::FileRow> rows;
+    rows.reserve(paths.size());
+    for (const std::wstring& path : paths) rows.push_back({path, true});
+    WindowTurns turns;
+    const double start = Now();
+    purgex::SystemRemoval machine(matcher, turns);
+    std::vector<bool> keep;
+    const bool done = purgex::RemoveFiles(rows, machine, keep);
+    const double seconds = Now() - start;
+    allGone = done && std::none_of(keep.begin(), keep.end(), [](bool k) { return k; });
+    return seconds;
+}
+
+double ReportSeconds(size_t& length) {
+    constexpr size_t kFindings = 10000;
+    std::vector<std::wstring> files;
+    files.reserve(kFindings);
+    for (size_t i = 0; i < kFindings; ++i)
+        files.push_back(L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" + std::to_wstring(i % 100) +
+                        L".exe");
+    const double start = Now();
+    purgex::ReportInput input;
+    input.samples = purgex::ReadReportSamples({kSample});
+    const purgex::ReportClock clock = purgex::CurrentReportClock();
+    input.timeText = clock.time;
+    input.dateText = clock.date;
+    input.files = files;
+    length = purgex::BuildVirusReport(input).size();
+    return Now() - start;
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<uint8_t> bytes = SampleBytes();
+    CreateDirectoryW(L"C:\\bench-samples", nullptr);
+    if (!WriteFileBytes(kSample, bytes)) return 1;
+    const purgex::SampleMatcher matcher({purgex::TakeSample(kSample)});
+
+    // Rounds alternate the two, so that neither gets the warmer caches.
+    std::vector<double> bare, phase;
+    bool good = true;
+    for (int round = 0; round < kRounds; ++round) {
+        std::printf("round %d: planting...\n", round + 1);
+        std::fflush(stdout);
+        const std::vector<std::wstring> bareSet = PlantCopies(L"bare" + std::to_wstring(round), bytes);
+        const std::vector<std::wstring> phaseSet = PlantCopies(L"phase" + std::to_wstring(round), bytes);
+        if (bareSet.empty() || phaseSet.empty()) return 1;
+        bool allGone = false;
+        bare.push_back(BareDelete(bareSet));
+        phase.push_back(FilePhase(phaseSet, matcher, allGone));
+        const size_t left = Remaining(bareSet) + Remaining(phaseSet);
+        std::printf("round %d: bare %.3f s, file phase %.3f s, %zu files left\n", round + 1, bare.back(),
+                    phase.back(), left);
+        good = good && allGone && left == 0;
+    }
+    std::sort(bare.begin(), bare.end());
+    std::sort(phase.begin(), phase.end());
+    const double bareMedian = bare[kRounds / 2], phaseMedian = phase[kRounds / 2];
+
+    size_t length = 0;
+    double report = 1e9;
+    for (int round = 0; round < kRounds; ++round) report = std::min(report, ReportSeconds(length));
+    good = good && length > 10000 * 30;
+
+    std::printf("figure removal_file_phase_seconds %.3f s\n", phaseMedian);
+    std::printf("figure bare_delete_seconds %.3f s\n", bareMedian);
+    std::printf("figure removal_files_over_bare_delete %.3f ratio\n",
+                bareMedian > 0 ? phaseMedian / bareMedian : 0);
+    std::printf("figure report_build_seconds %.3f s\n", report);
+    return good ? 0 : 1;
+}
