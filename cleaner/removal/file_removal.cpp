@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 
@@ -53,9 +54,9 @@ bool DeleteThrough(HANDLE file) {
 
 }  // namespace
 
-bool KillAndDeleteFile(const std::wstring& path, EventTurns& events) {
-    if (!events.LetEventsRun()) return !suite::FileExists(path);
-    KillProcessesRunningFrom(path, RunningImages(), events);
+bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host) {
+    if (!host.PumpEvents()) return !suite::FileExists(path);
+    KillProcessesRunningFrom(path, RunningImages(), host);
     // A folder of that name is left as it is, attributes included.
     if (suite::FileExists(path)) {
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -65,8 +66,8 @@ bool KillAndDeleteFile(const std::wstring& path, EventTurns& events) {
 }
 
 FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, RunningImages& images,
-                       EventTurns& events) {
-    if (!events.LetEventsRun()) return FileOutcome::Failed;
+                       suite::WorkHost& host) {
+    if (!host.PumpEvents()) return FileOutcome::Failed;
     suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -79,11 +80,11 @@ FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, R
         case Verdict::Copy:
             break;
     }
-    KillProcessesRunningFrom(path, images, events);
+    KillProcessesRunningFrom(path, images, host);
     if (DeleteThrough(file.get())) return FileOutcome::Deleted;
     // Something that started since the snapshot may run from it.
     images.Refresh();
-    if (KillProcessesRunningFrom(path, images, events) && DeleteThrough(file.get()))
+    if (KillProcessesRunningFrom(path, images, host) && DeleteThrough(file.get()))
         return FileOutcome::Deleted;
     return FileOutcome::Failed;
 }

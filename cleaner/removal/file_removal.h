@@ -7,14 +7,15 @@
 
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/removal_phases.h"
-#include "cleaner/sample_match.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/work_host.h"
 
 namespace purgex {
 
 // Lets events run; terminates the processes running from the path; when
 // the path names a file (not a folder), clears its attributes and deletes
 // it. True when no file exists at the path afterwards.
-bool KillAndDeleteFile(const std::wstring& path, EventTurns& events);
+bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host);
 
 // The removal's deletion of a found file. Through one handle, the file is
 // read and compared with the samples (size and fingerprint, as the scan
@@ -23,6 +24,6 @@ bool KillAndDeleteFile(const std::wstring& path, EventTurns& events);
 // never touched. `images` is refreshed when something not in it may hold
 // the file.
 FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, RunningImages& images,
-                       EventTurns& events);
+                       suite::WorkHost& host);
 
 }  // namespace purgex

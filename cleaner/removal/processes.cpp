@@ -83,15 +83,15 @@ DWORD FindProcessByPath(const std::wstring& path) {
     return ids.empty() ? 0 : ids.front();
 }
 
-bool KillProcess(DWORD pid, const std::wstring& image, EventTurns& events) {
-    if (!events.LetEventsRun()) return false;
+bool KillProcess(DWORD pid, const std::wstring& image, suite::WorkHost& host) {
+    if (!host.PumpEvents()) return false;
     TerminateProcessById(pid, image);
     return !ProcessExists(pid);
 }
 
-bool KillProcessesRunningFrom(const std::wstring& path, const RunningImages& images, EventTurns& events) {
+bool KillProcessesRunningFrom(const std::wstring& path, const RunningImages& images, suite::WorkHost& host) {
     const std::vector<DWORD> ids = images.RunningFrom(path);
-    for (DWORD pid : ids) KillProcess(pid, path, events);
+    for (DWORD pid : ids) KillProcess(pid, path, host);
     return !ids.empty();
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cleaner/removal/removal_phases.h"
+#include "common/work_host.h"
 
 namespace purgex {
 
@@ -53,10 +53,10 @@ DWORD FindProcessByPath(const std::wstring& path);
 
 // Lets events run, then terminates the process while it runs from `image`.
 // True when no process with that id exists afterwards.
-bool KillProcess(DWORD pid, const std::wstring& image, EventTurns& events);
+bool KillProcess(DWORD pid, const std::wstring& image, suite::WorkHost& host);
 
 // Terminates every process of `images` that runs from `path`; true when
 // there was at least one.
-bool KillProcessesRunningFrom(const std::wstring& path, const RunningImages& images, EventTurns& events);
+bool KillProcessesRunningFrom(const std::wstring& path, const RunningImages& images, suite::WorkHost& host);
 
 }  // namespace purgex

@@ -1,17 +1,16 @@
 #include "cleaner/removal/removal.h"
 
-#include "cleaner/process_scan.h"
 #include "cleaner/removal/file_removal.h"
 #include "cleaner/removal/registry_edit.h"
 #include "cleaner/removal/repair.h"
-#include "common/fingerprint.h"
+#include "cleaner/scan/process_scan.h"
+#include "common/file_find.h"
 #include "common/process_identity.h"
 
 namespace purgex {
 
 bool SystemRemoval::LetEventsRun() {
-    if (!closing_) closing_ = !events_.LetEventsRun();
-    return !closing_;
+    return host_.PumpEvents();
 }
 
 void SystemRemoval::SuspendProcess(uint32_t pid, const std::wstring& image) {
@@ -19,11 +18,11 @@ void SystemRemoval::SuspendProcess(uint32_t pid, const std::wstring& image) {
 }
 
 void SystemRemoval::KillProcess(uint32_t pid, const std::wstring& image) {
-    purgex::KillProcess(pid, image, *this);
+    purgex::KillProcess(pid, image, host_);
 }
 
 FileOutcome SystemRemoval::DeleteCopy(const std::wstring& path) {
-    return purgex::DeleteCopy(path, matcher_, images_, *this);
+    return purgex::DeleteCopy(path, matcher_, images_, host_);
 }
 
 bool SystemRemoval::FileExists(const std::wstring& path) {
@@ -34,17 +33,17 @@ void SystemRemoval::DeleteValue(Hive hive, const std::wstring& subKey, const std
     DeleteRegValue(hive, subKey, valueName);
 }
 
-RemovalResult RunKill(const KillRequest& request, EventTurns& events) {
+RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
     EnableDebugPrivilege();
     const SampleMatcher matcher(request.samples);
-    SystemRemoval machine(matcher, events);
+    SystemRemoval machine(matcher, host);
     RemovalResult result = RunRemovalPhases(request.processes, request.registry, request.files, machine);
     if (result.abandoned) return result;
     const std::wstring systemFolder = request.systemFolder.empty() ? SystemFolder() : request.systemFolder;
     if (request.repairs.system) RepairSystem(systemFolder);
-    if (request.repairs.hosts) RestoreHostsFile(HostsFilePath(systemFolder), machine);
-    if (request.repairs.autorun) DeleteAutorunFiles(request.drives, machine);
-    result.abandoned = !machine.LetEventsRun();
+    if (request.repairs.hosts) RestoreHostsFile(HostsFilePath(systemFolder), host);
+    if (request.repairs.autorun) DeleteAutorunFiles(request.drives, host);
+    result.abandoned = !host.PumpEvents();
     return result;
 }
 

@@ -9,7 +9,8 @@
 
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/removal_phases.h"
-#include "cleaner/sample_match.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/work_host.h"
 
 namespace purgex {
 
@@ -17,7 +18,7 @@ namespace purgex {
 // while still a copy of a sample, values at the key their Location names.
 class SystemRemoval : public RemovalMachine {
 public:
-    SystemRemoval(const SampleMatcher& matcher, EventTurns& events) : matcher_(matcher), events_(events) {}
+    SystemRemoval(const SampleMatcher& matcher, suite::WorkHost& host) : matcher_(matcher), host_(host) {}
 
     bool LetEventsRun() override;
     void SuspendProcess(uint32_t pid, const std::wstring& image) override;
@@ -28,9 +29,8 @@ public:
 
 private:
     const SampleMatcher& matcher_;
-    EventTurns& events_;
+    suite::WorkHost& host_;
     RunningImages images_;
-    bool closing_ = false;
 };
 
 // The repairs of the kill window's option boxes.
@@ -52,6 +52,6 @@ struct KillRequest {
 
 // The phases, then the chosen repairs (system, hosts, autorun, in that
 // order). Nothing more is done once the program is closing.
-RemovalResult RunKill(const KillRequest& request, EventTurns& events);
+RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host);
 
 }  // namespace purgex

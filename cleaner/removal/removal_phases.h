@@ -38,18 +38,13 @@ enum class FileOutcome {
     Failed,   // still a copy (or unreadable), and it could not be deleted
 };
 
-// Where long work lets pending window events run, so that the windows
-// repaint and the progress bar moves.
-class EventTurns {
-public:
-    virtual ~EventTurns() = default;
-    // False once the program is closing: the work then stops at once.
-    virtual bool LetEventsRun() = 0;
-};
-
 // What the phases do to the machine; they let events run before each row.
-class RemovalMachine : public EventTurns {
+class RemovalMachine {
 public:
+    virtual ~RemovalMachine() = default;
+    // Lets pending window events run; false once the program is closing,
+    // when the removal stops at once.
+    virtual bool LetEventsRun() = 0;
     // Each acts only while the process still runs from `image` (a process id
     // can be taken over by another program since the scan), and never on the
     // cleaner itself.

@@ -6,7 +6,7 @@
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/registry_edit.h"
 #include "cleaner/removal/text_file.h"
-#include "common/fingerprint.h"
+#include "common/file_find.h"
 
 namespace purgex {
 
@@ -59,20 +59,20 @@ std::wstring HostsFilePath(const std::wstring& systemFolder) {
     return path + L"drivers\\etc\\hosts";
 }
 
-bool RestoreHostsFile(const std::wstring& hostsPath, EventTurns& events) {
-    if (!events.LetEventsRun()) return false;
-    KillProcessesRunningFrom(hostsPath, RunningImages(), events);
+bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host) {
+    if (!host.PumpEvents()) return false;
+    KillProcessesRunningFrom(hostsPath, RunningImages(), host);
     if (suite::FileExists(hostsPath)) SetFileAttributesW(hostsPath.c_str(), FILE_ATTRIBUTE_NORMAL);
     const std::vector<uint8_t> bytes(kHostsText, kHostsText + sizeof(kHostsText) - 1);
     return ReplaceFileContent(hostsPath, bytes, hostsPath + L".bak");
 }
 
-void DeleteAutorunFiles(const std::vector<std::wstring>& drives, EventTurns& events) {
+void DeleteAutorunFiles(const std::vector<std::wstring>& drives, suite::WorkHost& host) {
     QuietDriveErrors quiet;
     for (const std::wstring& entry : drives) {
-        if (!events.LetEventsRun()) return;
+        if (!host.PumpEvents()) return;
         if (entry.size() < 2 || entry[0] == L'A' || entry[0] == L'a') continue;
-        KillAndDeleteFile(entry.substr(0, 2) + L"\\autorun.inf", events);
+        KillAndDeleteFile(entry.substr(0, 2) + L"\\autorun.inf", host);
     }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/removal/removal_phases.h"
 #include "cleaner/removal/repair_table.h"
+#include "common/work_host.h"
 
 namespace purgex {
 
@@ -33,11 +33,11 @@ extern const char kHostsText[];
 // the fresh file in its place, keeping the previous one beside it as
 // "hosts.bak". True when the fresh file is in place; on failure the
 // previous file stays.
-bool RestoreHostsFile(const std::wstring& hostsPath, EventTurns& events);
+bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host);
 
 // For each drive entry ("C:\", "d: [label]") but drive A, events first:
 // deletes autorun.inf in the drive's root. No system error box is shown for
 // a drive without a medium.
-void DeleteAutorunFiles(const std::vector<std::wstring>& drives, EventTurns& events);
+void DeleteAutorunFiles(const std::vector<std::wstring>& drives, suite::WorkHost& host);
 
 }  // namespace purgex

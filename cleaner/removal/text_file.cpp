@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/fingerprint.h"
+#include "common/file_find.h"
 #include "common/handles.h"
 
 namespace purgex {

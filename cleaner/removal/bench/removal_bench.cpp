@@ -11,8 +11,8 @@
 #include "cleaner/removal/removal.h"
 #include "cleaner/removal/report_facts.h"
 #include "cleaner/removal/virus_report.h"
-#include "common/fingerprint.h"
-#include "common/ui.h"
+#include "common/file_find.h"
+#include "common/message_loop.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ double Now() {
 }
 
 // The window's event turns, as the kill window lets them run.
-struct WindowTurns : purgex::EventTurns {
+struct WindowTurns : suite::WorkHost {
     size_t turns = 0;
-    bool LetEventsRun() override {
+    bool PumpEvents() override {
         ++turns;
         return suite::PumpPendingMessages();
     }

@@ -13,7 +13,7 @@
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/registry_edit.h"
 #include "cleaner/removal/removal.h"
-#include "common/fingerprint.h"
+#include "common/file_find.h"
 #include "common/handles.h"
 #include "common/process_identity.h"
 #include "ui_test_support.h"
@@ -23,9 +23,9 @@ namespace {
 
 using testsupport::RunningProgram;
 
-struct CountingTurns : EventTurns {
+struct CountingTurns : suite::WorkHost {
     size_t turns = 0;
-    bool LetEventsRun() override {
+    bool PumpEvents() override {
         ++turns;
         return true;
     }

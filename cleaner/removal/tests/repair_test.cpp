@@ -11,16 +11,14 @@
 #include "cleaner/removal/registry_edit.h"
 #include "cleaner/removal/repair.h"
 #include "cleaner/removal/text_file.h"
-#include "common/fingerprint.h"
+#include "common/file_find.h"
 #include "common/handles.h"
 #include "ui_test_support.h"
 
 namespace purgex {
 namespace {
 
-struct Turns : EventTurns {
-    bool LetEventsRun() override { return true; }
-};
+struct Turns : suite::WorkHost {};
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
