@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "common/file_find.h"
-#include "common/fingerprint.h"
 #include "common/handles.h"
 
 namespace purgex {
@@ -32,13 +30,7 @@ Verdict CheckCopy(HANDLE file, const SampleMatcher& matcher) {
             return Verdict::Unreadable;
         got += chunk;
     }
-    const std::string digest = suite::DigestText(bytes);
-    if (digest.empty()) return Verdict::Unreadable;
-    const auto& samples = matcher.samples();
-    const bool copy = std::any_of(samples.begin(), samples.end(), [&](const Sample& sample) {
-        return sample.contentRead && sample.size == length && sample.fingerprint == digest;
-    });
-    return copy ? Verdict::Copy : Verdict::NotACopy;
+    return matcher.MatchesContent(bytes) ? Verdict::Copy : Verdict::NotACopy;
 }
 
 // Clears the attributes (a read-only file cannot be deleted) and marks the

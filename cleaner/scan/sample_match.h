@@ -36,6 +36,10 @@ public:
     // removal deletes every file matched here.
     bool CheckFile(const std::wstring& path) const;
 
+    // The same test on content already read whole (the removal reads a file
+    // through the handle it deletes it with).
+    bool MatchesContent(const std::vector<uint8_t>& content) const;
+
     // Whether a candidate of this size could be a copy of some sample; lets
     // a caller that already knows the size skip the file.
     bool SizeCanMatch(uint64_t size) const;
