@@ -13,10 +13,14 @@
 #include "cleaner/removal/text_file.h"
 #include "common/file_find.h"
 #include "common/handles.h"
+#include "repair_readback.h"
 #include "ui_test_support.h"
 
 namespace purgex {
 namespace {
+
+using repairtest::ReadValue;
+using repairtest::StringData;
 
 struct Turns : suite::WorkHost {};
 
@@ -36,78 +40,6 @@ std::vector<std::wstring> FolderNames(const std::wstring& folder) {
     return names;
 }
 
-struct RegValue {
-    bool present = false;
-    DWORD type = 0;
-    std::vector<uint8_t> data;
-};
-
-RegValue ReadValue(HKEY root, const std::wstring& key, const std::wstring& name) {
-    RegValue value;
-    suite::RegKey k;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, k.put()) != ERROR_SUCCESS)
-        return value;
-    DWORD size = 0;
-    if (RegQueryValueExW(k.get(), name.c_str(), nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS)
-        return value;
-    value.data.resize(size);
-    if (RegQueryValueExW(k.get(), name.c_str(), nullptr, &value.type, value.data.data(), &size) ==
-        ERROR_SUCCESS)
-        value.present = true;
-    return value;
-}
-
-std::vector<uint8_t> StringData(const std::wstring& text) {
-    const auto* p = reinterpret_cast<const uint8_t*>(text.c_str());
-    return std::vector<uint8_t>(p, p + (text.size() + 1) * sizeof(wchar_t));
-}
-
-// What a virus leaves behind: every value to be deleted, wrong numbers and
-// texts for every value to be written, and keys to be created anew.
-void Damage() {
-    for (const RepairOperation& op : kRepairOperations) {
-        if (op.hive == Hive::LocalMachine && op.action == RepairAction::SetDword) {
-            RegDeleteKeyExW(HiveKey(op.hive), op.key, KEY_WOW64_64KEY, 0);  // created again by the repair
-            continue;
-        }
-        switch (op.action) {
-            case RepairAction::SetDword:
-                WriteRegDword(op.hive, op.key, op.valueName, op.number + 7);
-                break;
-            case RepairAction::SetString:
-            case RepairAction::SetLogonProgram:
-                WriteRegString(op.hive, op.key, op.valueName, L"C:\\virus.exe");
-                break;
-            case RepairAction::Delete:
-                WriteRegDword(op.hive, op.key, op.valueName, 1);
-                break;
-        }
-    }
-}
-
-void ExpectRepaired(const RepairOperation& op, const std::wstring& logonProgram, size_t index) {
-    const RegValue value = ReadValue(HiveKey(op.hive), op.key, op.valueName);
-    const std::wstring what = L"#" + std::to_wstring(index + 1) + L" " + op.valueName;
-    switch (op.action) {
-        case RepairAction::SetDword: {
-            ASSERT_TRUE(value.present && value.type == REG_DWORD && value.data.size() == 4) << what;
-            DWORD number = 0;
-            memcpy(&number, value.data.data(), 4);
-            EXPECT_EQ(number, op.number) << what;
-            break;
-        }
-        case RepairAction::SetString:
-        case RepairAction::SetLogonProgram:
-            ASSERT_TRUE(value.present && value.type == REG_SZ) << what;
-            EXPECT_EQ(value.data, StringData(op.action == RepairAction::SetString ? op.text : logonProgram))
-                << what;
-            break;
-        case RepairAction::Delete:
-            EXPECT_FALSE(value.present) << what;
-            break;
-    }
-}
-
 TEST(Repair, RepairSystemPutsBackEveryValueOfTheTable) {
     const std::wstring system = SystemFolder();
     ASSERT_FALSE(system.empty());
@@ -115,14 +47,14 @@ TEST(Repair, RepairSystemPutsBackEveryValueOfTheTable) {
     const std::wstring userinit = LogonProgramFile(system);
     ASSERT_TRUE(ReplaceFileContent(userinit, Bytes("stand-in")));
 
-    Damage();
+    repairtest::Damage();
     RepairSystem(system);
     for (size_t i = 0; i < kRepairOperations.size(); ++i)
-        ExpectRepaired(kRepairOperations[i], system + L"\\userinit.exe,", i);
+        repairtest::ExpectRepaired(kRepairOperations[i], system + L"\\userinit.exe,", i);
     // Deleting values that are not there is no error, and the rest still runs.
     RepairSystem(system);
     for (size_t i = 0; i < kRepairOperations.size(); ++i)
-        ExpectRepaired(kRepairOperations[i], system + L"\\userinit.exe,", i);
+        repairtest::ExpectRepaired(kRepairOperations[i], system + L"\\userinit.exe,", i);
 
     // Without that file, the logon program is left alone rather than named
     // wrongly.
