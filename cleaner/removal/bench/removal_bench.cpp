@@ -3,14 +3,19 @@
 // the virus report takes for 10,000 findings.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cleaner/main_window_link.h"
+#include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/removal.h"
 #include "cleaner/removal/report_facts.h"
 #include "cleaner/removal/virus_report.h"
+#include "common/controls.h"
 #include "common/file_find.h"
 #include "common/message_loop.h"
 
@@ -106,27 +111,52 @@ double FilePhase(const std::vector<std::wstring>& paths, const purgex::SampleMat
     return seconds;
 }
 
-double ReportSeconds(size_t& length) {
-    constexpr size_t kFindings = 10000;
-    std::vector<std::wstring> files;
-    files.reserve(kFindings);
-    for (size_t i = 0; i < kFindings; ++i)
-        files.push_back(L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" + std::to_wstring(i % 100) +
-                        L".exe");
+// The main window's records as list views: 10,000 file findings.
+class BenchResults final : public purgex::ScanResults {
+public:
+    BenchResults() {
+        for (int i = 0; i < 4; ++i) {
+            lists_[i] = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT, 0, 0, 400, 300, nullptr,
+                                        nullptr, GetModuleHandleW(nullptr), nullptr);
+            const suite::ListView::Column column{L"", 1440};
+            for (int c = 0; c < 3; ++c) suite::ListView(lists_[i]).AddColumns(&column, 1, 96);
+        }
+        lstFile().AddRow({kSample, L""});
+        for (size_t i = 0; i < kFindings; ++i)
+            LVFILE().AddRow({L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" +
+                             std::to_wstring(i % 100) + L".exe"});
+    }
+    ~BenchResults() {
+        for (HWND list : lists_) DestroyWindow(list);
+    }
+    BenchResults(const BenchResults&) = delete;
+    BenchResults& operator=(const BenchResults&) = delete;
+
+    suite::ListView lstFile() const override { return suite::ListView(lists_[0]); }
+    suite::ListView LVREG() const override { return suite::ListView(lists_[1]); }
+    suite::ListView LVPRO() const override { return suite::ListView(lists_[2]); }
+    suite::ListView LVFILE() const override { return suite::ListView(lists_[3]); }
+    std::vector<std::wstring> Drive1() const override { return {}; }
+    void ReturnToIdle() override {}
+
+    static constexpr size_t kFindings = 10000;
+
+private:
+    HWND lists_[4] = {};
+};
+
+// As the main window builds it at the end of a scan: read from its lists,
+// the sample's size and attributes read again, the clock, the text.
+double ReportSeconds(const BenchResults& results, size_t& length) {
     const double start = Now();
-    purgex::ReportInput input;
-    input.samples = purgex::ReadReportSamples({kSample});
-    const purgex::ReportClock clock = purgex::CurrentReportClock();
-    input.timeText = clock.time;
-    input.dateText = clock.date;
-    input.files = files;
-    length = purgex::BuildVirusReport(input).size();
+    length = purgex::BuildVirusReport(results, purgex::CurrentReportClock()).size();
     return Now() - start;
 }
 
 }  // namespace
 
 int main() {
+    suite::InitCommonControls();
     const std::vector<uint8_t> bytes = SampleBytes();
     CreateDirectoryW(L"C:\\bench-samples", nullptr);
     if (!WriteFileBytes(kSample, bytes)) return 1;
@@ -155,8 +185,9 @@ int main() {
 
     size_t length = 0;
     double report = 1e9;
-    for (int round = 0; round < kRounds; ++round) report = std::min(report, ReportSeconds(length));
-    good = good && length > 10000 * 30;
+    const BenchResults results;
+    for (int round = 0; round < kRounds; ++round) report = std::min(report, ReportSeconds(results, length));
+    good = good && length > BenchResults::kFindings * 30;
 
     std::printf("figure removal_file_phase_seconds %.3f s\n", phaseMedian);
     std::printf("figure bare_delete_seconds %.3f s\n", bareMedian);

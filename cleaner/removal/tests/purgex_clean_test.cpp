@@ -14,6 +14,7 @@
 #include "cleaner/frm_main.h"
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/frm_report.h"
+#include "cleaner/removal/processes.h"
 #include "cleaner/removal/repair.h"
 #include "cleaner/removal/text_file.h"
 #include "common/file_find.h"
@@ -97,6 +98,11 @@ TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
         Plant(std::wstring(root) + L"\\autorun.inf", Bytes("[autorun]\r\nopen=virus.exe\r\n"),
               FILE_ATTRIBUTE_HIDDEN);
 
+    // The drive list is taken when the main window opens; a freshly started
+    // prefix may still be announcing its drives.
+    const DWORD kDrivesCD = (1u << 2) | (1u << 3);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return (GetLogicalDrives() & kDrivesCD) == kDrivesCD; }, 30000));
+
     testsupport::MessageBoxCatcher boxes;
     frmMain main;
     main.SetReportClock([] { return ReportClock{L"10:20:30", L"01/02/2025"}; });
@@ -104,8 +110,7 @@ TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
     ASSERT_TRUE(main.AddSample(kSample));
     ASSERT_EQ(main.Drive1(), (std::vector<std::wstring>{L"C:\\", L"D:\\"}));
     // Until the process's image can be read, the memory phase cannot see it.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return suite::FileExists(kRunning) && running.running(); }));
-    Sleep(500);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GetProcessPath(running.id()) != L"SYSTEM"; }, 30000));
 
     WindowDriver(main.handle()).Click(Ctl::cmdStart);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return main.state() == ScanState::Finished; }, 500000));
