@@ -148,8 +148,4 @@ suite::OwnedIcon ScrollModePointer(const std::wstring& programFolder) {
     return DrawScrollPointer();
 }
 
-suite::OwnedIcon BlankIcon() {
-    return Canvas(16).Make(false);
-}
-
 }  // namespace purgex

@@ -23,7 +23,4 @@ suite::OwnedIcon ParentRowPicture(const std::wstring& programFolder);
 // and down.
 suite::OwnedIcon ScrollModePointer(const std::wstring& programFolder);
 
-// A 16 x 16 icon with nothing drawn, for a row whose icon cannot be had.
-suite::OwnedIcon BlankIcon();
-
 }  // namespace purgex

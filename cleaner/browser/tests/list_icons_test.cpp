@@ -3,9 +3,14 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,57 @@ TEST(ListIcons, AFileGoneBeforeItsIconKeepsTheNumbering) {
     EXPECT_EQ(ImageList_GetImageCount(images.get()), 5);
     EXPECT_EQ(listing.rows()[RowNamed(listing, L"two.exe")].image,
               1 + listing.rows()[RowNamed(listing, L"one.exe")].image);
+}
+
+// The image drawn over grey, as the list view would draw it.
+std::vector<uint32_t> DrawnOverGrey(HIMAGELIST list, int index) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<uint32_t> pixels(256, 0xFF808080u);
+    std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
+    HGDIOBJ old = SelectObject(dc, surface);
+    ImageList_DrawEx(list, index, dc, 0, 0, 16, 16, CLR_NONE, CLR_NONE, ILD_TRANSPARENT);
+    GdiFlush();
+    std::copy(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 256, pixels.begin());
+    SelectObject(dc, old);
+    DeleteObject(surface);
+    DeleteDC(dc);
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    return pixels;
+}
+
+TEST(ListIcons, EachImageLooksAsTheShellDrawsItsFile) {
+    testsupport::ScratchFolder scratch(L"looks");
+    MakeExample(scratch.path());
+    Listing listing = ListFolderRows(scratch.path(), SortState{});
+    ImageListHandle images = MakeSmallImageList();
+    LoadListIcons(images.get(), listing, nullptr);
+    for (const wchar_t* name : {L"a.txt", L"sub", L"one.exe"}) {
+        const size_t row = RowNamed(listing, name);
+        SHFILEINFOW info{};
+        const auto shellList = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(
+            listing.Path(row).c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+        ASSERT_NE(shellList, nullptr);
+        const std::vector<uint32_t> ours = DrawnOverGrey(images.get(), listing.rows()[row].image);
+        const std::vector<uint32_t> shells = DrawnOverGrey(shellList, info.iIcon);
+        size_t differing = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>((ours[i] >> shift) & 0xFF);
+                const int b = static_cast<int>((shells[i] >> shift) & 0xFF);
+                if (std::abs(a - b) > 3) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << std::string(name, name + wcslen(name));
+        EXPECT_NE(std::count(shells.begin(), shells.end(), 0x808080u), 256) << "the shell drew nothing";
+    }
 }
 
 // A one-image .ico file of one colour.
