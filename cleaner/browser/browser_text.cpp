@@ -138,10 +138,6 @@ std::wstring SizeKey(uint64_t size) {
     return key;
 }
 
-uint64_t FileSizeFromHalves(uint32_t high, uint32_t low) {
-    return (static_cast<uint64_t>(high) << 32) | low;
-}
-
 std::wstring AttributeLetters(uint32_t attributes) {
     struct Letter {
         uint32_t bit;

@@ -57,8 +57,6 @@ std::wstring DateKey(const std::optional<CalendarTime>& time);
 // The length written with the pattern "00000000000".
 std::wstring SizeKey(uint64_t size);
 
-uint64_t FileSizeFromHalves(uint32_t high, uint32_t low);
-
 // Attribute bits with the platform's values.
 namespace attr {
 constexpr uint32_t kReadOnly = 1;

@@ -4,7 +4,7 @@
 
 #include "cleaner/browser/browser_text.h"
 #include "cleaner/browser/folder_read.h"
-#include "cleaner/disk_scan.h"
+#include "cleaner/scan/disk_scan.h"
 
 namespace purgex {
 

@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <cwchar>
-
 #include "cleaner/browser/navigation_rules.h"
-#include "cleaner/scan_rules.h"
-#include "common/handles.h"
+#include "cleaner/scan/scan_rules.h"
+#include "common/file_find.h"
 
 namespace purgex {
 
@@ -16,15 +14,21 @@ std::optional<CalendarTime> Calendar(const SYSTEMTIME& t) {
     return CalendarTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
 }
 
+FILETIME AsFileTime(uint64_t ticks) {
+    return {static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+
 // A file's creation time as the file system stores it (UTC).
-std::optional<CalendarTime> StoredTime(const FILETIME& time) {
+std::optional<CalendarTime> StoredTime(uint64_t ticks) {
+    const FILETIME time = AsFileTime(ticks);
     SYSTEMTIME utc;
     if (!FileTimeToSystemTime(&time, &utc)) return std::nullopt;
     return Calendar(utc);
 }
 
 // A folder's modification time in local time.
-std::optional<CalendarTime> LocalTime(const FILETIME& time) {
+std::optional<CalendarTime> LocalTime(uint64_t ticks) {
+    const FILETIME time = AsFileTime(ticks);
     SYSTEMTIME utc, local;
     if (!FileTimeToSystemTime(&time, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
         return std::nullopt;
@@ -35,28 +39,22 @@ enum class Take { Files, FilesAndFolders };
 
 FolderContent Search(const std::wstring& folder, const std::wstring& pattern, Take take) {
     FolderContent content;
-    WIN32_FIND_DATAW found;
-    // The basic level leaves out the short names, which nothing here shows.
-    suite::FindHandle search(FindFirstFileExW((QualifyPath(folder) + pattern).c_str(), FindExInfoBasic,
-                                              &found, FindExSearchNameMatch, nullptr,
-                                              FIND_FIRST_EX_LARGE_FETCH));
-    if (!search) return content;
-    do {
+    for (suite::FoundEntry& found : suite::FindEntries(QualifyPath(folder) + pattern)) {
         FolderEntry entry;
-        entry.name.assign(found.cFileName, wcsnlen(found.cFileName, MAX_PATH));
-        entry.attributes = found.dwFileAttributes;
-        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        entry.name = std::move(found.name);
+        entry.attributes = found.attributes;
+        if (found.folder()) {
             if (take == Take::Files || entry.name == L"." || entry.name == L"..") continue;
-            entry.time = LocalTime(found.ftLastWriteTime);
+            entry.time = LocalTime(found.written);
             content.folders.push_back(std::move(entry));
             continue;
         }
-        entry.size = FileSizeFromHalves(found.nFileSizeHigh, found.nFileSizeLow);
-        entry.time = StoredTime(found.ftCreationTime);
+        entry.size = found.size;
+        entry.time = StoredTime(found.created);
         content.totalSize += entry.size;
         ++content.count;
         content.files.push_back(std::move(entry));
-    } while (FindNextFileW(search.get(), &found));
+    }
     return content;
 }
 

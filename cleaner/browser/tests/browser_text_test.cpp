@@ -99,12 +99,6 @@ TEST(BrowserText, DateCellAndKeys) {
     EXPECT_EQ(SizeKey(100000000000), L"100000000000");  // longer than the pattern
 }
 
-TEST(BrowserText, FileSizeFromHalvesTakesTheLowHalfUnsigned) {
-    EXPECT_EQ(FileSizeFromHalves(0, 0xFFFFFFFFu), 0xFFFFFFFFull);
-    EXPECT_EQ(FileSizeFromHalves(1, 0x80000000u), 0x180000000ull);
-    EXPECT_EQ(FileSizeFromHalves(23, 1215752192u), 100000000000ull);
-}
-
 TEST(BrowserText, AttributeLetters) {
     using namespace attr;
     EXPECT_EQ(AttributeLetters(0), L"----");
