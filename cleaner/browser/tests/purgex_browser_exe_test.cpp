@@ -16,18 +16,17 @@
 
 namespace {
 
+BOOL CALLBACK TakeListView(HWND child, LPARAM out) {
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    if (lstrcmpW(name, WC_LISTVIEWW) != 0) return TRUE;
+    *reinterpret_cast<HWND*>(out) = child;
+    return FALSE;
+}
+
 HWND FindListView(HWND window) {
     HWND found = nullptr;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM out) {
-            wchar_t name[64] = {};
-            GetClassNameW(child, name, 64);
-            if (lstrcmpW(name, WC_LISTVIEWW) != 0) return TRUE;
-            *reinterpret_cast<HWND*>(out) = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(window, TakeListView, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
