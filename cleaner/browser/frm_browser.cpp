@@ -19,6 +19,8 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX;  // modal:
 constexpr int kIconId = 1;
 // A pick closes the window once the list's own message is done with.
 constexpr UINT kCloseAfterPick = WM_APP + 1;
+// Once the window is shown and active, the keyboard belongs to the list.
+constexpr UINT kFocusList = WM_APP + 2;
 
 std::wstring CurrentDirectory() {
     std::wstring path(MAX_PATH, L'\0');
@@ -146,6 +148,12 @@ LRESULT Form1::OnNotify(NMHDR& header) {
 bool Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (message == WM_HSCROLL && reinterpret_cast<HWND>(lParam) == control(Ctl::HScroll1)) {
         ScrollTabs(wParam);
+        result = 0;
+        return true;
+    }
+    if (message == WM_SHOWWINDOW && wParam) PostMessageW(handle(), kFocusList, 0, 0);
+    if (message == kFocusList) {
+        SetFocus(control(Ctl::ListView1));
         result = 0;
         return true;
     }

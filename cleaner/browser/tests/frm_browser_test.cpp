@@ -358,13 +358,15 @@ TEST_F(BrowserTest, APickedFileBecomesASampleAndTheBrowserCloses) {
 }
 
 TEST_F(BrowserTest, AFileOfUnsuitableSizeIsRefusedAndTheBrowserStays) {
+    browsertest::MakeSparseFile(tree_ / L"over.bin", purgex::kMaxSampleSize + 1);
+    Key(list(), VK_F5);
     testsupport::MessageBoxCatcher boxes;
-    for (const wchar_t* name : {L"empty.txt", L"huge.bin"}) {
+    for (const wchar_t* name : {L"empty.txt", L"over.bin", L"huge.bin"}) {
         const size_t row = RowOf(name);
         DoubleClick(row);
         EXPECT_EQ(Selected(), static_cast<int>(row));
     }
-    ASSERT_EQ(boxes.shown().size(), 2u);
+    ASSERT_EQ(boxes.shown().size(), 3u);
     for (const auto& box : boxes.shown()) {
         EXPECT_EQ(box.text, purgex::kSampleSizeMessage);
         EXPECT_EQ(box.title, L"Error");

@@ -84,10 +84,18 @@ TEST(PurgexBrowserExe, APickByKeyboardLandsInTheSampleList) {
     ASSERT_TRUE(testsupport::PumpUntil([list] { return ListView_GetItemCount(list) > 1; }, 10000));
     EXPECT_EQ(RemoteCell(list, 1, 0), L"aaa-sample");
 
-    // "[...]" is selected: one row down, then Enter.
-    PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(list, WM_KEYUP, VK_DOWN, 0);
-    PostMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+    // The keyboard is in the list, on "[...]": one row down, then Enter.
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] {
+            return GetGUIThreadInfo(GetWindowThreadProcessId(browser, nullptr), &gui) &&
+                   gui.hwndFocus == list;
+        },
+        10000));
+    PostMessageW(gui.hwndFocus, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(gui.hwndFocus, WM_KEYUP, VK_DOWN, 0);
+    PostMessageW(gui.hwndFocus, WM_KEYDOWN, VK_RETURN, 0);
     ASSERT_TRUE(testsupport::PumpUntil([browser] { return !IsWindow(browser); }, 10000));
 
     HWND samples = GetDlgItem(main, suite::ControlId(purgex::Ctl::lstFile));
