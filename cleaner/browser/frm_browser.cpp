@@ -50,6 +50,10 @@ private:
 }  // namespace
 
 Form1::~Form1() {
+    // While the members the controls' hooks reach are still there; quietly,
+    // since the main window may itself be going.
+    quiet_ = true;
+    Destroy();
     if (comReady_) CoUninitialize();
 }
 
@@ -75,7 +79,7 @@ bool Form1::OnCreate() {
 
 void Form1::OnDestroy() {
     // However the browser closes, the main window's extensions follow its samples.
-    samples_.LayDanhSachEXT();
+    if (!quiet_) samples_.LayDanhSachEXT();
 }
 
 void Form1::OnCommand(int id, int code, HWND) {
@@ -173,7 +177,6 @@ void Form1::ListFolder() {
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SetWindowTextW(control(Ctl::barra), folder_.c_str());
     SetWindowTextW(control(Ctl::txtPath), folder_.c_str());
-    ClearListSelection();
     listing_ = ListFolderRows(folder_, sort_);
     LoadListIcons(images_.get(), listing_, parentPicture_.get());
     ListView_SetItemCountEx(list, static_cast<int>(listing_.size()), 0);

@@ -147,6 +147,7 @@ private:
     bool scrollMode_ = false;
     bool comReady_ = false;
     bool closing_ = false;  // a sample was picked: no second pick
+    bool quiet_ = false;    // the object goes: its window goes without telling anyone
 };
 
 }  // namespace purgex

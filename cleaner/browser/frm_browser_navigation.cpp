@@ -76,7 +76,7 @@ void Form1::ClickTab(size_t index) {
     if (index >= tabs_.tabs().size()) return;
     const TabStrip::Tab tab = tabs_.tabs()[index];
     if (!tab.path.empty()) status2(tab.path[0]);
-    tabs_.Add({tab.caption, tab.path}, tab.width);  // it becomes the current tab
+    tabs_.Select(index);
     PlaceTabs();
     if (SetCurrentFolder(tab.path) == Moved::NotReady) ShowNotReady();
 }

@@ -63,6 +63,11 @@ public:
     };
     Added Add(const TabTarget& target, int width);
 
+    // A tab clicked becomes current.
+    void Select(size_t index) {
+        if (index < tabs_.size()) current_ = index;
+    }
+
     const std::vector<Tab>& tabs() const { return tabs_; }
     size_t current() const { return current_; }
     std::optional<size_t> Find(const std::wstring& path) const;
