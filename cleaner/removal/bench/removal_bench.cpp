@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 100;  // 10,000 copies
-constexpr int kRounds = 3;
+constexpr int kRounds = 2;
 const wchar_t kRoot[] = L"D:\\bench";
 const wchar_t kSample[] = L"C:\\bench-samples\\virus.exe";
 
@@ -96,14 +96,12 @@ double BareDelete(const std::vector<std::wstring>& paths) {
     return Now() - start;
 }
 
-double FilePhase(const std::vector<std::wstring>& paths, const purgex::SampleMatcher& matcher,
-                 bool& allGone) {
+// The file phase over `paths` with a machine made once for the whole run.
+double FilePhase(const std::vector<std::wstring>& paths, purgex::SystemRemoval& machine, bool& allGone) {
     std::vector<purgex::FileRow> rows;
     rows.reserve(paths.size());
     for (const std::wstring& path : paths) rows.push_back({path, true});
-    WindowTurns turns;
     const double start = Now();
-    purgex::SystemRemoval machine(matcher, turns);
     std::vector<bool> keep;
     const bool done = purgex::RemoveFiles(rows, machine, keep);
     const double seconds = Now() - start;
@@ -162,8 +160,9 @@ int main() {
     if (!WriteFileBytes(kSample, bytes)) return 1;
     const purgex::SampleMatcher matcher({purgex::TakeSample(kSample)});
 
-    // Rounds alternate the two, so that neither gets the warmer caches.
-    std::vector<double> bare, phase;
+    // The two take turns folder by folder, each going first every other
+    // time, so that a change in the machine's load falls on both alike.
+    double bare = 0, phase = 0;
     bool good = true;
     for (int round = 0; round < kRounds; ++round) {
         std::printf("round %d: planting...\n", round + 1);
@@ -171,17 +170,33 @@ int main() {
         const std::vector<std::wstring> bareSet = PlantCopies(L"bare" + std::to_wstring(round), bytes);
         const std::vector<std::wstring> phaseSet = PlantCopies(L"phase" + std::to_wstring(round), bytes);
         if (bareSet.empty() || phaseSet.empty()) return 1;
-        bool allGone = false;
-        bare.push_back(BareDelete(bareSet));
-        phase.push_back(FilePhase(phaseSet, matcher, allGone));
+        WindowTurns turns;
+        const double made = Now();
+        purgex::SystemRemoval machine(matcher, turns);  // its snapshot of the processes
+        double roundBare = 0, roundPhase = Now() - made;
+        for (int f = 0; f < kFolders; ++f) {
+            const auto from = static_cast<std::ptrdiff_t>(f) * kFilesPerFolder;
+            const std::vector<std::wstring> bareChunk(bareSet.begin() + from,
+                                                      bareSet.begin() + from + kFilesPerFolder);
+            const std::vector<std::wstring> phaseChunk(phaseSet.begin() + from,
+                                                       phaseSet.begin() + from + kFilesPerFolder);
+            bool allGone = false;
+            if (f % 2 == 0) {
+                roundBare += BareDelete(bareChunk);
+                roundPhase += FilePhase(phaseChunk, machine, allGone);
+            } else {
+                roundPhase += FilePhase(phaseChunk, machine, allGone);
+                roundBare += BareDelete(bareChunk);
+            }
+            good = good && allGone;
+        }
         const size_t left = Remaining(bareSet) + Remaining(phaseSet);
-        std::printf("round %d: bare %.3f s, file phase %.3f s, %zu files left\n", round + 1, bare.back(),
-                    phase.back(), left);
-        good = good && allGone && left == 0;
+        std::printf("round %d: bare %.3f s, file phase %.3f s, %zu files left\n", round + 1, roundBare,
+                    roundPhase, left);
+        good = good && left == 0;
+        bare += roundBare;
+        phase += roundPhase;
     }
-    std::sort(bare.begin(), bare.end());
-    std::sort(phase.begin(), phase.end());
-    const double bareMedian = bare[kRounds / 2], phaseMedian = phase[kRounds / 2];
 
     size_t length = 0;
     double report = 1e9;
@@ -189,10 +204,9 @@ int main() {
     for (int round = 0; round < kRounds; ++round) report = std::min(report, ReportSeconds(results, length));
     good = good && length > BenchResults::kFindings * 30;
 
-    std::printf("figure removal_file_phase_seconds %.3f s\n", phaseMedian);
-    std::printf("figure bare_delete_seconds %.3f s\n", bareMedian);
-    std::printf("figure removal_files_over_bare_delete %.3f ratio\n",
-                bareMedian > 0 ? phaseMedian / bareMedian : 0);
+    std::printf("figure removal_file_phase_seconds %.3f s\n", phase / kRounds);
+    std::printf("figure bare_delete_seconds %.3f s\n", bare / kRounds);
+    std::printf("figure removal_files_over_bare_delete %.3f ratio\n", bare > 0 ? phase / bare : 0);
     std::printf("figure report_build_seconds %.3f s\n", report);
     return good ? 0 : 1;
 }
