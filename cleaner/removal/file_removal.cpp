@@ -59,7 +59,6 @@ bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host) {
 
 FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, RunningImages& images,
                        suite::WorkHost& host) {
-    if (!host.PumpEvents()) return FileOutcome::Failed;
     suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

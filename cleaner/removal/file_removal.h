@@ -22,7 +22,7 @@ bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host);
 // does); only a copy has the processes running from it terminated, its
 // attributes cleared and is deleted, so a file replaced since the scan is
 // never touched. `images` is refreshed when something not in it may hold
-// the file.
+// the file. The phases let events run before each row, so this does not.
 FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, RunningImages& images,
                        suite::WorkHost& host);
 

@@ -49,8 +49,8 @@ public:
 private:
     std::vector<Sample> samples_;
     std::vector<uint64_t> sizes_;  // sorted sizes of the samples that can match
-    // A provider context held for the matcher's life, so that each digest's
-    // own context does not load and unload the provider again.
+    // A provider context held for the matcher's life: the digests of the
+    // candidates are taken through it, without a context of their own each.
     std::shared_ptr<suite::CryptContext> provider_;
 };
 

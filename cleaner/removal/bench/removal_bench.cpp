@@ -18,6 +18,7 @@
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/message_loop.h"
+#include "common/window_work_host.h"
 
 namespace {
 
@@ -77,15 +78,6 @@ double Now() {
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
-
-// The window's event turns, as the kill window lets them run.
-struct WindowTurns : suite::WorkHost {
-    size_t turns = 0;
-    bool PumpEvents() override {
-        ++turns;
-        return suite::PumpPendingMessages();
-    }
-};
 
 double BareDelete(const std::vector<std::wstring>& paths) {
     const double start = Now();
@@ -170,7 +162,7 @@ int main() {
         const std::vector<std::wstring> bareSet = PlantCopies(L"bare" + std::to_wstring(round), bytes);
         const std::vector<std::wstring> phaseSet = PlantCopies(L"phase" + std::to_wstring(round), bytes);
         if (bareSet.empty() || phaseSet.empty()) return 1;
-        WindowTurns turns;
+        suite::WindowWorkHost turns;  // the kill window's host, as it lets events run
         const double made = Now();
         purgex::SystemRemoval machine(matcher, turns);  // its snapshot of the processes
         double roundBare = 0, roundPhase = Now() - made;
