@@ -1,0 +1,348 @@
+#include "locker/lock_operation.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "common/handles.h"
+#include "common/text.h"
+#include "lockcore/cipher.h"
+#include "lockcore/derive.h"
+#include "lockcore/locked_file.h"
+#include "locker/path_parts.h"
+
+namespace sealdex {
+
+namespace {
+
+WriteProbe g_writeProbe = nullptr;
+
+constexpr uint64_t kSizeLimit = 0x80000000u;  // 2 GB: the layout's lengths are 32-bit
+constexpr DWORD kBlock = 1u << 20;
+
+const wchar_t kUnchanged[] = L"\r\nThe original file is unchanged.";
+
+LockOutcome Outcome(LockResult result, std::wstring message = {}, DWORD error = 0) {
+    LockOutcome outcome;
+    outcome.result = result;
+    outcome.message = std::move(message);
+    outcome.platformError = error;
+    return outcome;
+}
+
+LockOutcome Refuse(std::wstring message) {
+    return Outcome(LockResult::Refused, std::move(message));
+}
+
+LockOutcome Fail(std::wstring message, DWORD error = 0) {
+    return Outcome(LockResult::Failed, std::move(message), error);
+}
+
+// A failed system call: its number and text, and that nothing was lost.
+LockOutcome FailWithPlatformError(DWORD error, const wchar_t* what = nullptr) {
+    std::wstring message = PlatformErrorText(error);
+    if (what) message += std::wstring(L"\r\n") + what;
+    return Fail(message + kUnchanged, error);
+}
+
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
+
+// Lets the window run while the core works, and turns the Stop button into
+// the core's abort flag when `stoppable`.
+class HostBridge : public lockcore::WorkHost {
+public:
+    HostBridge(LockHost& host, bool stoppable) : host_(host), stoppable_(stoppable), work_(this) {}
+    lockcore::Work& work() { return work_; }
+
+    void SetProgress(int percent) override {
+        if (stoppable_) host_.SetProgress(percent);
+    }
+    void ProcessEvents() override {
+        host_.ProcessEvents();
+        if (stoppable_ && host_.StopRequested()) work_.RequestAbort();
+    }
+    void SetBusy(bool busy) override { host_.SetBusy(busy); }
+
+private:
+    LockHost& host_;
+    bool stoppable_;
+    lockcore::Work work_;
+};
+
+bool ReadAll(HANDLE file, uint8_t* data, size_t size) {
+    while (size > 0) {
+        DWORD got = 0;
+        if (!ReadFile(file, data, static_cast<DWORD>(std::min<size_t>(size, kBlock)), &got, nullptr) ||
+            got == 0)
+            return false;
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
+// Writes the bytes to a new file that nothing else may have; removes it on
+// failure. Gives the platform's error code, 0 on success.
+DWORD WriteNewFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
+    suite::UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    DWORD error = 0;
+    for (size_t at = 0; at < bytes.size() && error == 0; at += kBlock) {
+        const DWORD size = static_cast<DWORD>(std::min<size_t>(kBlock, bytes.size() - at));
+        if (g_writeProbe) error = g_writeProbe(bytes.data() + at, size);
+        if (error) break;
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + at, size, &written, nullptr))
+            error = GetLastError();
+        else if (written != size)
+            error = ERROR_HANDLE_DISK_FULL;
+    }
+    // On the disk before the original may go.
+    if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
+    file.reset();
+    if (error) DeleteFileW(path.c_str());
+    return error;
+}
+
+// A name beside P that does not exist yet, for building the locked file.
+std::wstring TemporaryName(const std::wstring& path) {
+    std::wstring name = path + L".kvr";
+    for (int n = 1; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
+        name = path + L"." + std::to_wstring(n) + L".kvr";
+    return name;
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Compares the bytes with the file's whole content, from its start.
+bool SameAsFile(HANDLE file, const std::vector<uint8_t>& bytes) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || static_cast<uint64_t>(size.QuadPart) != bytes.size()) return false;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+    std::vector<uint8_t> block(std::min<size_t>(kBlock, bytes.size()));
+    for (size_t at = 0; at < bytes.size(); at += block.size()) {
+        const size_t count = std::min(block.size(), bytes.size() - at);
+        if (!ReadAll(file, block.data(), count) ||
+            !std::equal(block.begin(), block.begin() + count, bytes.begin() + at))
+            return false;
+    }
+    return true;
+}
+
+struct Expected {
+    const std::vector<uint8_t>* stub;
+    std::string password, hint, fileName, key;
+    bool enciphered;
+    HANDLE original;
+};
+
+// Reads the locked file back as the stub will: the stub image, the intact
+// description with the right check value, name and hint, and the content
+// restored to exactly the original's bytes.
+bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expected, LockHost& host) {
+    std::vector<uint8_t> content;
+    {
+        suite::UniqueHandle locked(CreateFileW(lockedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const size_t stubPart = expected.stub->size() - 1;
+        std::vector<uint8_t> head(stubPart);
+        if (!locked || !ReadAll(locked.get(), head.data(), head.size()) ||
+            !std::equal(head.begin(), head.end(), expected.stub->begin()))
+            return false;
+    }
+    {
+        const auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
+        if (!description || !lockcore::DescriptionCheckPasses(*description)) return false;
+        const std::string check = description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry));
+        if (!lockcore::PasswordMatches(expected.password, check) ||
+            lockcore::ReadStoredText(*description, lockcore::kFileNameEntry) != expected.fileName ||
+            lockcore::ReadStoredText(*description, lockcore::kHintEntry) != expected.hint)
+            return false;
+        const auto located = lockcore::LocateContent(*description);
+        if (!located || located->enciphered != expected.enciphered) return false;
+        if (!expected.enciphered) return SameAsFile(expected.original, *located->content);
+        content = *located->content;  // the description goes before the content is decoded
+    }
+    HostBridge bridge(host, false);
+    if (!lockcore::DecodeBytes(content, expected.key, bridge.work()).ok()) return false;
+    return SameAsFile(expected.original, content);
+}
+
+// Deletes P or renames it to P + ".bak", never replacing a file.
+DWORD SettleOriginal(const std::wstring& path, const std::wstring& backup, bool keep) {
+    if (keep) return MoveFileExW(path.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(path.c_str())) return 0;
+    const DWORD error = GetLastError();
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), attributes);
+    return error;
+}
+
+LockOutcome Lock(const LockRequest& request, LockHost& host) {
+    const std::wstring& path = request.path;
+    const std::wstring fileName = GetFileName(path);
+    if (path.empty() || fileName.empty()) return Refuse(L"Please select file!");
+    if (request.password.empty()) return Refuse(L"Password error!");
+
+    // The description holds single-byte texts: a name or password the code
+    // page cannot keep would give a file that never opens again, or a
+    // password weaker than the one typed.
+    const std::optional<std::string> password = suite::ToAnsiExact(request.password);
+    if (!password)
+        return Refuse(
+            L"The password holds characters that the system's code page cannot keep, so it would "
+            L"be weaker than typed. Please use other characters.");
+    const std::optional<std::string> name = suite::ToAnsiExact(fileName);
+    if (!name)
+        return Refuse(L"The file name " + Quoted(fileName) +
+                      L" holds characters that the system's code page cannot keep, so the locked file could "
+                      L"not give it back. Please rename the file, then lock it.");
+    const std::string hint = suite::ToAnsi(request.hint.empty() ? std::wstring(L"No hint!") : request.hint);
+    if (request.stub.empty() || request.stub.back() != 0) return Fail(L"The unlock program is missing.");
+
+    // Held open while the lock runs: no other program may change or delete
+    // it meanwhile, and one that holds it now is found before anything is written.
+    suite::UniqueHandle original(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!original) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            return Refuse(L"The file " + Quoted(fileName) +
+                          L" is in use by another program. Please close it there, then lock it.");
+        return FailWithPlatformError(error);
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(original.get(), &size)) return FailWithPlatformError(GetLastError());
+    if (size.QuadPart == 0)
+        return Refuse(L"The file " + Quoted(fileName) + L" is empty: there is nothing to lock.");
+    if (static_cast<uint64_t>(size.QuadPart) >= kSizeLimit)
+        return Refuse(L"Files of 2 GB or more can't be locked.");
+
+    const std::wstring lockedPath = path + L".exe";
+    const std::wstring backupPath = path + L".bak";
+    if (Exists(lockedPath))
+        return Refuse(L"A file named " + Quoted(GetFileName(lockedPath)) +
+                      L" is already there. Please move or rename it, then lock again.");
+
+    std::vector<uint8_t> content(static_cast<size_t>(size.QuadPart));
+    if (!ReadAll(original.get(), content.data(), content.size()))
+        return FailWithPlatformError(GetLastError());
+
+    const std::string key = lockcore::ContentKey(*password, hint, *name);
+    bool keep = false;
+    if (request.encipher) {
+        HostBridge bridge(host, true);
+        host.SetStopEnabled(true);
+        const lockcore::CipherResult encoded = lockcore::EncodeBytes(
+            content, lockcore::FileExtensionOf(suite::ToAnsi(path)), key, bridge.work());
+        host.SetStopEnabled(false);
+        if (encoded.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
+        if (!encoded.ok())
+            return Fail(L"The file could not be encrypted: " + suite::FromAnsi(encoded.errorText) + L"." +
+                        kUnchanged);
+
+        OriginalFile choice = host.OriginalFileChoice();
+        if (choice == OriginalFile::Ask)
+            choice = host.AskDeleteOriginal() ? OriginalFile::Delete : OriginalFile::Keep;
+        keep = choice == OriginalFile::Keep;
+        if (keep && Exists(backupPath))
+            return Refuse(L"A file named " + Quoted(GetFileName(backupPath)) +
+                          L" is already there, so the original file cannot be kept under that name. Please "
+                          L"move or rename it, then lock again." +
+                          kUnchanged);
+    }
+    host.ProcessEvents();
+
+    {
+        lockcore::LockInputs inputs;
+        inputs.passwordDigest = lockcore::PasswordDigest(*password);
+        inputs.hint = hint;
+        inputs.fileName = *name;
+        inputs.content = std::move(content);
+        inputs.enciphered = request.encipher;
+        inputs.icon = request.icon;
+        std::string why;
+        std::optional<std::vector<uint8_t>> file;
+        {
+            const auto description = lockcore::BuildDescription(std::move(inputs), &why);
+            if (description) file = lockcore::ComposeLockedFile(request.stub, *description, &why);
+        }
+        if (!file)
+            return Fail(L"The locked file could not be made: " + suite::FromAnsi(why) + L"." + kUnchanged);
+
+        const std::wstring temporary = TemporaryName(path);
+        if (const DWORD error = WriteNewFile(temporary, *file)) return FailWithPlatformError(error);
+        if (!MoveFileExW(temporary.c_str(), lockedPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            DeleteFileW(temporary.c_str());
+            return FailWithPlatformError(error);
+        }
+    }
+
+    const Expected expected{&request.stub, *password, hint, *name, key, request.encipher, original.get()};
+    if (!ReadsBackAsTheOriginal(lockedPath, expected, host)) {
+        DeleteFileW(lockedPath.c_str());
+        return Fail(
+            std::wstring(L"The locked file did not read back as the original file, so it was removed.") +
+            kUnchanged);
+    }
+
+    original.reset();
+    if (const DWORD error = SettleOriginal(path, backupPath, keep)) {
+        DeleteFileW(lockedPath.c_str());
+        return FailWithPlatformError(error,
+                                     keep ? L"The original file could not be renamed to .bak, so the "
+                                            L"locked file was removed."
+                                          : L"The original file could not be deleted, so the locked file "
+                                            L"was removed.");
+    }
+    LockOutcome done = Outcome(LockResult::Locked);
+    done.lockedPath = lockedPath;
+    if (keep) done.backupPath = backupPath;
+    return done;
+}
+
+}  // namespace
+
+LockOutcome LockSelectedFile(const LockRequest& request, LockHost& host) {
+    try {
+        return Lock(request, host);
+    } catch (const std::bad_alloc&) {
+        return Fail(std::wstring(L"There is not enough memory to lock this file.") + kUnchanged);
+    } catch (const std::exception& e) {
+        return Fail(L"The file could not be locked: " + suite::FromAnsi(e.what()) + L"." + kUnchanged);
+    }
+}
+
+bool IsLockedBefore(const std::wstring& path) {
+    const auto description = lockcore::ReadDescriptionFile(std::filesystem::path(path));
+    return description && !description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry)).empty();
+}
+
+std::wstring PlatformErrorText(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.pop_back();
+    return L"Error: " + std::to_wstring(code) + L" - " + message;
+}
+
+WriteProbe SetWriteProbe(WriteProbe probe) {
+    const WriteProbe before = g_writeProbe;
+    g_writeProbe = probe;
+    return before;
+}
+
+}  // namespace sealdex
