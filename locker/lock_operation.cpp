@@ -4,6 +4,8 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 
 #include "common/handles.h"
 #include "common/text.h"
@@ -84,22 +86,94 @@ bool ReadAll(HANDLE file, uint8_t* data, size_t size) {
     return true;
 }
 
-// Writes the bytes to a new file that nothing else may have; removes it on
+// Passes what is written to a file handle in blocks, through the test probe;
+// keeps the first error and writes nothing after it.
+class FileSink : public std::streambuf {
+public:
+    explicit FileSink(HANDLE file) : file_(file), buffer_(kBlock) {
+        setp(buffer_.data(), buffer_.data() + kBlock);
+    }
+    DWORD error() const { return error_; }
+
+    bool Put(const void* data, size_t size) { return Drain() && Write(static_cast<const char*>(data), size); }
+    bool Drain() {
+        const size_t size = static_cast<size_t>(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + kBlock);
+        return Write(buffer_.data(), size);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+    // Large pieces (the content) go straight to the file, not through the buffer.
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (static_cast<size_t>(size) < kBlock) return std::streambuf::xsputn(data, size);
+        return Put(data, static_cast<size_t>(size)) ? size : 0;
+    }
+
+private:
+    bool Write(const char* data, size_t size) {
+        std::vector<char> probed;
+        while (size > 0 && error_ == 0) {
+            const DWORD count = static_cast<DWORD>(std::min<size_t>(size, kBlock));
+            const char* block = data;
+            if (g_writeProbe) {
+                probed.assign(data, data + count);
+                error_ = g_writeProbe(reinterpret_cast<uint8_t*>(probed.data()), count);
+                block = probed.data();
+            }
+            DWORD written = 0;
+            if (error_ == 0 && !WriteFile(file_, block, count, &written, nullptr)) error_ = GetLastError();
+            if (error_ == 0 && written != count) error_ = ERROR_HANDLE_DISK_FULL;
+            data += count;
+            size -= count;
+        }
+        return error_ == 0;
+    }
+
+    HANDLE file_;
+    std::vector<char> buffer_;
+    DWORD error_ = 0;
+};
+
+void StoreLe32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Writes the locked file (lockcore/FORMAT.md) to a new file that nothing else
+// may have, streaming the description instead of joining it in memory; the
+// core's reader checks the result before it counts. Removes the file on
 // failure. Gives the platform's error code, 0 on success.
-DWORD WriteNewFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
+DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
+                         const lockcore::LockedFileDescription& description) {
+    const uint64_t n = description.SerializedSize();
+    if (stub.size() + 15 + n > lockcore::kMaxLockedFileBytes) return ERROR_FILE_TOO_LARGE;
     suite::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
     DWORD error = 0;
-    for (size_t at = 0; at < bytes.size() && error == 0; at += kBlock) {
-        const DWORD size = static_cast<DWORD>(std::min<size_t>(kBlock, bytes.size() - at));
-        if (g_writeProbe) error = g_writeProbe(bytes.data() + at, size);
-        if (error) break;
-        DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data() + at, size, &written, nullptr))
-            error = GetLastError();
-        else if (written != size)
-            error = ERROR_HANDLE_DISK_FULL;
+    {
+        FileSink sink(file.get());
+        // The record starts on the stub's last byte: type tag 0x2011, one
+        // dimension, N, lower bound 0; after it BeginPos, the stub's length.
+        uint8_t head[lockcore::kRecordHeadBytes] = {0x11, 0x20, 0x01, 0x00};
+        StoreLe32(head + 4, static_cast<uint32_t>(n));
+        uint8_t beginPos[4];
+        StoreLe32(beginPos, static_cast<uint32_t>(stub.size()));
+        std::ostream out(&sink);
+        if (sink.Put(stub.data(), stub.size() - 1) && sink.Put(head, sizeof(head))) {
+            description.SerializeTo(out);
+            out.flush();
+            sink.Put(beginPos, sizeof(beginPos));
+        }
+        error = sink.error();
     }
     // On the disk before the original may go.
     if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
@@ -270,16 +344,12 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         inputs.enciphered = request.encipher;
         inputs.icon = request.icon;
         std::string why;
-        std::optional<std::vector<uint8_t>> file;
-        {
-            const auto description = lockcore::BuildDescription(std::move(inputs), &why);
-            if (description) file = lockcore::ComposeLockedFile(request.stub, *description, &why);
-        }
-        if (!file)
+        const auto description = lockcore::BuildDescription(std::move(inputs), &why);
+        if (!description)
             return Fail(L"The locked file could not be made: " + suite::FromAnsi(why) + L"." + kUnchanged);
-
         const std::wstring temporary = TemporaryName(path);
-        if (const DWORD error = WriteNewFile(temporary, *file)) return FailWithPlatformError(error);
+        if (const DWORD error = WriteNewLockedFile(temporary, request.stub, *description))
+            return FailWithPlatformError(error);
         if (!MoveFileExW(temporary.c_str(), lockedPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
             const DWORD error = GetLastError();
             DeleteFileW(temporary.c_str());
