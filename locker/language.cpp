@@ -60,6 +60,15 @@ const BilingualMessage kDeleteSourceQuestion = {
     "Ba5n co1 muo61n xo1a file go61c hay kho6ng?", kStyleYesNo, "OK?",
 };
 
+// MB_YESNO | MB_ICONSTOP for the one question; the others have OK alone.
+const EnglishMessage kPleaseSelectFile = {"Please select file!", kStyleOk, "Error!"};
+const EnglishMessage kPasswordError = {"Password error!", kStyleOk, "Error!"};
+const EnglishMessage kShortPassword = {"Password is short! Do you want continue to lock file?",
+                                       kStyleYesNo | 0x10, "!"};
+const EnglishMessage kFileNotFound = {"File not found!", kStyleOk, "!"};
+const EnglishMessage kLockedBefore = {"File has been locked before! Can't lock it again!", kStyleOk, nullptr};
+const EnglishMessage kLockedSuccessfully = {"File locked successfully!", kStyleOk, "OK!"};
+
 namespace {
 
 std::wstring Ascii(const char* text) {
@@ -82,6 +91,10 @@ MessageText InLanguage(const BilingualMessage& message, Language language) {
         return {uniui::VniToUnicode(message.vni), message.vniStyle, Ascii(message.vniTitle), true};
     return {Ascii(message.english), message.englishStyle,
             Ascii(message.englishTitle ? message.englishTitle : kProgramTitle), false};
+}
+
+MessageText InEnglish(const EnglishMessage& message) {
+    return {Ascii(message.text), message.style, Ascii(message.title ? message.title : kProgramTitle), false};
 }
 
 }  // namespace sealdex

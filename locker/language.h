@@ -81,6 +81,20 @@ struct MessageText {
 };
 MessageText InLanguage(const BilingualMessage& message, Language language);
 
+// Messages that are English in both languages, through the standard box.
+struct EnglishMessage {
+    const char* text;
+    unsigned style;     // MB_ flags
+    const char* title;  // null: the program's title
+};
+extern const EnglishMessage kPleaseSelectFile;
+extern const EnglishMessage kPasswordError;
+extern const EnglishMessage kShortPassword;
+extern const EnglishMessage kFileNotFound;
+extern const EnglishMessage kLockedBefore;
+extern const EnglishMessage kLockedSuccessfully;
+MessageText InEnglish(const EnglishMessage& message);
+
 constexpr char kProgramTitle[] = "Sealdex";
 
 }  // namespace sealdex
