@@ -32,8 +32,9 @@ lockcore::Picture FileIconPicture(const std::wstring& path) {
         SHGFI_SYSICONINDEX | SHGFI_TYPENAME | SHGFI_DISPLAYNAME | SHGFI_SHELLICONSIZE | SHGFI_LARGEICON));
     if (!list) return {};
     int width = 0, height = 0;
-    if (!ImageList_GetIconSize(list, &width, &height) || width <= 0 || height <= 0 || width > 256 ||
-        height > 256)
+    const int most = static_cast<int>(lockcore::kMaxPictureSide);
+    if (!ImageList_GetIconSize(list, &width, &height) || width <= 0 || height <= 0 || width > most ||
+        height > most)
         return {};
 
     HDC screen = GetDC(nullptr);
@@ -63,7 +64,7 @@ lockcore::Picture FileIconPicture(const std::wstring& path) {
 
 HBITMAP PictureBitmap(const lockcore::Picture& picture) {
     if (picture.format != lockcore::Picture::Format::Bgra32 || !picture.valid() || picture.width == 0 ||
-        picture.width > 256 || picture.height > 256)
+        picture.width > lockcore::kMaxPictureSide || picture.height > lockcore::kMaxPictureSide)
         return nullptr;
     void* bits = nullptr;
     HBITMAP bitmap =

@@ -52,9 +52,9 @@ std::wstring Quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
 }
 
-// Lets the window run while the core works, and turns the Stop button into
-// the core's abort flag when `stoppable`.
-class HostBridge : public lockcore::WorkHost {
+// Lets the window run while the core works; the Stop button counts only when
+// `stoppable` (the enciphering), progress only then too.
+class HostBridge : public suite::WorkHost {
 public:
     HostBridge(LockHost& host, bool stoppable) : host_(host), stoppable_(stoppable), work_(this) {}
     lockcore::Work& work() { return work_; }
@@ -62,11 +62,9 @@ public:
     void SetProgress(int percent) override {
         if (stoppable_) host_.SetProgress(percent);
     }
-    void ProcessEvents() override {
-        host_.ProcessEvents();
-        if (stoppable_ && host_.StopRequested()) work_.RequestAbort();
-    }
     void SetBusy(bool busy) override { host_.SetBusy(busy); }
+    bool StopRequested() const override { return stoppable_ && host_.StopRequested(); }
+    bool PumpEvents() override { return host_.PumpEvents(); }
 
 private:
     LockHost& host_;
@@ -333,7 +331,7 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
                           L"move or rename it, then lock again." +
                           kUnchanged);
     }
-    host.ProcessEvents();
+    host.PumpEvents();
 
     {
         lockcore::LockInputs inputs;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/work_host.h"
 #include "lockcore/bag.h"
-#include "lockcore/work.h"
 
 namespace sealdex {
 
@@ -28,11 +28,10 @@ struct LockRequest {
     std::vector<uint8_t> stub;  // the unlock stub's image, ending in a zero byte
 };
 
-// The window's side of a running lock.
-class LockHost : public lockcore::WorkHost {
+// The window's side of a running lock: the long-work host (progress, events,
+// and Stop, which counts while the file is enciphered), and the rest.
+class LockHost : public suite::WorkHost {
 public:
-    // Raised by the Stop button while the events of the enciphering run.
-    virtual bool StopRequested() const { return false; }
     virtual void SetStopEnabled(bool enabled) { (void)enabled; }
     // Read once the enciphering has ended.
     virtual OriginalFile OriginalFileChoice() { return OriginalFile::Ask; }

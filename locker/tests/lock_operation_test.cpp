@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-#include "common/fingerprint.h"
+#include "common/file_find.h"
 #include "common/handles.h"
 #include "locked_file_check.h"
 #include "locker/lock_operation.h"
@@ -30,7 +30,10 @@ public:
 
     bool StopRequested() const override { return stopAfterEvents >= 0 && events >= stopAfterEvents; }
     void SetStopEnabled(bool enabled) override { stopEnabled.push_back(enabled); }
-    void ProcessEvents() override { ++events; }
+    bool PumpEvents() override {
+        ++events;
+        return true;
+    }
     OriginalFile OriginalFileChoice() override { return choice; }
     bool AskDeleteOriginal() override {
         ++asked;
