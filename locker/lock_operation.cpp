@@ -230,7 +230,7 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
             return false;
     }
     {
-        const auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
+        auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
         if (!description || !lockcore::DescriptionCheckPasses(*description)) return false;
         const std::string check = description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry));
         if (!lockcore::PasswordMatches(expected.password, check) ||
@@ -240,7 +240,9 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         const auto located = lockcore::LocateContent(*description);
         if (!located || located->enciphered != expected.enciphered) return false;
         if (!expected.enciphered) return SameAsFile(expected.original, *located->content);
-        content = *located->content;  // the description goes before the content is decoded
+        // The description is ours and goes at the end of this block: its
+        // content is taken rather than copied.
+        content = std::move(const_cast<std::vector<uint8_t>&>(*located->content));
     }
     HostBridge bridge(host, false);
     if (!lockcore::DecodeBytes(content, expected.key, bridge.work()).ok()) return false;

@@ -7,6 +7,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr size_t kFileBytes = 100u << 20;
+constexpr int kRuns = 3;
 const wchar_t kFolder[] = L"D:\\lockbench";
 
 // Text-like bytes with one random byte in eight: compressible, as documents are.
@@ -135,15 +137,28 @@ int wmain(int argc, wchar_t** argv) {
 
     CreateDirectoryW(kFolder, nullptr);
     const std::wstring file = std::wstring(kFolder) + L"\\data.bin";
-    if (!WriteWhole(file, Content())) {
-        std::fprintf(stderr, "cannot write the test file\n");
-        return 1;
+    const std::vector<uint8_t> content = Content();
+    // The machine is shared: the best of a few runs of each is the figure.
+    Figures encode, lock;
+    bool good = true;
+    for (int run = 0; run < kRuns && good; ++run) {
+        if (!WriteWhole(file, content)) {
+            std::fprintf(stderr, "cannot write the test file\n");
+            return 1;
+        }
+        const Figures e = RunChild(L"encode", file);
+        DeleteFileW((file + L".kvr").c_str());
+        const Figures l = RunChild(L"lock", file);
+        DeleteFileW((file + L".exe").c_str());
+        good = e.ok && l.ok && e.seconds > 0 && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;
+        std::printf("run %d: EncodeFile %.3f s, lock %.3f s; memory %.3f and %.3f of the file\n", run + 1,
+                    e.seconds, l.seconds, static_cast<double>(e.growth) / kFileBytes,
+                    static_cast<double>(l.growth) / kFileBytes);
+        if (run == 0 || e.seconds < encode.seconds) encode.seconds = e.seconds;
+        if (run == 0 || l.seconds < lock.seconds) lock.seconds = l.seconds;
+        encode.growth = std::max(encode.growth, e.growth);
+        lock.growth = std::max(lock.growth, l.growth);
     }
-    const Figures encode = RunChild(L"encode", file);
-    DeleteFileW((file + L".kvr").c_str());
-    const Figures lock = RunChild(L"lock", file);
-    const bool good = encode.ok && lock.ok && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                      encode.seconds > 0;
     std::printf("file: %zu bytes\n", kFileBytes);
     std::printf("figure encodefile_seconds %.3f s\n", encode.seconds);
     std::printf("figure lock_seconds %.3f s\n", lock.seconds);
@@ -152,6 +167,5 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<double>(encode.growth) / static_cast<double>(kFileBytes));
     std::printf("figure lock_peak_memory_vs_file %.3f ratio\n",
                 static_cast<double>(lock.growth) / static_cast<double>(kFileBytes));
-    DeleteFileW((file + L".exe").c_str());
     return good ? 0 : 1;
 }
