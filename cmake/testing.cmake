@@ -1,6 +1,9 @@
 # Test helpers. Portable tests run natively; Windows tests run under wine64
 # through scripts/wine-test, each in a throwaway prefix of its own.
 set(SUITE_WINE_TEST ${PROJECT_SOURCE_DIR}/scripts/wine-test)
+# Unicode's character data (Debian package unicode-data), for checking tables
+# of letters against it.
+set(SUITE_UNICODE_DATA /usr/share/unicode/UnicodeData.txt CACHE FILEPATH "UnicodeData.txt")
 
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(SUITE_RUNS_WINDOWS_TESTS ON)
@@ -23,7 +26,8 @@ endfunction()
 # suite_wine_test(NAME SOURCES ... [LIBS ...] [FILES ...] [DEPENDS ...] [TIMEOUT s]
 #                 [RUNNER_OPTIONS ...])
 # FILES are copied next to the test executable inside the prefix (C:\suite).
-# RUNNER_OPTIONS go to scripts/wine-test (for example --extra-drive E).
+# RUNNER_OPTIONS go to scripts/wine-test (for example --unready-drive X or
+# --extra-drive E).
 # Every Windows test uses the suite's own main (common controls initialised).
 function(suite_wine_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FILES;DEPENDS;RUNNER_OPTIONS" ${ARGN})
