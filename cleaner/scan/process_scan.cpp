@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/handles.h"
+#include "common/process_identity.h"
 
 namespace purgex {
 
@@ -17,24 +18,11 @@ bool IsSystemImage(const std::wstring& name) {
 }
 
 // The full path of the process's executable, or the empty text when it
-// cannot be read. The handle needs PROCESS_QUERY_LIMITED_INFORMATION.
-std::wstring ImagePathOf(HANDLE process) {
-    std::wstring path(32768, L'\0');
-    DWORD length = static_cast<DWORD>(path.size());
-    if (!QueryFullProcessImageNameW(process, 0, path.data(), &length)) return {};
-    path.resize(length);
-    return path;
-}
-
+// cannot be read.
 std::wstring ExecutablePath(DWORD pid) {
     suite::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return {};
-    return ImagePathOf(process.get());
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return !a.empty() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    return suite::ProcessImagePath(process.get());
 }
 
 // The row's id as a number; false for a text that is not a plain decimal
@@ -90,16 +78,10 @@ bool SuspendProcessThreads(DWORD pid) {
     return opened;
 }
 
-suite::UniqueHandle OpenProcessRunningFrom(DWORD pid, const std::wstring& image, DWORD access) {
-    if (pid == 0 || pid == GetCurrentProcessId()) return {};
-    suite::UniqueHandle process(OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process || !SamePath(ImagePathOf(process.get()), image)) return {};
-    return process;
-}
-
 bool SuspendProcessRunningFrom(DWORD pid, const std::wstring& image) {
-    // Held while the threads are suspended by id.
-    const suite::UniqueHandle process = OpenProcessRunningFrom(pid, image);
+    // Held while the threads are suspended by id: the id cannot pass to
+    // another process meanwhile.
+    const suite::UniqueHandle process = suite::OpenProcessRunningFrom(pid, image, 0);
     return process && SuspendProcessThreads(pid);
 }
 

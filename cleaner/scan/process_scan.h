@@ -8,7 +8,6 @@
 
 #include "cleaner/scan/sample_match.h"
 #include "common/controls.h"
-#include "common/handles.h"
 #include "common/work_host.h"
 
 namespace purgex {
@@ -23,16 +22,9 @@ void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher);
 // opened. Refuses the cleaner's own process (false).
 bool SuspendProcessThreads(DWORD pid);
 
-// Does the process still run from this executable? A process id passes to
-// another program once the process it named has ended, so a found process is
-// acted on only through a handle opened here: the process (with `access` and
-// the right to query it) when it is not the cleaner itself and its live
-// executable path is `image`, letter case ignored; an empty owner otherwise.
-// While the handle is held, the id cannot pass to another process.
-suite::UniqueHandle OpenProcessRunningFrom(DWORD pid, const std::wstring& image, DWORD access = 0);
-
-// Suspends the process's threads only while it runs from `image`; true when
-// at least one thread was opened.
+// Suspends the process's threads only while it still runs from `image` (a
+// process id passes to another program once its process has ended; see
+// common/process_identity.h); true when at least one thread was opened.
 bool SuspendProcessRunningFrom(DWORD pid, const std::wstring& image);
 
 // End of the memory phase: for each row, lets the host's pending events run

@@ -201,7 +201,7 @@ TEST_F(ProcessScan, AFoundProcessIsSuspendedOnlyWhileItRunsFromTheRowsExecutable
         purgex::SuspendFoundProcesses(lvpro.list(), host_);
         EXPECT_EQ(SuspendCount(c.process.thread()) >= 1, c.suspended) << c.what;
     }
-    EXPECT_FALSE(purgex::OpenProcessRunningFrom(GetCurrentProcessId(), OwnExe()));
+    EXPECT_FALSE(purgex::SuspendProcessRunningFrom(GetCurrentProcessId(), OwnExe()));
 }
 
 }  // namespace
