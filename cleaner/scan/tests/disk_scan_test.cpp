@@ -25,8 +25,10 @@ const std::vector<std::wstring> kTestDrive = {L"D:\\"};
 // Made by the test runner (see CMakeLists.txt): D:\linked\self, a link to
 // its own folder, and D:\linked\alias, a link to this folder beside it.
 const wchar_t kLinkedReal[] = L"D:\\linked\\real";
-// A second test drive, for walks over two drives.
+// A second test drive, for walks over two drives, and one without its
+// medium.
 const wchar_t kSecondDrive[] = L"E:\\";
+const wchar_t kUnreadyDrive[] = L"F:\\";
 
 // Records the walk; can press Stop after some files or close the program at
 // some turn of events.
@@ -241,13 +243,15 @@ TEST_F(DiskScan, LinksToFoldersAreNeverEnteredAndWhatTheyLeadToIsFoundAtItsPlace
     EXPECT_EQ(observer.shown, std::vector<std::wstring>{copy});
 }
 
+// A drive without its medium gives nothing (and, with the critical-error
+// boxes off, no box asking for a disk).
 TEST_F(DiskScan, DrivesAreTheOuterLoopAndExtensionsTheInner) {
     const std::wstring onD[] = {Copy(L"drives\\d.vxq"), Copy(L"drives\\d.vxw")};
     const std::wstring onE[] = {std::wstring(kSecondDrive) + L"e.vxq", std::wstring(kSecondDrive) + L"e.vxw"};
     for (const auto& path : onE) ASSERT_TRUE(CopyFileW(onD[0].c_str(), path.c_str(), FALSE)) << "no drive E:";
 
     RecordingHost observer;
-    const auto found = Walk({L"VXW", L"VXQ"}, observer, {kSecondDrive, L"D:\\"});
+    const auto found = Walk({L"VXW", L"VXQ"}, observer, {kSecondDrive, kUnreadyDrive, L"D:\\"});
     for (const auto& path : onE) DeleteFileW(path.c_str());
     const std::vector<std::wstring> expected = {onE[1], onE[0], onD[1], onD[0]};
     EXPECT_EQ(found, expected);
