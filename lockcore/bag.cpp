@@ -130,6 +130,80 @@ bool ParseValue(uint8_t type, const uint8_t* p, size_t n, BagValue& value) {
     }
 }
 
+// ---- pictures: the headers of the image files an opaque picture may hold ----
+
+bool SideFits(int64_t side, int64_t limit = kMaxPictureSide) {
+    return side >= 1 && side <= limit;
+}
+
+uint32_t LoadBe32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool IsPng(const uint8_t* p, size_t n) {
+    return n >= sizeof kPngSignature && std::equal(kPngSignature, kPngSignature + sizeof kPngSignature, p);
+}
+
+// The signature and the whole IHDR chunk: length 13, "IHDR", width and height
+// (big-endian), five more bytes, the CRC.
+bool PngFits(const uint8_t* p, size_t n) {
+    constexpr size_t kHead = 8 + 4 + 4 + 13 + 4;
+    constexpr uint8_t kIhdr[4] = {'I', 'H', 'D', 'R'};
+    if (n < kHead || !IsPng(p, n) || LoadBe32(p + 8) != 13 || !std::equal(kIhdr, kIhdr + 4, p + 12))
+        return false;
+    return SideFits(LoadBe32(p + 16)) && SideFits(LoadBe32(p + 20));
+}
+
+// A DIB header: its own length, then the width and height, 16-bit in the
+// 12-byte core header and signed 32-bit in the longer ones (a negative height
+// means rows top to bottom).
+bool DibFits(const uint8_t* p, size_t n, int64_t maxHeight) {
+    if (n < 4) return false;
+    const uint32_t header = LoadLe<uint32_t>(p);
+    if (header == 12)
+        return n >= 12 && SideFits(LoadLe<uint16_t>(p + 4)) && SideFits(LoadLe<uint16_t>(p + 6), maxHeight);
+    if (header < 40 || header > n) return false;
+    const int64_t width = static_cast<int32_t>(LoadLe<uint32_t>(p + 4));
+    const int64_t height = static_cast<int32_t>(LoadLe<uint32_t>(p + 8));
+    return SideFits(width) && SideFits(height < 0 ? -height : height, maxHeight);
+}
+
+// "BM", the rest of the 14-byte file header, then a DIB header.
+bool BmpFits(const uint8_t* p, size_t n) {
+    constexpr size_t kFileHeader = 14;
+    return n >= kFileHeader && p[0] == 'B' && p[1] == 'M' &&
+           DibFits(p + kFileHeader, n - kFileHeader, kMaxPictureSide);
+}
+
+// Reserved 0, type 1 (an icon, not a cursor), the image count, then 16 bytes
+// per image, whose length and offset (at 8 and 12) must put the image after
+// the directory and inside the file. Each image is a PNG or a DIB whose
+// height counts its mask too.
+bool IcoFits(const uint8_t* p, size_t n) {
+    if (n < 6 || LoadLe<uint16_t>(p) != 0 || LoadLe<uint16_t>(p + 2) != 1) return false;
+    const size_t count = LoadLe<uint16_t>(p + 4);
+    const size_t directory = 6 + 16 * count;
+    if (count == 0 || directory > n) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* entry = p + 6 + 16 * i;
+        const size_t length = LoadLe<uint32_t>(entry + 8);
+        const size_t offset = LoadLe<uint32_t>(entry + 12);
+        if (offset < directory || offset > n || length > n - offset) return false;
+        const uint8_t* image = p + offset;
+        if (!(IsPng(image, length) ? PngFits(image, length) : DibFits(image, length, 2 * kMaxPictureSide)))
+            return false;
+    }
+    return true;
+}
+
+bool OpaqueImageFits(const uint8_t* p, size_t n) {
+    if (IsPng(p, n)) return PngFits(p, n);
+    if (n >= 2 && p[0] == 'B' && p[1] == 'M') return BmpFits(p, n);
+    return IcoFits(p, n);
+}
+
 std::optional<LockedFileDescription> Fail(std::string* error, const char* why) {
     if (error) *error = why;
     return std::nullopt;
@@ -138,8 +212,11 @@ std::optional<LockedFileDescription> Fail(std::string* error, const char* why) {
 }  // namespace
 
 bool Picture::valid() const {
-    if (format == Format::Opaque) return width == 0 && height == 0;
-    return static_cast<uint64_t>(width) * height * 4 == bytes.size();
+    if (format == Format::Opaque)
+        return width == 0 && height == 0 && (bytes.empty() || OpaqueImageFits(bytes.data(), bytes.size()));
+    // Bounded first, so the product (at most 2^18) cannot wrap in any width.
+    if (!SideFits(width) || !SideFits(height)) return false;
+    return size_t{width} * height * 4 == bytes.size();
 }
 
 void LockedFileDescription::Write(std::string name, BagValue value) {

@@ -15,8 +15,12 @@
 
 namespace lockcore {
 
+// Pictures hold a file's icon, which is outside the tamper check: nothing an
+// icon does not need is valid, so drawing code may trust valid() pictures.
+constexpr uint32_t kMaxPictureSide = 256;
+
 // A picture as the stub shows it: either a 32-bit BGRA bitmap (rows top to
-// bottom, width * height * 4 bytes) or opaque bytes of some image file.
+// bottom, width * height * 4 bytes) or the bytes of a PNG, BMP or ICO file.
 struct Picture {
     enum class Format : uint8_t { Opaque = 0, Bgra32 = 1 };
 
@@ -26,7 +30,11 @@ struct Picture {
     std::vector<uint8_t> bytes;
 
     bool empty() const { return bytes.empty() && width == 0 && height == 0; }
-    // Opaque has no dimensions; a bitmap has exactly width * height * 4 bytes.
+    // A bitmap is 1..kMaxPictureSide on each side and has exactly
+    // width * height * 4 bytes. An opaque picture has no dimensions of its own
+    // and is either empty or a PNG, BMP or ICO file whose headers state sizes
+    // within the same bound (an icon's bitmaps may be twice as high, for
+    // their mask). Only headers are checked: a decoder still checks the rest.
     bool valid() const;
     bool operator==(const Picture& other) const {
         return format == other.format && width == other.width && height == other.height &&

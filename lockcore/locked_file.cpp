@@ -47,6 +47,19 @@ std::array<int, 7> DrawOrder() {
     return order;
 }
 
+// The writer's checks, so that every file it makes is one the reader accepts.
+bool CanWrite(const std::vector<uint8_t>& stub, const LockedFileDescription& description,
+              std::string* error) {
+    if (stub.empty() || stub.back() != 0) return Fail(error, "the stub image must end with a zero byte");
+    for (const BagEntry& e : description.entries()) {
+        const auto* picture = std::get_if<Picture>(&e.value);
+        if (picture && !picture->valid()) return Fail(error, "the description holds a malformed picture");
+    }
+    if (!LockedFileFits(stub.size(), description.SerializedSize()))
+        return Fail(error, "the locked file would be 2 GB or more");
+    return true;
+}
+
 // `read(offset, length, out)` reads within the file's or buffer's `size`.
 template <typename Read>
 std::optional<LockedFileDescription> ParseLockedFile(uint64_t size, Read&& read, std::string* error) {
@@ -146,15 +159,8 @@ std::optional<LockedFileDescription> BuildDescription(LockInputs inputs, std::st
 std::optional<std::vector<uint8_t>> ComposeLockedFile(const std::vector<uint8_t>& stub,
                                                       const LockedFileDescription& description,
                                                       std::string* error) {
-    if (stub.empty() || stub.back() != 0) {
-        Fail(error, "the stub image must end with a zero byte");
-        return std::nullopt;
-    }
+    if (!CanWrite(stub, description, error)) return std::nullopt;
     const uint64_t n = description.SerializedSize();
-    if (stub.size() + 14 + n > kMaxLockedFileBytes) {
-        Fail(error, "the locked file would be 2 GB or more");
-        return std::nullopt;
-    }
     std::vector<uint8_t> file(stub.begin(), stub.end() - 1);
     const auto head = RecordHead(static_cast<uint32_t>(n));
     file.insert(file.end(), head.begin(), head.end());
@@ -168,10 +174,8 @@ std::optional<std::vector<uint8_t>> ComposeLockedFile(const std::vector<uint8_t>
 
 bool WriteLockedFile(const fs::path& target, const std::vector<uint8_t>& stub,
                      const LockedFileDescription& description, std::string* error) {
-    if (stub.empty() || stub.back() != 0) return Fail(error, "the stub image must end with a zero byte");
+    if (!CanWrite(stub, description, error)) return false;
     const uint64_t n = description.SerializedSize();
-    if (stub.size() + 14 + n > kMaxLockedFileBytes)
-        return Fail(error, "the locked file would be 2 GB or more");
     std::error_code ec;
     if (fs::exists(target, ec) || ec) return Fail(error, "the target already exists");
 
@@ -226,7 +230,9 @@ std::optional<LockedFileDescription> ReadDescriptionFile(const fs::path& path, s
 }
 
 std::optional<LocatedContent> LocateContent(const LockedFileDescription& description) {
-    if (!description.Has(EntryName(kFileSizeEntry))) return std::nullopt;
+    // An entry of another type counts as missing, as it does for every read.
+    const BagValue* sizeEntry = description.Find(EntryName(kFileSizeEntry));
+    if (!sizeEntry || !std::holds_alternative<std::string>(*sizeEntry)) return std::nullopt;
     const std::string size = ReadStoredText(description, kFileSizeEntry);
     const BagValue* name = description.Find(SizeEntryName(size));
     const auto* contentName = name ? std::get_if<std::string>(name) : nullptr;

@@ -29,6 +29,19 @@ constexpr size_t kRecordHeadBytes = 12;
 // The layout's lengths are 32-bit and the programs' own are signed.
 constexpr uint64_t kMaxLockedFileBytes = 0x7FFFFFFFu;
 
+// The length of a locked file made of a stub of S bytes and a description of
+// N bytes: the record starts on the stub's last byte, so S - 1 + 12 + N + 4.
+constexpr uint64_t LockedFileLength(uint64_t stubBytes, uint64_t descriptionBytes) {
+    return stubBytes - 1 + kRecordHeadBytes + descriptionBytes + 4;
+}
+
+// True when that file stays within the limit, which is exactly when the
+// reader accepts its length. Each size is bounded first, so the sum cannot wrap.
+constexpr bool LockedFileFits(uint64_t stubBytes, uint64_t descriptionBytes) {
+    return stubBytes >= 1 && stubBytes <= kMaxLockedFileBytes && descriptionBytes <= kMaxLockedFileBytes &&
+           LockedFileLength(stubBytes, descriptionBytes) <= kMaxLockedFileBytes;
+}
+
 std::string EntryName(std::string_view entry);
 // The SizeEntry's name for a size text.
 std::string SizeEntryName(std::string_view sizeText);
@@ -52,7 +65,8 @@ struct LockInputs {
 std::optional<LockedFileDescription> BuildDescription(LockInputs inputs, std::string* error = nullptr);
 
 // The whole locked file in memory. The stub must end with a zero byte, which
-// the record overwrites.
+// the record overwrites. Like WriteLockedFile, it refuses what the reader
+// would refuse: a malformed picture, or a file longer than the limit.
 std::optional<std::vector<uint8_t>> ComposeLockedFile(const std::vector<uint8_t>& stub,
                                                       const LockedFileDescription& description,
                                                       std::string* error = nullptr);

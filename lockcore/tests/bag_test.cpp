@@ -2,12 +2,60 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 namespace lockcore {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+void PutBe32(Bytes& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutLe(Bytes& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The heads of the image files an opaque picture may hold, stating the given
+// dimensions; the pixels themselves are not needed to judge a picture.
+Bytes Png(uint32_t width, uint32_t height) {
+    Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    PutBe32(b, width);
+    PutBe32(b, height);
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // depth, colour type, methods, CRC
+    return b;
+}
+Bytes Dib(int32_t width, int32_t height) {
+    Bytes b;
+    PutLe(b, 40, 4);
+    PutLe(b, static_cast<uint32_t>(width), 4);
+    PutLe(b, static_cast<uint32_t>(height), 4);
+    PutLe(b, 1, 2);   // planes
+    PutLe(b, 32, 2);  // bits per pixel
+    b.resize(40);
+    return b;
+}
+Bytes Bmp(int32_t width, int32_t height) {
+    Bytes b = {'B', 'M'};
+    PutLe(b, 54, 4);
+    PutLe(b, 0, 4);
+    PutLe(b, 54, 4);
+    const Bytes dib = Dib(width, height);
+    b.insert(b.end(), dib.begin(), dib.end());
+    return b;
+}
+// An icon file of one image; `sizeError` misstates that image's length.
+Bytes Ico(const Bytes& image, uint32_t type = 1, int sizeError = 0) {
+    Bytes b = {0, 0};
+    PutLe(b, type, 2);
+    PutLe(b, 1, 2);
+    b.insert(b.end(), {32, 32, 0, 0, 1, 0, 32, 0});
+    PutLe(b, static_cast<uint32_t>(static_cast<int>(image.size()) + sizeError), 4);
+    PutLe(b, 22, 4);
+    b.insert(b.end(), image.begin(), image.end());
+    return b;
+}
 
 Picture Bitmap() {
     Picture p;
@@ -24,7 +72,7 @@ LockedFileDescription Sample() {
     bag.Write("number", static_cast<int16_t>(-12345));
     bag.Write("bytes", Bytes{0, 1, 2, 255});
     bag.Write("picture", Bitmap());
-    bag.Write("opaque", Picture{Picture::Format::Opaque, 0, 0, {'G', 'I', 'F'}});
+    bag.Write("opaque", Picture{Picture::Format::Opaque, 0, 0, Png(16, 16)});
     bag.Write(std::string("\x80\xff", 2), std::string());
     return bag;
 }
@@ -134,6 +182,8 @@ TEST(Bag, ForgedInputsAreRejected) {
         {"opaque with dimensions", BagOf(1, {Entry(4, "p", {0, 1, 0, 0, 0, 1, 0, 0, 0})})},
         {"unknown picture format", BagOf(1, {Entry(4, "p", {2, 0, 0, 0, 0, 0, 0, 0, 0})})},
         {"bitmap overflowing 32 bits", BagOf(1, {Entry(4, "p", {1, 0, 0, 0, 0x40, 0, 0, 0, 0x40})})},
+        {"bitmap of 2^31 x 2^31 without pixels",
+         BagOf(1, {Entry(4, "p", {1, 0, 0, 0, 0x80, 0, 0, 0, 0x80})})},
         {"name length beyond the data", {'L', 'F', 'D', '1', 1, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}},
     };
     for (const auto& c : cases) {
@@ -143,6 +193,57 @@ TEST(Bag, ForgedInputsAreRejected) {
     }
     EXPECT_TRUE(Reparse(BagOf(1, {ok})));
     EXPECT_TRUE(Reparse(BagOf(0, {})));
+}
+
+// Icons are outside the tamper check: a picture is only valid when it is
+// something an icon needs, and the reader refuses every other picture.
+TEST(Bag, PicturesAreBoundedToIcons) {
+    using F = Picture::Format;
+    const auto bitmap = [](uint32_t w, uint32_t h, size_t n) { return Picture{F::Bgra32, w, h, Bytes(n)}; };
+    const auto opaque = [](Bytes b) { return Picture{F::Opaque, 0, 0, std::move(b)}; };
+    const auto cut = [](Bytes b, size_t n) {
+        return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    const struct {
+        const char* what;
+        Picture picture;
+        bool valid;
+    } cases[] = {
+        {"bitmap 2^31 x 2^31, no pixels (4wh wraps to 0)", bitmap(1u << 31, 1u << 31, 0), false},
+        {"bitmap 2^16 x 2^16, no pixels (4wh wraps in 32 bits)", bitmap(1u << 16, 1u << 16, 0), false},
+        {"bitmap 1 x 1", bitmap(1, 1, 4), true},
+        {"bitmap 256 x 256", bitmap(256, 256, 256 * 256 * 4), true},
+        {"bitmap 257 x 1", bitmap(257, 1, 257 * 4), false},
+        {"bitmap 1 x 257", bitmap(1, 257, 257 * 4), false},
+        {"bitmap 0 x 0", bitmap(0, 0, 0), false},
+        {"bitmap 0 x 5", bitmap(0, 5, 0), false},
+        {"bitmap one byte short", bitmap(16, 16, 16 * 16 * 4 - 1), false},
+        {"no picture", Picture{}, true},
+        {"opaque with dimensions", Picture{F::Opaque, 16, 16, Png(16, 16)}, false},
+        {"png 256 x 256", opaque(Png(256, 256)), true},
+        {"png 257 x 16", opaque(Png(257, 16)), false},
+        {"png 16 x 0", opaque(Png(16, 0)), false},
+        {"png cut inside its header", opaque(cut(Png(16, 16), 24)), false},
+        {"bmp 32 x 32", opaque(Bmp(32, 32)), true},
+        {"bmp 32 x -32, top down", opaque(Bmp(32, -32)), true},
+        {"bmp 32 x -2^31", opaque(Bmp(32, INT32_MIN)), false},
+        {"bmp 300 x 32", opaque(Bmp(300, 32)), false},
+        {"bmp cut inside its header", opaque(cut(Bmp(32, 32), 30)), false},
+        {"ico of a 32 x 32 bitmap (height doubled by its mask)", opaque(Ico(Dib(32, 64))), true},
+        {"ico of a png", opaque(Ico(Png(48, 48))), true},
+        {"ico of a 32 x 600 bitmap", opaque(Ico(Dib(32, 600))), false},
+        {"ico of a 300 x 300 png", opaque(Ico(Png(300, 300))), false},
+        {"ico whose image runs past the end", opaque(Ico(Dib(32, 64), 1, 1)), false},
+        {"cursor file", opaque(Ico(Dib(32, 64), 2)), false},
+        {"ico without images", opaque({0, 0, 1, 0, 0, 0}), false},
+        {"gif", opaque({'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0, 0, 0}), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.picture.valid(), c.valid) << c.what;
+        LockedFileDescription bag;
+        bag.Write("icon", c.picture);
+        EXPECT_EQ(Reparse(bag.Serialize()).has_value(), c.valid) << c.what;
+    }
 }
 
 TEST(Bag, EveryTruncationIsRejected) {

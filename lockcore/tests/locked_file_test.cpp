@@ -158,6 +158,13 @@ TEST(LockedFile, LocatesTheContentThroughTheSizeEntry) {
     EXPECT_EQ(ReadStoredText(*bag, kFileSizeEntry), "700");
     EXPECT_TRUE(PasswordMatches("correct horse", bag->ReadText(EntryName(kPasswordEntry))));
 
+    // An sFileSize of another type is missing, even with an entry of the
+    // empty name that an empty size text would lead to.
+    LockedFileDescription forged = *bag;
+    forged.Write(EntryName(kFileSizeEntry), static_cast<int16_t>(700));
+    forged.Write("", located->entryName);
+    EXPECT_FALSE(LocateContent(forged));
+
     // Even an empty file keeps its (empty) content entry.
     in = Inputs();
     in.content.clear();
@@ -196,10 +203,75 @@ TEST(LockedFile, HintAndFileNameWithByte255Survive) {
     EXPECT_TRUE(LocateContent(*bag));
 }
 
-TEST(LockedFile, RefusesAMalformedIcon) {
-    LockInputs in = Inputs();
-    in.icon.bytes.pop_back();
-    EXPECT_FALSE(BuildDescription(std::move(in)));
+// The head, description and BeginPos as the layout has them, written here
+// without the writer so that forged descriptions can be wrapped too.
+Bytes Record(const Bytes& description, uint64_t beginPos) {
+    Bytes out = {0x11, 0x20, 1, 0};
+    const auto u32 = [&](uint64_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    u32(description.size());
+    u32(0);
+    out.insert(out.end(), description.begin(), description.end());
+    u32(beginPos);
+    return out;
+}
+
+TEST(LockedFile, MalformedIconsAreRefusedByWriterAndReader) {
+    using F = Picture::Format;
+    const Picture forged[] = {
+        {F::Bgra32, 1u << 31, 1u << 31, {}},  // 4 * w * h wraps to 0
+        {F::Bgra32, 257, 1, Bytes(257 * 4)},
+        {F::Bgra32, 2, 2, Bytes(15)},
+    };
+    const Bytes stub = Stub();
+    for (const Picture& icon : forged) {
+        LockInputs in = Inputs();
+        in.icon = icon;
+        EXPECT_FALSE(BuildDescription(std::move(in))) << icon.width;
+
+        LockedFileDescription bag = Build();
+        bag.Write(EntryName(kFileIconEntry), icon);
+        EXPECT_FALSE(ComposeLockedFile(stub, bag)) << icon.width;
+
+        Bytes file(stub.begin(), stub.end() - 1);
+        const Bytes record = Record(bag.Serialize(), stub.size());
+        file.insert(file.end(), record.begin(), record.end());
+        EXPECT_FALSE(Read(file)) << icon.width;
+    }
+}
+
+// The writer's limit is a function of the sizes, so both sides of 2 GB are
+// tested without making such a file in memory.
+TEST(LockedFile, LengthLimitIsTheReadersLimit) {
+    const uint64_t s = 3000;
+    const uint64_t n = kMaxLockedFileBytes - 15 - s;
+    EXPECT_EQ(LockedFileLength(s, n), kMaxLockedFileBytes);
+    EXPECT_TRUE(LockedFileFits(s, n));
+    EXPECT_FALSE(LockedFileFits(s, n + 1));
+    EXPECT_FALSE(LockedFileFits(s + 1, n));
+    EXPECT_FALSE(LockedFileFits(0, 10));  // no stub byte for the record to start on
+    EXPECT_FALSE(LockedFileFits(UINT64_MAX, 1));
+    EXPECT_FALSE(LockedFileFits(1, UINT64_MAX - 1));
+
+    const Bytes stub = Stub();
+    const LockedFileDescription bag = Build();
+    EXPECT_EQ(Compose(bag, stub).size(), LockedFileLength(stub.size(), bag.SerializedSize()));
+}
+
+// The worked example FORMAT.md gives readers written from it, under the
+// default build settings: the order of the joined parts, the digest text's
+// case and the shifts all show in these values.
+TEST(LockedFile, FormatDocumentExampleHolds) {
+    if (settings::kNameShift != 37 || settings::kSizeNameShift != 91 || settings::kDefaultShift != 13)
+        GTEST_SKIP() << "the example uses the default shifts";
+    const std::string p = PasswordDigest("secret");
+    EXPECT_EQ(p, "5EBE2294ECD0E0F08EAB7690D2A6EE69");
+    EXPECT_EQ(ContentEntryName(p, "No hint!", "a.txt", "5"), "WgVf[g[ZZX^VkiZ\\]Z]ZhZVZVi]k^]Ug");
+    EXPECT_EQ(ContentKey("secret", "No hint!", "a.txt"), "VW^]W[Z\\k[jXVV[[W[Xg^VfXk^ZZZUki");
+    EXPECT_EQ(SizeEntryName("5"), "\x90");
+    EXPECT_EQ(EntryName(kFileSizeEntry), "\x8A\x9F\x8E\x78\x8A\x91\x8E\x6B\x98");
+    EXPECT_EQ(ScrambleText("x", 0), "\x85");
 }
 
 void PutU32(Bytes& file, size_t at, uint32_t v) {
@@ -277,6 +349,30 @@ TEST_F(LockedFileOnDisk, WritesTheComposedBytesAndReadsThemBack) {
     }
     EXPECT_FALSE(ReadDescriptionFile(dir_ / "cut.exe"));
     EXPECT_FALSE(ReadDescriptionFile(dir_ / "missing.exe"));
+}
+
+// A stub of zeros left sparse on disk puts the record at 2 GB without writing
+// 2 GB: the reader accepts the longest file the writer may make and refuses
+// one byte more.
+TEST_F(LockedFileOnDisk, ReaderAcceptsExactlyTheLengthsTheWriterMayMake) {
+    const Bytes description = Build().Serialize();
+    for (const uint64_t length : {kMaxLockedFileBytes, kMaxLockedFileBytes + 1}) {
+        const uint64_t s = length - 15 - description.size();
+        ASSERT_EQ(LockedFileLength(s, description.size()), length);
+        const fs::path path = dir_ / "large.exe";
+        { std::ofstream create(path, std::ios::binary); }
+        fs::resize_file(path, s - 1);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            const Bytes record = Record(description, s);
+            out.write(reinterpret_cast<const char*>(record.data()),
+                      static_cast<std::streamsize>(record.size()));
+        }
+        ASSERT_EQ(fs::file_size(path), length);
+        EXPECT_EQ(ReadDescriptionFile(path).has_value(), LockedFileFits(s, description.size())) << length;
+        EXPECT_EQ(LockedFileFits(s, description.size()), length == kMaxLockedFileBytes);
+        fs::remove(path);
+    }
 }
 
 }  // namespace
