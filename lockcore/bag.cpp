@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "lockcore/bag_parts.h"
 #include "lockcore/endian.h"
@@ -209,6 +210,13 @@ int16_t LockedFileDescription::ReadInteger(std::string_view name, int16_t defaul
 const std::vector<uint8_t>* LockedFileDescription::FindBytes(std::string_view name) const {
     const BagValue* value = Find(name);
     return value ? std::get_if<std::vector<uint8_t>>(value) : nullptr;
+}
+
+std::optional<std::vector<uint8_t>> LockedFileDescription::TakeBytes(std::string_view name) {
+    for (BagEntry& e : entries_)
+        if (auto* bytes = e.name == name ? std::get_if<std::vector<uint8_t>>(&e.value) : nullptr)
+            return std::exchange(*bytes, {});
+    return std::nullopt;
 }
 
 Picture LockedFileDescription::ReadPicture(std::string_view name) const {

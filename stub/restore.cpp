@@ -6,6 +6,7 @@
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "common/text.h"
+#include "lockcore/locked_file.h"
 #include "stub/file_name.h"
 #include "stub/texts.h"
 
@@ -50,6 +51,21 @@ std::wstring FolderOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
 }
+
+// A view of a mapped file, unmapped when it goes.
+class MappedView {
+public:
+    explicit MappedView(void* view) : view_(view) {}
+    ~MappedView() {
+        if (view_) UnmapViewOfFile(view_);
+    }
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    const uint8_t* data() const { return static_cast<const uint8_t*>(view_); }
+
+private:
+    void* view_;
+};
 
 // A temporary file beside the target, removed unless it was renamed into place.
 class PendingFile {
@@ -148,9 +164,20 @@ std::wstring OwnFilePath() {
 }
 
 OpenedLock OpenLockedFile(const std::wstring& path) {
-    const suite::FileContent content = suite::ReadFileContent(path);
-    if (!content.complete) return {};
-    return OpenLock(content.bytes.data(), content.bytes.size());
+    // Mapped rather than read into memory: the description is then copied
+    // once, straight from the file. The platform refuses to shorten a file
+    // while a view of it exists, and the reader checks every length.
+    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
+        static_cast<uint64_t>(size.QuadPart) > lockcore::kMaxLockedFileBytes)
+        return {};
+    suite::UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) return {};
+    const MappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view.data()) return {};
+    return OpenLock(view.data(), static_cast<size_t>(size.QuadPart));
 }
 
 std::wstring TemplatesFolder() {
@@ -244,7 +271,7 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
 
     lockcore::Work work(&host);
     RecoveredContent content = RecoverContent(*lock.description, lock.info, passwordText, work);
-    lock.description.reset();  // the stored copy is no longer needed while writing
+    lock.description.reset();
     if (!content.ok) return Failure(host, suite::WidenAscii(content.error));
     std::wstring error;
     if (!WriteAndReplace(target, content.bytes, error)) return Failure(host, error);

@@ -45,15 +45,15 @@ bool PasswordAccepted(const LockInfo& info, std::string_view passwordText) {
     return lockcore::PasswordMatches(passwordText, info.checkValue);
 }
 
-RecoveredContent RecoverContent(const lockcore::LockedFileDescription& description, const LockInfo& info,
+RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
                                 std::string_view passwordText, lockcore::Work& work) {
     RecoveredContent recovered;
-    const std::vector<uint8_t>* stored = description.FindBytes(info.contentEntryName);
+    std::optional<std::vector<uint8_t>> stored = description.TakeBytes(info.contentEntryName);
     if (!stored) {
         recovered.error = "The locked file holds no content.";
         return recovered;
     }
-    recovered.bytes = *stored;
+    recovered.bytes = std::move(*stored);
     if (!info.enciphered) {
         recovered.ok = true;
         return recovered;

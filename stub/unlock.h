@@ -52,8 +52,9 @@ struct RecoveredContent {
 };
 
 // The original bytes: the stored content, deciphered with the content key
-// when the lock enciphered it. `work` reports progress and may stop it.
-RecoveredContent RecoverContent(const lockcore::LockedFileDescription& description, const LockInfo& info,
+// when the lock enciphered it. The content is moved out of `description`
+// and worked on in place. `work` reports progress and may stop it.
+RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
                                 std::string_view passwordText, lockcore::Work& work);
 
 }  // namespace latchkin

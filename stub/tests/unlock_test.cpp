@@ -99,7 +99,7 @@ TEST(RecoverContent, GivesTheOriginalBytesStoredOrEnciphered) {
         LockSpec spec;
         spec.content = content;
         spec.enciphered = enciphered;
-        const OpenedLock lock = Open(Lock(spec));
+        OpenedLock lock = Open(Lock(spec));
         ASSERT_EQ(lock.status, LoadStatus::Loaded);
         lockcore::Work work;
         const RecoveredContent recovered = RecoverContent(*lock.description, lock.info, spec.password, work);
@@ -116,7 +116,7 @@ TEST(RecoverContent, ADamagedCipherImageFailsWithItsReason) {
     Bytes image = *description.FindBytes(contentName);
     image[image.size() / 2] ^= 0x40;  // the description check does not cover the content
     description.Write(contentName, image);
-    const OpenedLock lock = Open(Compose(description));
+    OpenedLock lock = Open(Compose(description));
     ASSERT_EQ(lock.status, LoadStatus::Loaded);
     lockcore::Work work;
     const RecoveredContent recovered = RecoverContent(*lock.description, lock.info, spec.password, work);
