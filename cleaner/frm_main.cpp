@@ -1,12 +1,11 @@
-// frmMain: creation, the window procedure and the scan's state machine.
+// frmMain: creation, commands and the scan's state machine.
 #include "cleaner/frm_main.h"
 
-#include <commctrl.h>
-
-#include "cleaner/process_scan.h"
-#include "cleaner/registry_scan.h"
 #include "cleaner/sample_list.h"
-#include "common/ui.h"
+#include "cleaner/scan/disk_scan.h"
+#include "cleaner/scan/process_scan.h"
+#include "cleaner/scan/registry_scan.h"
+#include "common/controls.h"
 
 namespace purgex {
 
@@ -15,6 +14,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"PurgexMain";
 constexpr int kClientWidth = 10365, kClientHeight = 7770;  // twips
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr int kIconId = 1;
 constexpr COLORREF kKillReady = RGB(255, 0, 0);
 
 constexpr wchar_t kRegistrySearching[] = L"Dang tim kiem trong Registry...";
@@ -40,54 +40,33 @@ size_t TimerIndex(Timer timer) {
     return static_cast<size_t>(timer) - 1;
 }
 
-int ProgressValue(HWND bar) {
-    return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
-}
-void SetProgressValue(HWND bar, int value) {
-    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(value), 0);
-}
-
 }  // namespace
 
-frmMain::frmMain() = default;
-
 frmMain::~frmMain() {
-    if (window_) DestroyWindow(window_);
+    // Quietly: the program's events are not told about a window that goes
+    // with its object.
+    SetClosedHandler(nullptr);
+    examining_ = nullptr;
+    Destroy();
 }
 
-bool frmMain::Create(HINSTANCE instance, int show) {
-    if (window_) return false;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassExW(&wc);  // a second window of the process finds it registered
+bool frmMain::Create(int show) {
+    return Window::Create(
+        {kWindowClass, kMainCaption, kWindowStyle, kClientWidth, kClientHeight, nullptr, kIconId}, show);
+}
 
-    closed_ = false;
-    if (!CreateWindowExW(0, kWindowClass, kMainCaption, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 400, 300,
-                         nullptr, nullptr, instance, this))
-        return false;  // WM_NCCREATE has set window_
-    dpi_ = suite::WindowDpi(window_);
-    startColor_ = GetSysColor(COLOR_INFOBK);
-    if (!CreateControls(instance)) {
-        DestroyWindow(window_);
-        return false;
-    }
-    SetListBoxTexts(control(Ctl::Drive1), DriveEntries());
+void frmMain::SetEvents(MainWindowEvents events) {
+    SetClosedHandler(std::move(events.closed));
+    examining_ = std::move(events.examining);
+}
+
+bool frmMain::OnCreate() {
+    if (!controls_.Create(*this)) return false;
+    SetUpControls();
+    host_.SetWindow(handle());
+    host_.ShowItemInPanel(control(Ctl::Bar1), 1);
+    suite::ListBox(control(Ctl::Drive1)).SetTexts(DriveEntries());
     EnterState(ScanState::Idle);
-
-    RECT r{0, 0, suite::TwipsToPixels(kClientWidth, dpi_), suite::TwipsToPixels(kClientHeight, dpi_)};
-    AdjustWindowRectEx(&r, kWindowStyle, FALSE, 0);
-    SetWindowPos(window_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-    Layout();
-    suite::CenterOnScreen(window_);
-    ShowWindow(window_, show);
-    UpdateWindow(window_);
     return true;
 }
 
@@ -95,111 +74,47 @@ bool frmMain::IsTimerEnabled(Timer timer) const {
     return timerEnabled_[TimerIndex(timer)];
 }
 
-COLORREF frmMain::BackColor(Ctl button) const {
-    if (button == Ctl::cmdStart) return startColor_;
-    if (button == Ctl::cmdOption) return optionColor_;
-    return GetSysColor(COLOR_BTNFACE);
-}
-
 bool frmMain::AddSample(const std::wstring& path) {
-    ResultList samples = list(Ctl::lstFile);
-    const bool accepted = purgex::AddSample(window_, samples, path);
+    const bool accepted = purgex::AddSample(handle(), lstFile(), path);
     if (accepted) LayDanhSachEXT();
     return accepted;
 }
 
 void frmMain::DeleteSelectedSamples() {
-    ResultList samples = list(Ctl::lstFile);
-    purgex::DeleteSelectedSamples(samples, control(Ctl::lstEXT));
+    purgex::DeleteSelectedSamples(lstFile(), suite::ListBox(control(Ctl::lstEXT)));
 }
 
 void frmMain::LayDanhSachEXT() {
-    purgex::LayDanhSachEXT(list(Ctl::lstFile), control(Ctl::lstEXT));
+    purgex::LayDanhSachEXT(lstFile(), suite::ListBox(control(Ctl::lstEXT)));
+}
+
+std::vector<std::wstring> frmMain::Drive1() const {
+    return suite::ListBox(control(Ctl::Drive1)).Texts();
 }
 
 void frmMain::ReturnToIdle() {
     // Only a finished scan returns: one still running is never cut short.
-    if (!window_ || (state_ != ScanState::Finished && state_ != ScanState::Idle)) return;
+    if (!handle() || (state_ != ScanState::Finished && state_ != ScanState::Idle)) return;
     EnterState(ScanState::Idle);
     EnableTimer(Timer::tmrREG, false);
     CloseReportWindow();
 }
 
-LRESULT CALLBACK frmMain::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    frmMain* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<frmMain*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->window_ = window;
-    } else {
-        self = reinterpret_cast<frmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    }
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    // Nothing may unwind through the platform's dispatcher.
-    try {
-        return self->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
-}
-
-LRESULT frmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_COMMAND:
-            if (lParam && HIWORD(wParam) == BN_CLICKED) OnCommand(ControlOfId(LOWORD(wParam)));
-            return 0;
-        case WM_DRAWITEM:
-            OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        case WM_CTLCOLORSTATIC: {
-            // Labels on the window's own face colour, whatever the theme says.
-            auto dc = reinterpret_cast<HDC>(wParam);
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        }
-        case WM_TIMER:
-            OnTimer(static_cast<Timer>(wParam));
-            return 0;
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) Layout();
-            return 0;
-        case WM_GETMINMAXINFO:
-            OnMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
-            return 0;
-        case WM_CLOSE:
-            DestroyWindow(window_);
-            return 0;
-        case WM_DESTROY:
-            OnDestroy();
-            return 0;
-        case WM_NCDESTROY: {
-            HWND window = window_;
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            window_ = nullptr;
-            controls_.fill(nullptr);
-            if (events_.closed) events_.closed();
-            return DefWindowProcW(window, message, wParam, lParam);
-        }
-        default:
-            return DefWindowProcW(window_, message, wParam, lParam);
-    }
-}
-
 void frmMain::OnDestroy() {
-    // Any scan on the stack sees this at its next pause and unwinds.
-    closed_ = true;
+    // Any scan on the stack sees the window gone at its next pause and
+    // unwinds.
     EnableTimer(Timer::tmrREG, false);
     EnableTimer(Timer::tmrPRO, false);
 }
 
-void frmMain::OnCommand(Ctl id) {
-    if (id == Ctl::Count) return;
+void frmMain::OnCommand(int id, int code, HWND button) {
+    if (!button || code != BN_CLICKED) return;
+    const Ctl ctl = controls_.IdOf(id);
+    if (ctl == Ctl::Count) return;
     // A disabled or hidden button never acts, however the click arrived.
-    HWND button = control(id);
     const bool shown = (GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0;
     if (!IsWindowEnabled(button) || !shown) return;
-    switch (id) {
+    switch (ctl) {
         case Ctl::cmdAdd:
             ShowFileBrowser();
             break;
@@ -213,7 +128,7 @@ void frmMain::OnCommand(Ctl id) {
             StartScan();
             break;
         case Ctl::cmdStop:
-            stopRequested_ = true;
+            host_.RequestStop();
             break;
         default:
             break;
@@ -228,58 +143,61 @@ void frmMain::EnterState(ScanState state) {
     EnableWindow(control(Ctl::cmdStart), b.start);
     EnableWindow(control(Ctl::cmdOption), b.kill);
     ShowWindow(control(Ctl::cmdStop), b.stopVisible ? SW_SHOW : SW_HIDE);
-    optionColor_ = b.kill ? kKillReady : GetSysColor(COLOR_BTNFACE);
-    InvalidateRect(control(Ctl::cmdOption), nullptr, TRUE);
+    suite::ColourButton option(control(Ctl::cmdOption));
+    if (b.kill) {
+        option.SetBackColor(kKillReady);
+    } else {
+        option.UseFaceColor();
+    }
     // Keyboard focus must not stay on a button that was just switched off.
     HWND focus = GetFocus();
-    if (focus && GetAncestor(focus, GA_ROOT) == window_ &&
+    if (focus && GetAncestor(focus, GA_ROOT) == handle() &&
         (!IsWindowEnabled(focus) || !IsWindowVisible(focus)))
         SetFocus(b.stopVisible ? control(Ctl::cmdStop) : control(Ctl::lstFile));
 }
 
 void frmMain::EnableTimer(Timer timer, bool enabled) {
     timerEnabled_[TimerIndex(timer)] = enabled;
-    if (!window_) return;
+    if (!handle()) return;
     if (enabled)
-        SetTimer(window_, static_cast<UINT_PTR>(timer), 1, nullptr);
+        SetTimer(handle(), static_cast<UINT_PTR>(timer), 1, nullptr);
     else
-        KillTimer(window_, static_cast<UINT_PTR>(timer));
+        KillTimer(handle(), static_cast<UINT_PTR>(timer));
 }
 
 void frmMain::SetStatus(const std::wstring& text) {
-    SendMessageW(control(Ctl::Bar1), SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(text.c_str()));
+    suite::StatusBar(control(Ctl::Bar1)).SetText(1, text);
 }
 
 void frmMain::StartScan() {
     if (state_ != ScanState::Idle) return;
-    ResultList samples = list(Ctl::lstFile);
-    if (samples.Count() == 0) {
-        MessageBoxW(window_, kNoSampleMessage, L"Error", MB_OK | MB_ICONEXCLAMATION);
+    if (lstFile().Count() == 0) {
+        MessageBoxW(handle(), kNoSampleMessage, L"Error", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    stopRequested_ = false;
-    ResultList LVREG = list(Ctl::LVREG), LVPRO = list(Ctl::LVPRO), LVFILE = list(Ctl::LVFILE);
-    LVREG.Clear();
-    LVPRO.Clear();
-    LVFILE.Clear();
+    host_.Begin();
+    LVREG().Clear();
+    LVPRO().Clear();
+    LVFILE().Clear();
     ShowWindow(control(Ctl::fmPRO), SW_SHOW);
     ShowWindow(control(Ctl::fmREG), SW_SHOW);
     EnterState(ScanState::Searching);
     EnableTimer(Timer::tmrREG, true);
 
     // Neither phase yields: the animation starts once this handler returns.
-    matcher_ = std::make_unique<SampleMatcher>(SamplesOf(samples));
-    ScanRegistry(LVREG, *matcher_);
-    ScanProcesses(LVPRO, *matcher_);
+    matcher_ = std::make_unique<SampleMatcher>(SamplesOf(lstFile()));
+    ScanRegistry(LVREG(), *matcher_);
+    ScanProcesses(LVPRO(), *matcher_);
 
     EnterState(ScanState::RegistryAnimation);
-    SetProgressValue(control(Ctl::pREG), 0);
-    SetProgressValue(control(Ctl::pPRO), 0);
+    suite::ProgressBar(control(Ctl::pREG)).SetValue(0);
+    suite::ProgressBar(control(Ctl::pPRO)).SetValue(0);
     CloseReportWindow();
 }
 
-void frmMain::OnTimer(Timer timer) {
+void frmMain::OnTimer(UINT_PTR id) {
     // A tick of a timer already switched off (or of no timer of ours) is late.
+    const auto timer = static_cast<Timer>(id);
     if (timer != Timer::tmrREG && timer != Timer::tmrPRO) return;
     if (!IsTimerEnabled(timer)) return;
     if (timer == Timer::tmrREG)
@@ -290,8 +208,9 @@ void frmMain::OnTimer(Timer timer) {
 
 void frmMain::RegistryTick() {
     SetWindowTextW(control(Ctl::lblx1), kRegistrySearching);
-    const int value = ProgressValue(control(Ctl::pREG)) + 1;
-    SetProgressValue(control(Ctl::pREG), value);
+    suite::ProgressBar bar(control(Ctl::pREG));
+    const int value = bar.Value() + 1;
+    bar.SetValue(value);
     if (value < kAnimationTicks) return;
     EnableTimer(Timer::tmrREG, false);
     ShowWindow(control(Ctl::fmREG), SW_HIDE);
@@ -302,14 +221,15 @@ void frmMain::RegistryTick() {
 
 void frmMain::MemoryTick() {
     SetWindowTextW(control(Ctl::lblx2), kMemorySearching);
-    const int value = ProgressValue(control(Ctl::pPRO)) + 1;
-    SetProgressValue(control(Ctl::pPRO), value);
+    suite::ProgressBar bar(control(Ctl::pPRO));
+    const int value = bar.Value() + 1;
+    bar.SetValue(value);
     if (value < kAnimationTicks) return;
     EnableTimer(Timer::tmrPRO, false);
     ShowWindow(control(Ctl::fmPRO), SW_HIDE);
     SetWindowTextW(control(Ctl::lblx2), kMemoryDone);
-    SuspendFoundProcesses(list(Ctl::LVPRO));
-    if (closed_) return;
+    SuspendFoundProcesses(LVPRO(), host_);
+    if (host_.Closing()) return;
     ScanDisks();
 }
 
@@ -317,27 +237,19 @@ void frmMain::MemoryTick() {
 // it ends the scan unless the window was closed meanwhile.
 void frmMain::ScanDisks() {
     EnterState(ScanState::DiskSearch);
-    quitSeen_ = false;
-    ResultList LVFILE = list(Ctl::LVFILE);
-    SearchDrives(ListBoxTexts(control(Ctl::Drive1)), ListBoxTexts(control(Ctl::lstEXT)), LVFILE, *matcher_,
-                 *this);
-    if (closed_ || quitSeen_) return;
+    suite::ListView found = LVFILE();
+    SearchDrives(Drive1(), suite::ListBox(control(Ctl::lstEXT)).Texts(), found, *matcher_, host_);
+    if (host_.Closing()) return;
     SetStatus(kScanFinishedText);
-    LVFILE.CheckAll();
+    found.CheckAll();
     EnterState(ScanState::Finished);
     BuildAndShowVirusReport();
 }
 
-void frmMain::ShowExamining(const std::wstring& path) {
-    if (closed_) return;
-    SetStatus(path);
-    if (events_.examining) events_.examining(path);
-}
-
-bool frmMain::PumpEvents() {
-    if (closed_ || quitSeen_) return false;
-    if (!suite::PumpPendingMessages()) quitSeen_ = true;
-    return !closed_ && !quitSeen_;
+void frmMain::ScanHost::ShowItem(const std::wstring& path) {
+    if (Closing()) return;
+    WindowWorkHost::ShowItem(path);
+    if (window_.examining_) window_.examining_(path);
 }
 
 }  // namespace purgex

@@ -11,11 +11,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "cleaner/disk_scan.h"
-#include "cleaner/result_list.h"
-#include "cleaner/sample_match.h"
+#include "cleaner/main_window_link.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/control_table.h"
 #include "common/handles.h"
+#include "common/window.h"
+#include "common/window_work_host.h"
 
 namespace purgex {
 
@@ -25,33 +28,32 @@ constexpr wchar_t kScanFinishedText[] = L"Da quet xong!";
 
 // The controls of the window, by their names.
 enum class Ctl {
-    lbl1,
-    Label1,
-    lstFile,
-    cmdAdd,
-    cmdDel,
-    cmdOption,
-    cmdStart,
-    fm,
-    lblREG,
-    lblPro,
-    lblFile,
-    LVREG,
-    LVPRO,
-    LVFILE,
-    fmREG,
-    pREG,
-    lblx1,
-    fmPRO,
-    pPRO,
-    lblx2,
-    cmdStop,
-    Bar1,
-    Drive1,
-    lstEXT,
+    lbl1,       // banner picture, kept centred
+    Label1,     // prompt above the sample list
+    lstFile,    // the virus samples: path, fingerprint
+    cmdAdd,     // opens the file browser
+    cmdDel,     // deletes the selected samples
+    cmdOption,  // opens the kill window; red once a scan has finished
+    cmdStart,   // starts a scan
+    fm,         // frame of the scan results
+    lblREG,     // caption over the registry findings
+    lblPro,     // caption over the process findings
+    lblFile,    // caption over the file findings
+    LVREG,      // registry findings: value name, file path, location
+    LVPRO,      // process findings: image name, executable path, id
+    LVFILE,     // file findings: path
+    fmREG,      // overlay over LVREG while its animation runs
+    pREG,       // registry animation
+    lblx1,      // registry animation's status text
+    fmPRO,      // overlay over LVPRO while its animation runs
+    pPRO,       // memory animation
+    lblx2,      // memory animation's status text
+    cmdStop,    // stops the disk search; shown only while it runs
+    Bar1,       // status bar; panel 2 shows the file being examined
+    Drive1,     // hidden: the drives the disk search walks
+    lstEXT,     // hidden: the samples' distinct extensions
     Count
 };
-constexpr size_t kControlCount = static_cast<size_t>(Ctl::Count);
 
 // The two animation timers; their ids are the wParam of their WM_TIMER.
 enum class Timer : UINT_PTR { tmrREG = 1, tmrPRO = 2 };
@@ -74,49 +76,60 @@ struct MainWindowEvents {
     std::function<void(const std::wstring& path)> examining;
 };
 
-class frmMain : private DiskScanObserver {
+class frmMain : public suite::Window, public SampleSink, public ScanResults {
 public:
     frmMain();
-    ~frmMain() override;  // destroys the window if it is still there
-    frmMain(const frmMain&) = delete;
-    frmMain& operator=(const frmMain&) = delete;
+    ~frmMain() override;
 
     // Creates the window with all its controls, centred on the screen, and
     // shows it. False when the window cannot be created.
-    bool Create(HINSTANCE instance, int show = SW_SHOW);
-    void SetEvents(MainWindowEvents events) { events_ = std::move(events); }
-
-    HWND handle() const { return window_; }
-    HWND control(Ctl id) const { return controls_[static_cast<size_t>(id)]; }
-    ResultList list(Ctl id) const { return ResultList(control(id)); }
+    bool Create(int show = SW_SHOW);
+    void SetEvents(MainWindowEvents events);
 
     ScanState state() const { return state_; }
-    bool IsStopRequested() const { return stopRequested_; }
+    bool IsStopRequested() const { return host_.StopRequested(); }
     bool IsTimerEnabled(Timer timer) const;
-    COLORREF BackColor(Ctl button) const;
 
-    // The sample list (called by the file browser). AddSample also rebuilds
-    // the extension list, so that it never lags behind the samples.
-    bool AddSample(const std::wstring& path);
+    // SampleSink (the file browser). AddSample also rebuilds the extension
+    // list, so that it never lags behind the samples.
+    bool AddSample(const std::wstring& path) override;
+    void LayDanhSachEXT() override;
     void DeleteSelectedSamples();
-    void LayDanhSachEXT();
 
-    // The kill window's "Quet file khac": back to Idle after a finished scan.
-    // The result lists keep their rows until the next Start.
-    void ReturnToIdle();
+    // ScanResults (the kill window and the report). ReturnToIdle is the kill
+    // window's "Quet file khac"; the result lists keep their rows until the
+    // next Start.
+    suite::ListView lstFile() const override { return suite::ListView(control(Ctl::lstFile)); }
+    suite::ListView LVREG() const override { return suite::ListView(control(Ctl::LVREG)); }
+    suite::ListView LVPRO() const override { return suite::ListView(control(Ctl::LVPRO)); }
+    suite::ListView LVFILE() const override { return suite::ListView(control(Ctl::LVFILE)); }
+    std::vector<std::wstring> Drive1() const override;
+    void ReturnToIdle() override;
+
+protected:
+    bool OnCreate() override;
+    void OnCommand(int id, int code, HWND control) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnSize(int width, int height) override;
+    void OnMinMaxInfo(MINMAXINFO& info) override;
+    bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
+    void OnDestroy() override;
 
 private:
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The host of the scan's long work: Stop, the path in panel 2, and the
+    // window's events; it also tells the program's events what is examined.
+    class ScanHost : public suite::WindowWorkHost {
+    public:
+        explicit ScanHost(frmMain& window) : window_(window) {}
+        void ShowItem(const std::wstring& path) override;
 
-    bool CreateControls(HINSTANCE instance);
+    private:
+        frmMain& window_;
+    };
+
+    HWND control(Ctl id) const { return controls_[id]; }
+    void SetUpControls();  // columns, panels, fonts, colours, z-order
     void Layout();
-    void OnMinMaxInfo(MINMAXINFO& info) const;
-    static Ctl ControlOfId(int id);  // Ctl::Count for ids of no control
-    void OnCommand(Ctl id);
-    void OnDrawItem(const DRAWITEMSTRUCT& item);
-    void OnTimer(Timer timer);
-    void OnDestroy();
 
     void EnterState(ScanState state);
     void EnableTimer(Timer timer, bool enabled);
@@ -127,31 +140,21 @@ private:
     void MemoryTick();
     void ScanDisks();
 
-    // Later work: the file browser (cmdAdd), the kill window (cmdOption) and
-    // the virus report window.
+    // Where the other windows plug in: the file browser (cmdAdd), the kill
+    // window (cmdOption) and the virus report window.
     void ShowFileBrowser() {}
     void ShowKillWindow() {}
     void BuildAndShowVirusReport() {}
     void CloseReportWindow() {}
 
-    // DiskScanObserver
-    void ShowExamining(const std::wstring& path) override;
-    bool StopRequested() const override { return stopRequested_; }
-    bool PumpEvents() override;
-
-    HWND window_ = nullptr;
-    bool closed_ = false;    // the window is gone: a running scan unwinds
-    bool quitSeen_ = false;  // the program is quitting: the same
-    int dpi_ = 96;
-    std::array<HWND, kControlCount> controls_{};
-    suite::GdiObject font_, optionFont_, bannerFont_;
-    COLORREF startColor_ = 0, optionColor_ = 0;
+    suite::ControlTable<Ctl> controls_;
+    suite::GdiObject optionFont_, bannerFont_;
     ScanState state_ = ScanState::Idle;
-    bool stopRequested_ = false;
     std::array<bool, 2> timerEnabled_{};
     bool inLayout_ = false;
+    ScanHost host_{*this};
     std::unique_ptr<SampleMatcher> matcher_;  // the samples of the running scan
-    MainWindowEvents events_;
+    std::function<void(const std::wstring&)> examining_;
 };
 
 }  // namespace purgex

@@ -1,6 +1,6 @@
 // The virus samples of the main window. The list view lstFile is their only
 // record: each row shows the path and the fingerprint, and keeps the sample's
-// size and whether its content was read whole in the row's lParam. The hidden
+// size and whether its content was read whole in the row's data. The hidden
 // list box lstEXT holds the samples' distinct extensions for the disk search.
 #pragma once
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/result_list.h"
-#include "cleaner/sample_match.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/controls.h"
 
 namespace purgex {
 
@@ -22,26 +22,22 @@ constexpr wchar_t kSampleSizeMessage[] = L"Kich thuoc file qua nho hoac qua lon 
 // of 0 bytes or more than kMaxSampleSize (or one whose size cannot be read)
 // is refused with a message box owned by `owner`. The same file may be added
 // more than once. The content is read once, through TakeSample.
-bool AddSample(HWND owner, ResultList& lstFile, const std::wstring& path);
+bool AddSample(HWND owner, suite::ListView lstFile, const std::wstring& path);
 
 // Removes every selected row, then rebuilds lstEXT.
-void DeleteSelectedSamples(ResultList& lstFile, HWND lstEXT);
+void DeleteSelectedSamples(suite::ListView lstFile, suite::ListBox lstEXT);
 
 // Rebuilds lstEXT from the rows of lstFile.
-void LayDanhSachEXT(const ResultList& lstFile, HWND lstEXT);
+void LayDanhSachEXT(suite::ListView lstFile, suite::ListBox lstEXT);
 
 // The upper-cased ExtensionOf of each path, every text once, first
 // occurrences kept in their place.
 std::vector<std::wstring> DistinctExtensions(const std::vector<std::wstring>& paths);
 
 // The rows of lstFile as the samples a scan matches against.
-std::vector<Sample> SamplesOf(const ResultList& lstFile);
+std::vector<Sample> SamplesOf(suite::ListView lstFile);
 
 // The paths of the rows of lstFile, in order.
-std::vector<std::wstring> SamplePaths(const ResultList& lstFile);
-
-// Texts of a plain list box, in order; and replacing them.
-std::vector<std::wstring> ListBoxTexts(HWND list);
-void SetListBoxTexts(HWND list, const std::vector<std::wstring>& texts);
+std::vector<std::wstring> SamplePaths(suite::ListView lstFile);
 
 }  // namespace purgex

@@ -20,11 +20,11 @@ function(suite_native_test name)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
-# suite_wine_test(NAME SOURCES ... [LIBS ...] [FILES ...] [TIMEOUT s] [GUI])
+# suite_wine_test(NAME SOURCES ... [LIBS ...] [FILES ...] [DEPENDS ...] [TIMEOUT s])
 # FILES are copied next to the test executable inside the prefix (C:\suite).
-# GUI tests use the suite's own main (common controls initialised, manifest).
+# Every Windows test uses the suite's own main (common controls initialised).
 function(suite_wine_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;FILES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FILES;DEPENDS" ${ARGN})
   if(NOT WIN32)
     return()
   endif()

@@ -16,11 +16,6 @@ constexpr ULONGLONG kMaxWholeRead = 0x7FFFFFFF;
 
 }  // namespace
 
-bool FileExists(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 FileContent ReadFileContent(const std::wstring& path) {
     FileContent content;
     UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

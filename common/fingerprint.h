@@ -1,5 +1,5 @@
-// File existence, whole-file reading and the MD5 fingerprint through the
-// platform's cryptographic provider; shared by all three programs.
+// Whole-file reading and the MD5 fingerprint through the platform's
+// cryptographic provider; shared by all three programs.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include <vector>
 
 namespace suite {
-
-// True when the path's attributes can be read and do not mark a folder.
-bool FileExists(const std::wstring& path);
 
 // The file's bytes; empty when it cannot be opened, is empty or cannot be read.
 // A short read gives the bytes actually returned.

@@ -88,6 +88,12 @@ struct Hook {
     static bool Valid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { UnhookWindowsHookEx(h); }
 };
+struct Accelerators {
+    using Handle = HACCEL;
+    static Handle Invalid() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { DestroyAcceleratorTable(h); }
+};
 struct Module {
     using Handle = HMODULE;
     static Handle Invalid() { return nullptr; }

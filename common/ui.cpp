@@ -2,23 +2,6 @@
 
 namespace suite {
 
-bool PumpPendingMessages() {
-    // Asking whether anything is queued costs far less than an empty
-    // PeekMessage (which also flushes surfaces and yields), and long work
-    // asks at every file.
-    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return true;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return false;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return true;
-}
-
 int TwipsToPixels(int twips, int dpi) {
     return MulDiv(twips, dpi, 1440);
 }
@@ -50,46 +33,14 @@ void CenterOnScreen(HWND window) {
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
     SetWindowPos(window, nullptr, area.left + (area.right - area.left - w) / 2,
-                 area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                 area.top + (area.bottom - area.top - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HWND CreateTopWindow(HINSTANCE instance, const TopWindowDef& def) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = def.procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = def.className;
-    RegisterClassExW(&wc);
-
-    HWND window = CreateWindowExW(0, def.className, def.caption, def.style, CW_USEDEFAULT, CW_USEDEFAULT, 100,
-                                  100, nullptr, nullptr, instance, nullptr);
-    if (!window) return nullptr;
-    const int dpi = WindowDpi(window);
-    RECT r{0, 0, TwipsToPixels(def.clientWidthTwips, dpi), TwipsToPixels(def.clientHeightTwips, dpi)};
-    AdjustWindowRectEx(&r, def.style, FALSE, 0);
-    SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-    CenterOnScreen(window);
-    ShowWindow(window, SW_SHOW);
-    return window;
-}
-
-LRESULT CALLBACK QuitOnDestroyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-int RunMessageLoop() {
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return static_cast<int>(msg.wParam);
+GdiObject MakeFont(const wchar_t* face, int hundredthsOfPoint, int weight, int dpi) {
+    return GdiObject(CreateFontW(-MulDiv(hundredthsOfPoint, dpi, 7200), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                 DEFAULT_PITCH | FF_SWISS, face));
 }
 
 }  // namespace suite

@@ -1,17 +1,14 @@
-// Small user-interface helpers shared by the three programs.
+// Units, texts and fonts of the user interface, shared by the three
+// programs.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-namespace suite {
+#include "common/handles.h"
 
-// Lets every pending window event run, as long work does at fixed points so
-// that the window repaints and its Stop button works. Gives false once the
-// program has been asked to quit (the quit message is put back for the main
-// loop).
-bool PumpPendingMessages();
+namespace suite {
 
 // Twips (1/1440 inch) to pixels at the given dots per inch, and back.
 int TwipsToPixels(int twips, int dpi);
@@ -25,23 +22,8 @@ std::wstring WindowText(HWND window);
 // Centres a window on the screen's work area.
 void CenterOnScreen(HWND window);
 
-// A program's top-level window: white background, a client area given in
-// twips at the window's own DPI, centred on the screen.
-struct TopWindowDef {
-    const wchar_t* className;
-    const wchar_t* caption;
-    DWORD style;
-    int clientWidthTwips;
-    int clientHeightTwips;
-    WNDPROC procedure;
-};
-// Registers the class, creates and shows the window; nullptr on failure.
-HWND CreateTopWindow(HINSTANCE instance, const TopWindowDef& def);
-
-// The procedure of a window that only ends the program when it is closed.
-LRESULT CALLBACK QuitOnDestroyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The program's message loop, until WM_QUIT; gives its exit code.
-int RunMessageLoop();
+// A font of the face at a size in hundredths of a point (825 for 8.25), at
+// the DPI.
+GdiObject MakeFont(const wchar_t* face, int hundredthsOfPoint, int weight, int dpi);
 
 }  // namespace suite

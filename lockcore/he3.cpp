@@ -326,7 +326,7 @@ bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vec
 
 He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
     const size_t n = data.size();
-    // Step 1.
+    // Empty input: the stored form of nothing.
     if (n == 0) {
         data.assign(kStoredId, kStoredId + 4);
         return He3Status::Ok;
@@ -338,7 +338,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
     }
     const uint8_t* src = data.data();
 
-    // Step 2: counting, four tables to keep stores independent.
+    // Byte counts, in four tables to keep stores independent.
     uint32_t sub[4][256] = {};
     for (size_t pos = 0; pos < n; pos += kCountStep) {
         if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
@@ -362,7 +362,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
     for (int v = 0; v < 256; ++v)
         counts[v] = uint64_t{sub[0][v]} + uint64_t{sub[1][v]} + uint64_t{sub[2][v]} + uint64_t{sub[3][v]};
 
-    // Steps 3 to 5.
+    // The code tree and each byte's code.
     Node nodes[511];
     const int nodeCount = BuildTree(counts, nodes);
     uint64_t bits[256] = {};
@@ -372,7 +372,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
         return He3Status::Ok;
     }
 
-    // Steps 6 and 7.
+    // Sizes of the data and the table; data that would not shrink is stored.
     uint64_t totalBits = 0, tableBits = 0;
     unsigned maxLength = 0;
     int distinct = 0;
@@ -389,7 +389,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
         return He3Status::Ok;
     }
 
-    // Step 8: checksum.
+    // Checksum of the input, stored in the header.
     uint8_t checksum = 0;
     for (size_t pos = 0; pos < n; pos += kStep) {
         if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
@@ -462,7 +462,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
 
 He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     const size_t n = data.size();
-    // Steps 1 and 2.
+    // Identification: stored (HE0) or compressed (HE3).
     if (n < 4 || data[0] != 0x48 || data[1] != 0x45 || data[3] != 0x0D) return He3Status::BadIdentification;
     if (data[2] == 0x30) {
         data.erase(data.begin(), data.begin() + 4);
@@ -470,7 +470,7 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     }
     if (data[2] != 0x33) return He3Status::BadIdentification;
 
-    // Step 3: header and table.
+    // Header and code table.
     const uint8_t* a = data.data();
     if (n < kHeaderSize) return He3Status::Corrupt;
     const uint8_t checksum = a[4];
@@ -499,7 +499,7 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     if (n - tableStart < tableBytes) return He3Status::Corrupt;
     const size_t dataStart = tableStart + tableBytes;
 
-    // Step 4: the decoding tree, checking that the codes form a prefix code.
+    // The decoding tree, checking that the codes form a prefix code.
     std::vector<DecodeNode> tree;
     tree.reserve(static_cast<size_t>(tableBits) + 1);
     tree.push_back(DecodeNode{{-1, -1}, -1});
@@ -537,7 +537,7 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     std::vector<uint8_t> out(limit);
     size_t produced = 0;
 
-    // Step 5: decoding.
+    // Decoding.
     const bool byteCodes = c == 256 && minLength == 8 && maxLength == 8;
     if (limit > 0 && byteCodes) {
         // 256 codes of 8 bits: every data byte is one output byte.
@@ -597,7 +597,7 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     }
     out.resize(produced);
 
-    // Step 6: checksum of the output.
+    // Checksum of the output.
     uint8_t x = 0;
     for (size_t pos = 0; pos < produced; pos += kStep) {
         if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
@@ -612,7 +612,8 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
         x ^= cx;
     }
 
-    // Step 7.
+    // The output replaces the input; a checksum or length that differs is
+    // reported with the output kept.
     data.swap(out);
     if (x != checksum || produced < wanted) return He3Status::ChecksumMismatch;
     return He3Status::Ok;

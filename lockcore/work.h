@@ -1,35 +1,31 @@
-// What the core's long routines need from the program that runs them: a way to
-// show progress, a chance to let the window handle pending events, and a stop
-// flag that the window may raise while those events run. The core knows no
-// windows; Sealdex and Latchkin implement WorkHost.
+// One running job of the core's long routines, on the host that runs it
+// (common/work_host.h): a way to show progress, a chance to let the window
+// handle pending events, and the flags that stop the job. The core knows no
+// windows; Sealdex and Latchkin give it their window's host.
 #pragma once
 
-namespace lockcore {
+#include "common/work_host.h"
 
-class WorkHost {
-public:
-    virtual ~WorkHost() = default;
-    virtual void SetProgress(int percent) { (void)percent; }  // 0..100
-    virtual void ProcessEvents() {}
-    virtual void SetBusy(bool busy) { (void)busy; }  // busy pointer on or off
-};
+namespace lockcore {
 
 // One running job: its host, its abort flag and the last progress shown, so
 // that the host is told only when the rounded value changes.
 class Work {
 public:
-    explicit Work(WorkHost* host = nullptr) : host_(host) {}
+    explicit Work(suite::WorkHost* host = nullptr) : host_(host) {}
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
 
     void RequestAbort() { abort_ = true; }
     void ClearAbort() { abort_ = false; }
-    bool AbortRequested() const { return abort_; }
+    // Raised by RequestAbort, by the host's Stop, or once the program is
+    // closing.
+    bool AbortRequested() const { return abort_ || (host_ && host_->StopRequested()); }
 
     // Lets pending events run; gives true when the job must stop.
     bool ProcessEventsAndCheckAbort() {
-        if (host_) host_->ProcessEvents();
-        return abort_;
+        if (host_ && !host_->PumpEvents()) abort_ = true;
+        return AbortRequested();
     }
     void Progress(int percent) {
         if (percent == last_progress_) return;
@@ -45,7 +41,7 @@ public:
     }
 
 private:
-    WorkHost* host_;
+    suite::WorkHost* host_;
     bool abort_ = false;
     int last_progress_ = -1;
 };

@@ -3,11 +3,16 @@
 
 #include <windows.h>
 
+#include "common/window.h"
+
 namespace sealdex {
 
 constexpr wchar_t kMainCaption[] = L"Solvane Sealdex - Pro Version";
 
-// Creates and shows the window; gives nullptr on failure.
-HWND CreateMainWindow(HINSTANCE instance);
+class frmMain : public suite::Window {
+public:
+    // Creates the window, centred on the screen, and shows it.
+    bool Create(int show = SW_SHOW);
+};
 
 }  // namespace sealdex

@@ -3,11 +3,16 @@
 
 #include <windows.h>
 
+#include "common/window.h"
+
 namespace latchkin {
 
 constexpr wchar_t kUnlockCaption[] = L"Enter Password - Sealdex Final Version";
 
-// Creates and shows the window; gives nullptr on failure.
-HWND CreateUnlockWindow(HINSTANCE instance);
+class frmUnlock : public suite::Window {
+public:
+    // Creates the window, centred on the screen, and shows it.
+    bool Create(int show = SW_SHOW);
+};
 
 }  // namespace latchkin

@@ -1,14 +1,12 @@
 // Latchkin entry point: shows the unlock window and runs its message loop.
 #include <windows.h>
 
-#include <commctrl.h>
-
-#include "common/ui.h"
+#include "common/message_loop.h"
 #include "stub/frm_unlock.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&icc);
-    if (!latchkin::CreateUnlockWindow(instance)) return 1;
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+    latchkin::frmUnlock window;
+    window.SetClosedHandler([] { PostQuitMessage(0); });
+    if (!window.Create(show)) return 1;
     return suite::RunMessageLoop();
 }

@@ -269,7 +269,7 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     }
     const std::wstring target = Join(folder, name.name);
 
-    lockcore::Work work(&host);
+    lockcore::Work work(&host.Work());
     RecoveredContent content = RecoverContent(*lock.description, lock.info, passwordText, work);
     lock.description.reset();
     if (!content.ok) return Failure(host, suite::WidenAscii(content.error));

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "lockcore/work.h"
+#include "common/work_host.h"
 #include "stub/unlock.h"
 
 namespace latchkin {
@@ -43,8 +43,11 @@ enum class RestoreAction {
 
 // What a restore needs from the window around it. The defaults are the
 // platform's own; tests answer through overrides.
-class RestoreHost : public lockcore::WorkHost {
+class RestoreHost {
 public:
+    virtual ~RestoreHost() = default;
+    // Progress and pending events while the content is deciphered.
+    virtual suite::WorkHost& Work() { return idle_; }
     virtual HWND Owner() { return nullptr; }
     virtual void ShowMessage(const std::wstring& text, const wchar_t* title, UINT icon);
     virtual void PasswordRefused() {}   // the window empties the password box
@@ -53,6 +56,9 @@ public:
     virtual std::wstring Templates() { return TemplatesFolder(); }
     // Opens the file with its associated program; false with the reason.
     virtual bool Open(const std::wstring& path, std::wstring& error);
+
+private:
+    suite::WorkHost idle_;
 };
 
 enum class RestoreOutcome {

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/file_find.h"
+#include "window_driver.h"
+
 namespace testsupport {
 
 namespace {
@@ -53,20 +56,14 @@ std::wstring ScratchFolder::Write(const std::wstring& relative, const std::strin
 }
 
 void RemoveTree(const std::wstring& path) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring child = path + L"\\" + name;
-            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+    for (const suite::FoundEntry& entry : suite::FindEntries(path + L"\\*")) {
+        if (entry.name == L"." || entry.name == L"..") continue;
+        const std::wstring child = path + L"\\" + entry.name;
+        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (entry.folder())
+            RemoveTree(child);
+        else
+            DeleteFileW(child.c_str());
     }
     RemoveDirectoryW(path.c_str());
 }
@@ -74,64 +71,6 @@ void RemoveTree(const std::wstring& path) {
 std::vector<uint8_t> ReadAll(const std::wstring& path) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-namespace {
-
-struct CatcherState {
-    HHOOK hook = nullptr;
-    std::vector<ShownMessage> shown;
-};
-thread_local CatcherState* g_catcher = nullptr;
-
-BOOL CALLBACK FindMessageText(HWND child, LPARAM out) {
-    wchar_t cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    // The message text is the static control with an id of 0xFFFF.
-    if (lstrcmpiW(cls, L"Static") == 0 && GetDlgCtrlID(child) == 0xFFFF) {
-        wchar_t text[2048] = {};
-        GetWindowTextW(child, text, 2048);
-        *reinterpret_cast<std::wstring*>(out) = text;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-LRESULT CALLBACK CatcherHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && g_catcher) {
-        HWND box = reinterpret_cast<HWND>(wParam);
-        wchar_t cls[32] = {};
-        GetClassNameW(box, cls, 32);
-        if (lstrcmpW(cls, L"#32770") == 0) {
-            ShownMessage message;
-            wchar_t title[512] = {};
-            GetWindowTextW(box, title, 512);
-            message.title = title;
-            EnumChildWindows(box, FindMessageText, reinterpret_cast<LPARAM>(&message.text));
-            g_catcher->shown.push_back(message);
-            // Answer once the box runs its own loop.
-            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        }
-    }
-    return CallNextHookEx(g_catcher ? g_catcher->hook : nullptr, code, wParam, lParam);
-}
-
-}  // namespace
-
-MessageBoxCatcher::MessageBoxCatcher() {
-    g_catcher = new CatcherState;
-    g_catcher->hook = SetWindowsHookExW(WH_CBT, CatcherHook, nullptr, GetCurrentThreadId());
-}
-
-MessageBoxCatcher::~MessageBoxCatcher() {
-    UnhookWindowsHookEx(g_catcher->hook);
-    delete g_catcher;
-    g_catcher = nullptr;
-}
-
-const std::vector<ShownMessage>& MessageBoxCatcher::shown() const {
-    return g_catcher->shown;
 }
 
 std::wstring OwnFolder() {
@@ -170,22 +109,12 @@ bool RunningProgram::WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
     return true;
 }
 
-void PumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
-}
-
 HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
-        if (HWND w = FindWindowW(nullptr, caption.c_str())) return w;
+        // Only once shown: a window is created hidden, then sized and shown.
+        HWND w = FindWindowW(nullptr, caption.c_str());
+        if (w && IsWindowVisible(w)) return w;
         if (GetTickCount() - start > timeoutMs) return nullptr;
         PumpFor(50);
     }

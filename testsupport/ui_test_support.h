@@ -1,5 +1,6 @@
-// Helpers for Windows tests: scratch folders on the test drive, answering
-// message boxes, and finding the windows of a program under test.
+// Helpers for Windows tests: scratch folders on the test drive, and starting
+// a program under test and finding its windows. Driving a window is
+// window_driver.h.
 #pragma once
 
 #include <windows.h>
@@ -32,22 +33,6 @@ private:
 void RemoveTree(const std::wstring& path);
 std::vector<uint8_t> ReadAll(const std::wstring& path);
 
-// While alive, answers every message box that this thread shows by pressing
-// its default button, and records what it said.
-struct ShownMessage {
-    std::wstring title;
-    std::wstring text;
-};
-class MessageBoxCatcher {
-public:
-    MessageBoxCatcher();
-    ~MessageBoxCatcher();
-    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
-    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
-
-    const std::vector<ShownMessage>& shown() const;
-};
-
 // The folder of the running test executable (where the runner copied the
 // files it was given).
 std::wstring OwnFolder();
@@ -77,8 +62,5 @@ private:
 // Waits up to `timeoutMs` for a top-level window with this caption, letting
 // this thread's messages run meanwhile.
 HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs = 15000);
-
-// Lets this thread's pending messages run for about `ms` milliseconds.
-void PumpFor(DWORD ms);
 
 }  // namespace testsupport

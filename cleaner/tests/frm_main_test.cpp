@@ -1,9 +1,10 @@
 // In-process tests of the main window. The window is created inside the test
 // process and driven the way a user drives it, by messages to its controls
 // (BM_CLICK, WM_TIMER, WM_CLOSE); what it did is read back from the controls.
-// MainWindowTest is the pattern for testing any window of the cleaner:
-// create it in SetUp, reach its controls by name, send messages, and pump
-// real events only when the behaviour needs them (timers, the disk walk).
+// MainWindowTest is the pattern for testing any window of the suite: create
+// it in SetUp, reach its controls through the window driver by their table
+// ids, send messages, and pump real events only when the behaviour needs them
+// (timers, the disk walk).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -17,11 +18,13 @@
 
 #include "cleaner/frm_main.h"
 #include "cleaner/sample_list.h"
+#include "common/controls.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "common/text.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
+#include "window_driver.h"
 
 namespace {
 
@@ -77,26 +80,20 @@ protected:
         // Hidden: a shown window takes Wine about 2 s to withdraw when the
         // display has no window manager. Nothing here depends on it being
         // on screen; the out-of-process test shows the real one.
-        ASSERT_TRUE(window_.Create(GetModuleHandleW(nullptr), SW_HIDE));
+        ASSERT_TRUE(window_.Create(SW_HIDE));
     }
 
-    HWND Control(Ctl id) const { return window_.control(id); }
-    purgex::ResultList List(Ctl id) const { return window_.list(id); }
-    void Click(Ctl id) { SendMessageW(Control(id), BM_CLICK, 0, 0); }
-    bool Enabled(Ctl id) const { return IsWindowEnabled(Control(id)) != FALSE; }
-    // Its own visibility flag, whether or not a parent hides it.
-    bool Shown(Ctl id) const { return (GetWindowLongW(Control(id), GWL_STYLE) & WS_VISIBLE) != 0; }
-    std::wstring Text(Ctl id) const { return suite::WindowText(Control(id)); }
-    int Progress(Ctl bar) const { return static_cast<int>(SendMessageW(Control(bar), PBM_GETPOS, 0, 0)); }
-
-    std::wstring StatusPanel(int panel) const {
-        HWND bar = Control(Ctl::Bar1);
-        const auto length = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
-        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-        SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(length);
-        return text;
-    }
+    testsupport::WindowDriver ui() const { return testsupport::WindowDriver(window_.handle()); }
+    HWND Control(Ctl id) const { return ui().Control(id); }
+    suite::ListView List(Ctl id) const { return suite::ListView(Control(id)); }
+    void Click(Ctl id) { ui().Click(id); }
+    bool Enabled(Ctl id) const { return ui().Enabled(id); }
+    bool Shown(Ctl id) const { return ui().Shown(id); }
+    std::wstring Text(Ctl id) const { return ui().Text(id); }
+    int Progress(Ctl bar) const { return suite::ProgressBar(Control(bar)).Value(); }
+    std::wstring StatusPanel(int panel) const { return suite::StatusBar(Control(Ctl::Bar1)).Text(panel); }
+    COLORREF BackColor(Ctl button) const { return suite::ColourButton(Control(button)).BackColor(); }
+    std::vector<std::wstring> ListBoxTexts(Ctl list) const { return suite::ListBox(Control(list)).Texts(); }
 
     // The timers' ticks, sent directly: no real tick can slip in between,
     // since real ticks only come while events are pumped.
@@ -105,30 +102,16 @@ protected:
             SendMessageW(window_.handle(), WM_TIMER, static_cast<WPARAM>(timer), 0);
     }
 
-    // Lets real events run until `done` holds; false after the time-out.
-    bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 120000) {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > timeoutMs) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        return true;
-    }
-
     // Starts a scan and lets it run on its real timers to its end (or until
     // the window is gone).
     void RunScan() {
         Click(Ctl::cmdStart);
-        ASSERT_TRUE(PumpUntil([this] { return window_.state() == ScanState::Finished || closedCalls_ > 0; }));
+        ASSERT_TRUE(testsupport::PumpUntil(
+            [this] { return window_.state() == ScanState::Finished || closedCalls_ > 0; }));
     }
 
     // The disk phase walks only the test drive: C: holds nothing of ours.
-    void WalkTestDriveOnly() { purgex::SetListBoxTexts(Control(Ctl::Drive1), {L"D:\\"}); }
+    void WalkTestDriveOnly() { suite::ListBox(Control(Ctl::Drive1)).SetTexts({L"D:\\"}); }
 
     std::wstring Plant(const std::wstring& relative, const std::vector<uint8_t>& bytes) {
         return scratch_.Write(relative, bytes);
@@ -187,7 +170,7 @@ TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndTexts) {
     for (Ctl hidden : {Ctl::cmdStop, Ctl::Drive1, Ctl::lstEXT}) EXPECT_FALSE(Shown(hidden));
 
     // The drive list names the drives the disk phase will walk.
-    const auto drives = purgex::ListBoxTexts(Control(Ctl::Drive1));
+    const auto drives = ListBoxTexts(Ctl::Drive1);
     EXPECT_NE(std::find(drives.begin(), drives.end(), L"C:\\"), drives.end());
     EXPECT_NE(std::find(drives.begin(), drives.end(), L"D:\\"), drives.end());
 }
@@ -207,8 +190,8 @@ TEST_F(MainWindowTest, UsesTahomaAndColouredButtons) {
     EXPECT_EQ(kill.lfHeight, -MulDiv(1425, dpi, 7200));
     EXPECT_GE(kill.lfWeight, FW_BOLD);
 
-    EXPECT_EQ(window_.BackColor(Ctl::cmdStart), GetSysColor(COLOR_INFOBK));
-    EXPECT_EQ(window_.BackColor(Ctl::cmdOption), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(BackColor(Ctl::cmdStart), GetSysColor(COLOR_INFOBK));
+    EXPECT_EQ(BackColor(Ctl::cmdOption), GetSysColor(COLOR_BTNFACE));
     for (Ctl coloured : {Ctl::cmdStart, Ctl::cmdOption})
         EXPECT_EQ(GetWindowLongW(Control(coloured), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
 }
@@ -388,14 +371,14 @@ TEST_F(MainWindowTest, SameFileTwiceGivesTwoRowsAndOneExtension) {
     const std::wstring path = Plant(L"virus.Exe", Content("same", 100));
     EXPECT_TRUE(window_.AddSample(path));
     EXPECT_TRUE(window_.AddSample(path));
-    purgex::ResultList samples = List(Ctl::lstFile);
+    suite::ListView samples = List(Ctl::lstFile);
     ASSERT_EQ(samples.Count(), 2);
     const std::wstring fingerprint = suite::WidenAscii(suite::FileFingerprint(path));
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(samples.Cell(row, 0), path);
         EXPECT_EQ(samples.Cell(row, 1), fingerprint);
     }
-    EXPECT_EQ(purgex::ListBoxTexts(Control(Ctl::lstEXT)), std::vector<std::wstring>{L"EXE"});
+    EXPECT_EQ(ListBoxTexts(Ctl::lstEXT), std::vector<std::wstring>{L"EXE"});
 }
 
 TEST(DistinctExtensions, UpperCasedOnceEachInFirstOrder) {
@@ -420,23 +403,22 @@ TEST_F(MainWindowTest, DeleteRemovesEverySelectedRowAndRebuildsExtensions) {
     HWND samples = Control(Ctl::lstFile);
 
     // Nothing selected: only the extension list is rebuilt.
-    purgex::SetListBoxTexts(Control(Ctl::lstEXT), {L"STALE"});
+    suite::ListBox(Control(Ctl::lstEXT)).SetTexts({L"STALE"});
     Click(Ctl::cmdDel);
     EXPECT_EQ(List(Ctl::lstFile).Count(), 4);
-    EXPECT_EQ(purgex::ListBoxTexts(Control(Ctl::lstEXT)),
-              (std::vector<std::wstring>{L"AAA", L"BBB", L"CCC", L"DDD"}));
+    EXPECT_EQ(ListBoxTexts(Ctl::lstEXT), (std::vector<std::wstring>{L"AAA", L"BBB", L"CCC", L"DDD"}));
 
     for (int row : {0, 2, 3}) ListView_SetItemState(samples, row, LVIS_SELECTED, LVIS_SELECTED);
     Click(Ctl::cmdDel);
     ASSERT_EQ(List(Ctl::lstFile).Count(), 1);
     EXPECT_EQ(List(Ctl::lstFile).Cell(0, 0), scratch_ / L"b.bbb");
-    EXPECT_EQ(purgex::ListBoxTexts(Control(Ctl::lstEXT)), std::vector<std::wstring>{L"BBB"});
+    EXPECT_EQ(ListBoxTexts(Ctl::lstEXT), std::vector<std::wstring>{L"BBB"});
 }
 
 // --- The scan's state machine ---------------------------------------------
 
 TEST_F(MainWindowTest, StartWithoutSampleShowsTheMessageAndChangesNothing) {
-    purgex::ResultList LVREG = List(Ctl::LVREG);
+    suite::ListView LVREG = List(Ctl::LVREG);
     LVREG.AddRow({L"Run", L"C:\\old.exe", L"HKEY_CURRENT_USER\\...\\Run\\Run"});
     testsupport::MessageBoxCatcher catcher;
     Click(Ctl::cmdStart);
@@ -463,7 +445,7 @@ TEST_F(MainWindowTest, ButtonsFollowTheStateOfTheScan) {
     const Buttons finished{false, false, false, true, false, red};
     auto now = [this] {
         return Buttons{Enabled(Ctl::cmdAdd),    Enabled(Ctl::cmdDel), Enabled(Ctl::cmdStart),
-                       Enabled(Ctl::cmdOption), Shown(Ctl::cmdStop),  window_.BackColor(Ctl::cmdOption)};
+                       Enabled(Ctl::cmdOption), Shown(Ctl::cmdStop),  BackColor(Ctl::cmdOption)};
     };
     auto expectButtons = [](const Buttons& want, const Buttons& got, const char* state) {
         SCOPED_TRACE(state);
@@ -563,7 +545,7 @@ TEST_F(MainWindowTest, ScanListsEveryCopyOfTheSampleOnTheDrives) {
 
     RunScan();  // every drive of the prefix, C: included
     ASSERT_EQ(window_.state(), ScanState::Finished);
-    purgex::ResultList LVFILE = List(Ctl::LVFILE);
+    suite::ListView LVFILE = List(Ctl::LVFILE);
     std::vector<std::wstring> found;
     for (int row = 0; row < LVFILE.Count(); ++row) {
         found.push_back(LVFILE.Cell(row, 0));
@@ -593,7 +575,7 @@ TEST_F(MainWindowTest, StopDuringTheWalkEndsExaminationButTheScanFinishes) {
     EXPECT_LE(List(Ctl::LVFILE).Count(), 1);
     EXPECT_EQ(StatusPanel(1), purgex::kScanFinishedText);
     EXPECT_TRUE(Enabled(Ctl::cmdOption));
-    EXPECT_EQ(window_.BackColor(Ctl::cmdOption), RGB(255, 0, 0));
+    EXPECT_EQ(BackColor(Ctl::cmdOption), RGB(255, 0, 0));
     EXPECT_FALSE(Shown(Ctl::cmdStop));
 
     // The next scan starts with Stop cleared.

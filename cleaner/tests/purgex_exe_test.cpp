@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "cleaner/frm_main.h"
-#include "common/fingerprint.h"
+#include "common/file_find.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
+#include "window_driver.h"
 
 namespace {
 

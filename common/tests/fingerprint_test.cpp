@@ -67,14 +67,6 @@ TEST(FileFingerprint, MatchesAnIndependentMd5OfSeveralMegabytes) {
     EXPECT_EQ(FileFingerprint(dir.Write(L"large.bin", content)), "EA7CB6120C3F1AA4F5A073A437501204");
 }
 
-TEST(FileExists, IsTrueOnlyForFiles) {
-    testsupport::ScratchFolder dir(L"exists");
-    EXPECT_TRUE(suite::FileExists(dir.Write(L"f.txt", std::string("x"))));
-    EXPECT_FALSE(suite::FileExists(dir.path()));
-    EXPECT_FALSE(suite::FileExists(dir / L"nothing"));
-    EXPECT_FALSE(suite::FileExists(L""));
-}
-
 TEST(CompleteFileFingerprint, RefusesWhatCouldNotBeRead) {
     testsupport::ScratchFolder dir(L"complete");
     EXPECT_FALSE(suite::CompleteFileFingerprint(dir / L"missing.bin").has_value());

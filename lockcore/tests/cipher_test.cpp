@@ -103,15 +103,16 @@ TEST(FileCipher, StatusTexts) {
 }
 
 // A host that records progress and raises the abort flag at the n-th event.
-class AbortingHost : public WorkHost {
+class AbortingHost : public suite::WorkHost {
 public:
     Work work{this};
     int abortAtEvent = -1;
     int events = 0;
     std::vector<int> progress;
 
-    void ProcessEvents() override {
+    bool PumpEvents() override {
         if (events++ == abortAtEvent) work.RequestAbort();
+        return true;
     }
     void SetProgress(int percent) override { progress.push_back(percent); }
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lockcore {
@@ -532,16 +533,24 @@ TEST(He3Test, RandomStreamsBehindTheIdentification) {
 
 // ---- Work: events, progress and abort ----
 
-class RecordingHost : public WorkHost {
+class RecordingHost : public suite::WorkHost {
 public:
     void SetProgress(int percent) override { progress.push_back(percent); }
-    void ProcessEvents() override {
+    bool PumpEvents() override {
         ++events;
         if (abortAt > 0 && events == abortAt && work) work->RequestAbort();
+        if (closeAt > 0 && events == closeAt) closing = true;
+        if (stopAt > 0 && events == stopAt) stop = true;
+        return !closing;
     }
+    bool StopRequested() const override { return stop; }
     std::vector<int> progress;
     int events = 0;
     int abortAt = 0;
+    int closeAt = 0;  // the program closes during this event: events answer false
+    int stopAt = 0;   // the user presses the host's Stop during this event
+    bool closing = false;
+    bool stop = false;
     Work* work = nullptr;
 };
 
@@ -605,6 +614,17 @@ TEST(He3Test, AbortIsHonoured) {
         EXPECT_EQ(HuffmanDecode(data, work), He3Status::Aborted) << abortAt;
         EXPECT_TRUE(data == encoded) << abortAt;
         EXPECT_EQ(host.events, abortAt);
+    }
+    // The host's Stop and the program closing stop the work the same way.
+    for (const auto& [closeAt, stopAt] : {std::pair{3, 0}, std::pair{0, 3}}) {
+        RecordingHost host;
+        host.closeAt = closeAt;
+        host.stopAt = stopAt;
+        Work work(&host);
+        Bytes data = original;
+        EXPECT_EQ(HuffmanEncode(data, work), He3Status::Aborted) << closeAt << stopAt;
+        EXPECT_TRUE(data == original);
+        EXPECT_EQ(host.events, 3);
     }
     // An abort raised before the work starts stops it at the first checkpoint.
     Work work;

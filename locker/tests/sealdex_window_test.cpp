@@ -1,13 +1,55 @@
-// Out-of-process: the real programs start and show their windows.
+// The windows of Sealdex and Latchkin: created in-process, and shown by the
+// real programs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "common/text.h"
 #include "common/ui.h"
+#include "locker/frm_main.h"
+#include "stub/frm_unlock.h"
 #include "ui_test_support.h"
 
 namespace {
+
+struct Expected {
+    const wchar_t* caption;
+    int clientWidthTwips, clientHeightTwips;
+    DWORD absentStyles;  // fixed single border: no sizing frame, and no maximise box at least
+};
+
+// Created hidden in the test: caption, client size, style and white back,
+// and closing reported to the program rather than ending it.
+template <typename ProgramWindow>
+void OpensAndReportsClosing(const Expected& expected) {
+    SCOPED_TRACE(suite::ToAnsi(expected.caption));
+    ProgramWindow window;
+    int closed = 0;
+    window.SetClosedHandler([&closed] { ++closed; });
+    ASSERT_TRUE(window.Create(SW_HIDE));
+    HWND handle = window.handle();
+    EXPECT_EQ(suite::WindowText(handle), expected.caption);
+    RECT client;
+    GetClientRect(handle, &client);
+    const int dpi = suite::WindowDpi(handle);
+    EXPECT_NEAR(client.right, suite::TwipsToPixels(expected.clientWidthTwips, dpi), 1);
+    EXPECT_NEAR(client.bottom, suite::TwipsToPixels(expected.clientHeightTwips, dpi), 1);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(handle, GWL_STYLE)) & expected.absentStyles, 0u);
+    EXPECT_EQ(window.BackColor(), RGB(255, 255, 255));
+
+    SendMessageW(handle, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(closed, 1);
+    MSG quit;
+    EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+TEST(ProgramWindows, OpenInProcessAndReportClosing) {
+    OpensAndReportsClosing<sealdex::frmMain>(
+        {sealdex::kMainCaption, 7200, 5400, WS_THICKFRAME | WS_MAXIMIZEBOX});
+    OpensAndReportsClosing<latchkin::frmUnlock>(
+        {latchkin::kUnlockCaption, 6360, 2295, WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX});
+}
 
 struct Program {
     const wchar_t* exe;

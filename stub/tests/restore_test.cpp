@@ -32,7 +32,10 @@ public:
     bool openSucceeds = true;
     std::vector<Message> messages;
     std::vector<std::wstring> opened;
-    std::vector<int> progress;
+    struct Progress : suite::WorkHost {
+        std::vector<int> seen;
+        void SetProgress(int percent) override { seen.push_back(percent); }
+    } work;
     int refused = 0, accepted = 0, asked = 0;
 
     void ShowMessage(const std::wstring& text, const wchar_t* title, UINT) override {
@@ -50,7 +53,7 @@ public:
         if (!openSucceeds) error = L"No program is associated.";
         return openSucceeds;
     }
-    void SetProgress(int percent) override { progress.push_back(percent); }
+    suite::WorkHost& Work() override { return work; }
 
     std::wstring Titles() const {
         std::wstring all;
@@ -281,9 +284,9 @@ TEST_F(Restore, ProgressIsShownWhileDecipheringAndClearedAfter) {
     spec.enciphered = true;
     spec.content = Content(400000);
     ASSERT_EQ(Save(Locked(spec), L"open sesame").outcome, RestoreOutcome::Restored);
-    ASSERT_FALSE(host.progress.empty());
-    EXPECT_GE(*std::max_element(host.progress.begin(), host.progress.end()), 50);
-    EXPECT_EQ(host.progress.back(), 0);
+    ASSERT_FALSE(host.work.seen.empty());
+    EXPECT_GE(*std::max_element(host.work.seen.begin(), host.work.seen.end()), 50);
+    EXPECT_EQ(host.work.seen.back(), 0);
 }
 
 TEST_F(Restore, AnOpenThatFailsIsReportedWithThePath) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cleaner/sample_match.h"
+#include "cleaner/scan/sample_match.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "engine_test_support.h"

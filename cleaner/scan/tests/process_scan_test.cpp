@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/process_scan.h"
+#include "cleaner/scan/process_scan.h"
 #include "common/handles.h"
+#include "common/window_work_host.h"
 #include "engine_test_support.h"
 #include "ui_test_support.h"
 
@@ -70,6 +71,7 @@ protected:
     }
     testsupport::ScratchFolder dir_{L"processes"};
     std::wstring virus_ = dir_ / L"virus.exe";
+    suite::WindowWorkHost host_;  // no window: events of the thread run
 };
 
 TEST_F(ProcessScan, ListsEveryProcessOfTheSampleAndSuspendsThem) {
@@ -94,7 +96,7 @@ TEST_F(ProcessScan, ListsEveryProcessOfTheSampleAndSuspendsThem) {
     EXPECT_EQ(ids, (std::set<std::wstring>{std::to_wstring(first.id()), std::to_wstring(second.id())}));
 
     EXPECT_EQ(SuspendCount(first.thread()), 0u);
-    purgex::SuspendFoundProcesses(lvpro.list());
+    purgex::SuspendFoundProcesses(lvpro.list(), host_);
     EXPECT_GE(SuspendCount(first.thread()), 1u);
     EXPECT_GE(SuspendCount(second.thread()), 1u);
     EXPECT_EQ(SuspendCount(innocent.thread()), 0u);
@@ -112,7 +114,7 @@ TEST_F(ProcessScan, NoMatchListsNothingAndIdsThatAreNotNumbersAreLeftAlone) {
     for (const std::wstring& text :
          std::vector<std::wstring>{L"", L"x" + id, id + L"x", L" " + id, L"-" + id, L"99999999999"})
         lvpro.list().AddRow({L"virus.exe", virus_, text});
-    purgex::SuspendFoundProcesses(lvpro.list());
+    purgex::SuspendFoundProcesses(lvpro.list(), host_);
     EXPECT_EQ(SuspendCount(sleeper.thread()), 0u);
 }
 
@@ -140,7 +142,8 @@ TEST(ProcessScanSelf, TheCleanerNeverListsOrSuspendsItself) {
 
     EXPECT_FALSE(purgex::SuspendProcessThreads(GetCurrentProcessId()));
     lvpro.list().AddRow({L"self.exe", own, std::to_wstring(GetCurrentProcessId())});
-    purgex::SuspendFoundProcesses(lvpro.list());  // would never return if it suspended this thread
+    suite::WindowWorkHost host;
+    purgex::SuspendFoundProcesses(lvpro.list(), host);  // would never return if it suspended this thread
     SUCCEED();
 }
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "cleaner/result_list.h"
-#include "cleaner/sample_match.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/controls.h"
 
 namespace purgex {
 
@@ -18,14 +18,14 @@ extern const wchar_t* const kStartupKeys[5];
 // Rows of LVREG: value name, file path, location (key text, "\", name).
 // Empties LVREG, adds the logon findings then those of each start-up key,
 // and checks every row.
-void ScanRegistry(ResultList& LVREG, const SampleMatcher& matcher);
+void ScanRegistry(suite::ListView LVREG, const SampleMatcher& matcher);
 
 // "Shell" then "Userinit": a row when the system's own file of the entry
 // ("C:\WINDOWS\explorer.exe", "C:\WINDOWS\system32\userinit.exe") is a sample.
-void CheckWinlogon(ResultList& LVREG, const SampleMatcher& matcher);
+void CheckWinlogon(suite::ListView LVREG, const SampleMatcher& matcher);
 
 // Appends the findings of one key of kStartupKeys.
-void ListStartupValues(const std::wstring& keyText, ResultList& LVREG, const SampleMatcher& matcher);
+void ListStartupValues(const std::wstring& keyText, suite::ListView LVREG, const SampleMatcher& matcher);
 
 // A REG_SZ value's text up to its first NUL; the empty text for any other
 // type or any failure.

@@ -1,4 +1,4 @@
-#include "cleaner/scan_rules.h"
+#include "cleaner/scan/scan_rules.h"
 
 namespace purgex {
 
@@ -16,6 +16,10 @@ std::wstring ValueToPath(const std::wstring& text) {
     return text.substr(1, closing - 1);
 }
 
+wchar_t UpperAscii(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
 std::wstring TrimNull(const std::wstring& name) {
     const size_t nul = name.find(L'\0');
     return nul == std::wstring::npos ? name : name.substr(0, nul);
@@ -25,14 +29,6 @@ std::wstring QualifyPath(const std::wstring& folder) {
     if (!folder.empty() && folder.back() == L'\\') return folder;
     return folder + L'\\';
 }
-
-namespace {
-
-wchar_t UpperAscii(wchar_t c) {
-    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-}
-
-}  // namespace
 
 std::wstring DriveRoot(const std::wstring& driveEntry) {
     if (driveEntry.size() < 2) return {};

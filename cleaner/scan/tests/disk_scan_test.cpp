@@ -1,5 +1,5 @@
 // The disk phase on the test drive: copies of a sample planted in a tree,
-// walked through an observer that records what the window would see.
+// walked through a host that records what the window would see.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/disk_scan.h"
+#include "cleaner/scan/disk_scan.h"
+#include "common/file_find.h"
 #include "engine_test_support.h"
 #include "ui_test_support.h"
 
@@ -22,18 +23,18 @@ using enginetest::TestList;
 const std::vector<std::wstring> kTestDrive = {L"D:\\"};
 
 // Records the walk; can press Stop after some files or close the program at
-// some pump.
-class RecordingObserver : public purgex::DiskScanObserver {
+// some turn of events.
+class RecordingHost : public suite::WorkHost {
 public:
     size_t stopAfterShown = SIZE_MAX;
-    size_t closeAtPump = SIZE_MAX;  // 1-based: this pump answers false
+    size_t closeAtPump = SIZE_MAX;  // 1-based: this turn answers false
 
     std::vector<std::wstring> shown;
     size_t pumps = 0;
     size_t pumpsAfterStop = 0;
     mutable size_t callsAfterClose = 0;
 
-    void ShowExamining(const std::wstring& path) override {
+    void ShowItem(const std::wstring& path) override {
         if (closed_) ++callsAfterClose;
         shown.push_back(path);
     }
@@ -71,7 +72,7 @@ protected:
         if (attributes) SetFileAttributesW(path.c_str(), attributes);
         return path;
     }
-    std::vector<std::wstring> Walk(const std::vector<std::wstring>& extensions, RecordingObserver& observer,
+    std::vector<std::wstring> Walk(const std::vector<std::wstring>& extensions, RecordingHost& observer,
                                    const std::vector<std::wstring>& drives = kTestDrive) {
         TestList lvfile(1);
         purgex::SearchDrives(drives, extensions, lvfile.list(), matcher_, observer);
@@ -102,7 +103,7 @@ TEST_F(DiskScan, FindsHiddenAndSystemCopiesDepthFirstButNotUnderDotFolders) {
     other[0] ^= 1;
     const std::wstring different = dir_.Write(L"a\\B\\different.vxq", other);
 
-    RecordingObserver observer;
+    RecordingHost observer;
     EXPECT_EQ(Walk({L"VXQ"}, observer), expected);
     EXPECT_TRUE(Contains(observer.shown, different));
     EXPECT_FALSE(Contains(observer.shown, L"\\."));
@@ -112,12 +113,12 @@ TEST_F(DiskScan, FindsHiddenAndSystemCopiesDepthFirstButNotUnderDotFolders) {
 TEST_F(DiskScan, EachExtensionWalksTheDrivesInListOrder) {
     const std::wstring q = Copy(L"one\\a.vxq");
     const std::wstring w = Copy(L"two\\b.vxw");
-    RecordingObserver observer;
+    RecordingHost observer;
     EXPECT_EQ(Walk({L"VXW", L"VXQ"}, observer), (std::vector<std::wstring>{w, q}));
     EXPECT_EQ(observer.shown, (std::vector<std::wstring>{w, q}));
 
     // The same extension twice walks twice; the copy is listed twice.
-    RecordingObserver again;
+    RecordingHost again;
     EXPECT_EQ(Walk({L"VXQ", L"VXQ"}, again), (std::vector<std::wstring>{q, q}));
 }
 
@@ -126,12 +127,12 @@ TEST_F(DiskScan, AnEmptyExtensionFindsFilesWithoutOneAndAPathWithoutADotNothing)
     Copy(L"noext\\virus.vxq");
     // "*.": the platform matches names without a dot (Wine matches every
     // name here); either way the copy without an extension is found.
-    RecordingObserver observer;
+    RecordingHost observer;
     const auto found = Walk({L""}, observer);
     EXPECT_TRUE(std::find(found.begin(), found.end(), bare) != found.end());
 
     // A sample path with no dot gives its whole text as the extension.
-    RecordingObserver whole;
+    RecordingHost whole;
     EXPECT_TRUE(Walk({L"D:\\SCRATCH\\VIRUS"}, whole).empty());
     EXPECT_TRUE(whole.shown.empty());
 }
@@ -146,17 +147,13 @@ TEST_F(DiskScan, ExaminesExactlyWhatThePlatformsSearchForThePatternGives) {
     CreateDirectoryW((dir_ / L"names\\folder.vxq").c_str(), nullptr);
 
     std::vector<std::wstring> expected;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((dir_ / L"names\\*.vxq").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            expected.push_back(dir_ / (std::wstring(L"names\\") + found.cFileName));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    const auto found = suite::FindEntries(dir_ / L"names\\*.vxq");
+    ASSERT_FALSE(found.empty());
+    for (const auto& entry : found)
+        if (!entry.folder()) expected.push_back(dir_ / (L"names\\" + entry.name));
 
     for (const wchar_t* extension : {L"VXQ", L"vxq"}) {
-        RecordingObserver observer;
+        RecordingHost observer;
         Walk({extension}, observer);
         EXPECT_EQ(observer.shown, expected) << extension;
     }
@@ -167,7 +164,7 @@ TEST_F(DiskScan, StopEndsTheExaminationButTheWalkCompletes) {
     for (const wchar_t* name :
          {L"f1\\c.vxq", L"f1\\f2\\c.vxq", L"f1\\f2\\f3\\c.vxq", L"f1\\f2\\f3\\f4\\c.vxq"})
         copies.push_back(Copy(name));
-    RecordingObserver observer;
+    RecordingHost observer;
     observer.stopAfterShown = 2;
     const auto found = Walk({L"VXQ", L"VXW"}, observer);
     EXPECT_EQ(observer.shown, (std::vector<std::wstring>{copies[0], copies[1]}));
@@ -178,13 +175,13 @@ TEST_F(DiskScan, StopEndsTheExaminationButTheWalkCompletes) {
 
 TEST_F(DiskScan, ClosingTheProgramAbandonsTheWalkAtOnce) {
     for (const wchar_t* name : {L"x\\c.vxq", L"x\\y\\c.vxq", L"x\\y\\z\\c.vxq"}) Copy(name);
-    RecordingObserver full;
+    RecordingHost full;
     const auto all = Walk({L"VXQ", L"VXW"}, full);
     ASSERT_EQ(all.size(), 3u);
     // Closing at every pump of the full walk in turn: nothing is asked of the
     // observer afterwards, and only what was found before is listed.
     for (size_t at = 1; at <= full.pumps; ++at) {
-        RecordingObserver observer;
+        RecordingHost observer;
         observer.closeAtPump = at;
         const auto found = Walk({L"VXQ", L"VXW"}, observer);
         EXPECT_EQ(observer.callsAfterClose, 0u) << at;
@@ -209,7 +206,7 @@ TEST_F(DiskScan, DriveEntriesNameEveryDriveAndDriveAIsNeverWalked) {
     std::vector<std::wstring> withA = purgex::DriveEntries();
     if (!mapped) withA.insert(withA.begin(), L"a:\\");
 
-    RecordingObserver observer;
+    RecordingHost observer;
     EXPECT_EQ(Walk({L"VXA"}, observer, withA), (std::vector<std::wstring>{onD}));
     EXPECT_FALSE(Contains(observer.shown, L"A:\\"));
     if (mapped) DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"A:", nullptr);

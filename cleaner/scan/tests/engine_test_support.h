@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/result_list.h"
-#include "cleaner/sample_match.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/controls.h"
 
 namespace enginetest {
 
@@ -25,7 +25,7 @@ public:
     TestList(const TestList&) = delete;
     TestList& operator=(const TestList&) = delete;
 
-    purgex::ResultList& list() { return list_; }
+    suite::ListView list() { return list_; }
 
     Rows rows() const {
         Rows all;
@@ -60,7 +60,7 @@ private:
 
     int columns_;
     HWND window_;
-    purgex::ResultList list_;
+    suite::ListView list_;
 };
 
 inline purgex::SampleMatcher MatcherOf(const std::vector<std::wstring>& paths) {

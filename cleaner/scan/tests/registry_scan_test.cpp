@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/registry_scan.h"
+#include "cleaner/scan/registry_scan.h"
 #include "common/handles.h"
 #include "engine_test_support.h"
 #include "ui_test_support.h"

@@ -1,26 +1,19 @@
-#include "cleaner/sample_match.h"
+#include "cleaner/scan/sample_match.h"
 
 #include <windows.h>
 
 #include <wincrypt.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 
 namespace purgex {
 
 namespace {
-
-// Attributes and size in one query; false for a folder or anything unreadable.
-bool QueryFile(const std::wstring& path, uint64_t& size) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return true;
-}
 
 // An empty sample would make every empty file a copy, and one without a
 // complete read or a digest stands for content nobody saw.
@@ -61,8 +54,8 @@ Sample TakeSample(const std::wstring& path) {
     sample.contentRead = content.complete;
     if (content.complete) {
         sample.size = content.bytes.size();
-    } else if (!QueryFile(path, sample.size)) {
-        sample.size = 0;
+    } else {
+        sample.size = suite::FileSize(path).value_or(0);
     }
     return sample;
 }
@@ -83,8 +76,11 @@ bool SampleMatcher::SizeCanMatch(uint64_t size) const {
 }
 
 bool SampleMatcher::CheckFile(const std::wstring& path) const {
-    uint64_t size = 0;
-    if (!QueryFile(path, size)) return false;
+    // Attributes and size in one query: a folder or anything unreadable is
+    // no copy.
+    const std::optional<uint64_t> found = suite::FileSize(path);
+    if (!found) return false;
+    const uint64_t size = *found;
     // Identical content has an identical size: other sizes are never read.
     if (size > kMaxCandidateSize || !SizeCanMatch(size)) return false;
     std::vector<uint8_t> bytes;

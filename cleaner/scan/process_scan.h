@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
-#include "cleaner/result_list.h"
-#include "cleaner/sample_match.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/controls.h"
+#include "common/work_host.h"
 
 namespace purgex {
 
@@ -13,14 +14,15 @@ namespace purgex {
 // Empties LVPRO, lists the matches in snapshot order and checks every row.
 // The cleaner's own process is never listed, even when its executable is a
 // sample, so that it is never suspended or terminated.
-void ScanProcesses(ResultList& LVPRO, const SampleMatcher& matcher);
+void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher);
 
 // Suspends every thread of the process; true when at least one thread was
 // opened. Refuses the cleaner's own process (false).
 bool SuspendProcessThreads(DWORD pid);
 
-// End of the memory phase: for each row, lets pending events run (stops at
-// once when the program is closing), then suspends the row's process.
-void SuspendFoundProcesses(const ResultList& LVPRO);
+// End of the memory phase: for each row, lets the host's pending events run
+// (stops at once when the program is closing), then suspends the row's
+// process.
+void SuspendFoundProcesses(suite::ListView LVPRO, suite::WorkHost& host);
 
 }  // namespace purgex

@@ -1,47 +1,17 @@
-#include "cleaner/disk_scan.h"
+#include "cleaner/scan/disk_scan.h"
 
 #include <windows.h>
 
 #include <cwchar>
 
-#include "cleaner/scan_rules.h"
-#include "common/handles.h"
+#include "cleaner/scan/scan_rules.h"
+#include "common/file_find.h"
 
 namespace purgex {
 
 namespace {
 
-// One entry of a folder listing.
-struct Entry {
-    std::wstring name;
-    std::wstring shortName;  // empty when the name is its own short name
-    uint64_t size = 0;
-    bool folder = false;
-};
-
-// The entries of the platform's file search, in its order; false when it
-// finds nothing or the folder cannot be listed. Large fetches give the same
-// entries with fewer round trips.
-bool List(const std::wstring& query, std::vector<Entry>& entries) {
-    WIN32_FIND_DATAW found{};
-    suite::FindHandle search(FindFirstFileExW(query.c_str(), FindExInfoStandard, &found,
-                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!search) return false;
-    do {
-        Entry entry;
-        // TrimNull of the fixed-length fields.
-        entry.name.assign(found.cFileName, wcsnlen(found.cFileName, MAX_PATH));
-        entry.shortName.assign(found.cAlternateFileName, wcsnlen(found.cAlternateFileName, 14));
-        entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-        entry.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        entries.push_back(std::move(entry));
-    } while (FindNextFileW(search.get(), &found));
-    return true;
-}
-
-wchar_t UpperAscii(wchar_t c) {
-    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-}
+using Entry = suite::FoundEntry;
 
 // Extensions for which the file systems' rule for "*.EXT" is simply "the long
 // or the short name ends with a dot and EXT, letter case ignored": no
@@ -75,9 +45,9 @@ Match EndsWithExtension(const std::wstring& name, const std::wstring& dotExtensi
 // program is closing, and the whole walk is then abandoned at once.
 class Walk {
 public:
-    Walk(const std::wstring& extensionText, ResultList& list, const SampleMatcher& matcher,
-         DiskScanObserver& observer)
-        : pattern_(ExtensionPattern(extensionText)), list_(list), matcher_(matcher), observer_(observer) {
+    Walk(const std::wstring& extensionText, suite::ListView list, const SampleMatcher& matcher,
+         suite::WorkHost& host)
+        : pattern_(ExtensionPattern(extensionText)), list_(list), matcher_(matcher), host_(host) {
         const std::wstring extension = ExtensionOf(extensionText);
         if (PlainExtension(extension)) {
             dotExtension_ = L".";
@@ -93,11 +63,11 @@ private:
     // dot ("." and ".." among them) are never entered.
     bool SearchFolder(const std::wstring& folder) {
         const std::wstring base = QualifyPath(folder);
-        std::vector<Entry> entries;
-        if (!List(base + L"*.*", entries)) return true;
+        const std::vector<Entry> entries = suite::FindEntries(base + L"*.*");
+        if (entries.empty()) return true;
         if (!ExamineFolder(base, entries)) return false;
         for (const Entry& entry : entries) {
-            if (!entry.folder || entry.name[0] == L'.') continue;
+            if (!entry.folder() || entry.name[0] == L'.') continue;
             if (!SearchFolder(base + entry.name)) return false;
         }
         return true;
@@ -121,10 +91,8 @@ private:
                 if (m == Match::kYes) matching.push_back(entry);
             }
             if (sure) return matching;
-            matching.clear();
         }
-        List(base + pattern_, matching);
-        return matching;
+        return suite::FindEntries(base + pattern_);
     }
 
     // The files of one folder that match the pattern. Stop ends the loop but
@@ -136,28 +104,28 @@ private:
         const std::vector<Entry> matching = Matching(base, entries);
         if (matching.empty()) return true;
         for (const Entry& entry : matching) {
-            if (!observer_.PumpEvents()) return false;
-            if (observer_.StopRequested()) break;
-            if (entry.folder) continue;
+            if (!host_.PumpEvents()) return false;
+            if (host_.StopRequested()) break;
+            if (entry.folder()) continue;
             const std::wstring full = base + entry.name;
-            observer_.ShowExamining(full);
+            host_.ShowItem(full);
             // The search already gave the size: a file that no sample's size
             // fits is settled at once, and the next turn of the queue paints
             // its path. Any other is read, so its path is painted first.
             // CheckFile begins with the existence test itself.
             if (!matcher_.SizeCanMatch(entry.size)) continue;
-            if (!observer_.PumpEvents()) return false;
+            if (!host_.PumpEvents()) return false;
             if (matcher_.CheckFile(full)) list_.AddRow({full});
         }
         // After the last entry and the closed search alike.
-        return observer_.PumpEvents();
+        return host_.PumpEvents();
     }
 
     const std::wstring pattern_;
     std::wstring dotExtension_;  // "." and the upper-cased extension when plain
-    ResultList& list_;
+    suite::ListView list_;
     const SampleMatcher& matcher_;
-    DiskScanObserver& observer_;
+    suite::WorkHost& host_;
 };
 
 }  // namespace
@@ -177,14 +145,14 @@ std::vector<std::wstring> DriveEntries() {
 }
 
 void SearchDrives(const std::vector<std::wstring>& drives, const std::vector<std::wstring>& extensions,
-                  ResultList& LVFILE, const SampleMatcher& matcher, DiskScanObserver& observer) {
+                  suite::ListView LVFILE, const SampleMatcher& matcher, suite::WorkHost& host) {
     for (const std::wstring& drive : drives) {
-        if (!observer.PumpEvents()) return;
+        if (!host.PumpEvents()) return;
         const std::wstring root = DriveRoot(drive);
         if (root.empty()) continue;  // drive A
         for (const std::wstring& extension : extensions) {
-            if (!observer.PumpEvents()) return;
-            Walk walk(extension, LVFILE, matcher, observer);
+            if (!host.PumpEvents()) return;
+            Walk walk(extension, LVFILE, matcher, host);
             if (!walk.SearchDrive(root)) return;
         }
     }

@@ -1,4 +1,4 @@
-#include "cleaner/process_scan.h"
+#include "cleaner/scan/process_scan.h"
 
 #include <tlhelp32.h>
 
@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/handles.h"
-#include "common/ui.h"
 
 namespace purgex {
 
@@ -45,7 +44,7 @@ bool ParseProcessId(const std::wstring& text, DWORD& pid) {
 
 }  // namespace
 
-void ScanProcesses(ResultList& LVPRO, const SampleMatcher& matcher) {
+void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher) {
     LVPRO.Clear();
     const DWORD self = GetCurrentProcessId();
     suite::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -82,9 +81,9 @@ bool SuspendProcessThreads(DWORD pid) {
     return opened;
 }
 
-void SuspendFoundProcesses(const ResultList& LVPRO) {
+void SuspendFoundProcesses(suite::ListView LVPRO, suite::WorkHost& host) {
     for (int row = 0; row < LVPRO.Count(); ++row) {
-        if (!suite::PumpPendingMessages()) return;
+        if (!host.PumpEvents()) return;
         DWORD pid = 0;
         if (ParseProcessId(LVPRO.Cell(row, 2), pid)) SuspendProcessThreads(pid);
     }

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/disk_scan.h"
-#include "cleaner/result_list.h"
-#include "cleaner/sample_match.h"
-#include "common/ui.h"
+#include "cleaner/scan/disk_scan.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/controls.h"
+#include "common/file_find.h"
+#include "common/message_loop.h"
 
 namespace {
 
@@ -95,14 +96,13 @@ size_t BareWalk(const std::wstring& folder) {
 
 // What the main window does at each point: runs its pending events and shows
 // the path. Without events, the walk's own cost is measured alone.
-class WindowObserver : public purgex::DiskScanObserver {
+class WindowHost : public suite::WorkHost {
 public:
-    explicit WindowObserver(bool events) : events_(events) {}
-    void ShowExamining(const std::wstring& path) override {
+    explicit WindowHost(bool events) : events_(events) {}
+    void ShowItem(const std::wstring& path) override {
         status_ = path;
         ++shown_;
     }
-    bool StopRequested() const override { return false; }
     bool PumpEvents() override {
         ++pumps_;
         return events_ ? suite::PumpPendingMessages() : true;
@@ -126,8 +126,7 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 }  // namespace
 
 int main() {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&icc);
+    suite::InitCommonControls();
 
     const std::vector<uint8_t> exeSample = Bytes(2345, 7);
     const std::vector<uint8_t> scrSample = Bytes(3456, 9);
@@ -149,8 +148,8 @@ int main() {
     column.mask = LVCF_WIDTH;
     column.cx = 200;
     SendMessageW(window, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    purgex::ResultList lvfile(window);
-    WindowObserver observer(true), quiet(false);
+    suite::ListView lvfile(window);
+    WindowHost observer(true), quiet(false);
     const std::vector<std::wstring> extensions(std::begin(kExtensions), std::end(kExtensions));
 
     LARGE_INTEGER t0, t1, t2, t3;

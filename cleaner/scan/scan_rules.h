@@ -21,6 +21,10 @@ std::wstring ExtensionOf(const std::wstring& path);
 // is taken whole, arguments included.
 std::wstring ValueToPath(const std::wstring& text);
 
+// The letter in upper case when it is an ASCII letter; any other character
+// as it is.
+wchar_t UpperAscii(wchar_t c);
+
 // A fixed-length name of the file search cut at its first NUL.
 std::wstring TrimNull(const std::wstring& name);
 

@@ -1,9 +1,9 @@
-#include "cleaner/registry_scan.h"
+#include "cleaner/scan/registry_scan.h"
 
 #include <string>
 #include <vector>
 
-#include "cleaner/scan_rules.h"
+#include "cleaner/scan/scan_rules.h"
 #include "common/handles.h"
 #include "common/text.h"
 
@@ -66,7 +66,7 @@ std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::ws
     return text;
 }
 
-void CheckWinlogon(ResultList& LVREG, const SampleMatcher& matcher) {
+void CheckWinlogon(suite::ListView LVREG, const SampleMatcher& matcher) {
     for (const LogonEntry& entry : kLogonEntries) {
         if (!matcher.CheckFile(entry.file)) continue;
         LVREG.AddRow({entry.name, ValueToPath(ReadRegString(HKEY_LOCAL_MACHINE, kWinlogonKey, entry.name)),
@@ -74,7 +74,7 @@ void CheckWinlogon(ResultList& LVREG, const SampleMatcher& matcher) {
     }
 }
 
-void ListStartupValues(const std::wstring& keyText, ResultList& LVREG, const SampleMatcher& matcher) {
+void ListStartupValues(const std::wstring& keyText, suite::ListView LVREG, const SampleMatcher& matcher) {
     const size_t slash = keyText.find(L'\\');
     if (slash == std::wstring::npos) return;
     const HKEY root = RootNamed(keyText.substr(0, slash));
@@ -104,7 +104,7 @@ void ListStartupValues(const std::wstring& keyText, ResultList& LVREG, const Sam
     }
 }
 
-void ScanRegistry(ResultList& LVREG, const SampleMatcher& matcher) {
+void ScanRegistry(suite::ListView LVREG, const SampleMatcher& matcher) {
     LVREG.Clear();
     CheckWinlogon(LVREG, matcher);
     for (const wchar_t* keyText : kStartupKeys) ListStartupValues(keyText, LVREG, matcher);

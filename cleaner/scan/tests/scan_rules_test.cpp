@@ -1,4 +1,4 @@
-#include "cleaner/scan_rules.h"
+#include "cleaner/scan/scan_rules.h"
 
 #include <gtest/gtest.h>
 

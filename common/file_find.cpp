@@ -1,0 +1,45 @@
+#include "common/file_find.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "common/handles.h"
+
+namespace suite {
+
+bool FileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<uint64_t> FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool FoundEntry::folder() const {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<FoundEntry> FindEntries(const std::wstring& query) {
+    std::vector<FoundEntry> entries;
+    WIN32_FIND_DATAW found{};
+    // Large fetches give the same entries with fewer round trips.
+    FindHandle search(FindFirstFileExW(query.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
+                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!search) return entries;
+    do {
+        FoundEntry entry;
+        entry.name.assign(found.cFileName, wcsnlen(found.cFileName, MAX_PATH));
+        entry.shortName.assign(found.cAlternateFileName, wcsnlen(found.cAlternateFileName, 14));
+        entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entry.attributes = found.dwFileAttributes;
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(search.get(), &found));
+    return entries;
+}
+
+}  // namespace suite

@@ -1,0 +1,32 @@
+// The file layer: whether a file exists, its size, and the entries of a
+// folder as the platform's search gives them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace suite {
+
+// True when the path's attributes can be read and do not mark a folder.
+bool FileExists(const std::wstring& path);
+
+// The size of a file; nothing for a folder, a missing path or any error.
+std::optional<uint64_t> FileSize(const std::wstring& path);
+
+// One entry of a search, its fixed-length names cut at their first NUL.
+struct FoundEntry {
+    std::wstring name;
+    std::wstring shortName;  // empty when the name is its own short name
+    uint64_t size = 0;
+    uint32_t attributes = 0;
+    bool folder() const;
+};
+
+// The entries of the platform's search for `query` (a folder, a backslash
+// and a pattern such as "*.*"), in its order, "." and ".." included; empty
+// when it finds nothing or the folder cannot be listed.
+std::vector<FoundEntry> FindEntries(const std::wstring& query);
+
+}  // namespace suite
