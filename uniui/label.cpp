@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "common/window.h"
+
 namespace uniui {
 
 namespace {
@@ -220,10 +222,7 @@ bool RegisterLabelClass() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kLabelClass;
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof(existing);
-    if (GetClassInfoExW(wc.hInstance, kLabelClass, &existing)) return true;
-    return RegisterClassExW(&wc) != 0;
+    return suite::RegisterClassOnce(wc);
 }
 
 std::wstring Label::Caption() const {

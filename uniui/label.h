@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "common/control_table.h"
+
 namespace uniui {
 
 constexpr wchar_t kLabelClass[] = L"UniLabel";
@@ -29,8 +31,11 @@ COLORREF ResolveColour(OleColour colour);
 enum class BackStyle : int16_t { Transparent = 0, Opaque = 1 };
 enum class BorderStyle : int16_t { None = 0, FixedSingle = 1 };
 
-// Registers the window class; once per process, before the first label is made.
+// Registers the window class; before the first label is made.
 bool RegisterLabelClass();
+
+// A label as a row of a control table.
+inline constexpr suite::ControlKind kLabelKind{kLabelClass, 0, 0};
 
 // WM_NOTIFY codes a label sends to its parent.
 enum LabelNotify : UINT {
