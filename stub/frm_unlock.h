@@ -49,8 +49,10 @@ public:
     LoadStatus status() const { return status_; }
     bool restoring() const { return restoring_; }
 
-    // The choosers: the open-file dialog in "c:\" and the shell's folder browser.
+    // The choosers: the open-file dialog in "c:\", and the shell's folder
+    // browser opening on the locked file's folder.
     virtual std::wstring ChooseKeyFile();
+    std::wstring ChooseFolder() override { return BrowseForFolder(handle(), FolderOf(lockedPath_)); }
 
     // RestoreHost.
     suite::WorkHost& Work() override { return work_; }

@@ -47,11 +47,6 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     return folder + name;
 }
 
-std::wstring FolderOf(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
-}
-
 // A view of a mapped file, unmapped when it goes.
 class MappedView {
 public:
@@ -147,7 +142,19 @@ RestoreResult Failure(RestoreHost& host, std::wstring reason) {
     return result;
 }
 
+// Opens the folder browser on the folder given in `data`, so that the folder
+// of the locked file is one click away.
+int CALLBACK OpenOnStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
 }  // namespace
+
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
 
 std::wstring OwnFilePath() {
     std::wstring path(MAX_PATH, L'\0');
@@ -188,11 +195,13 @@ std::wstring TemplatesFolder() {
     return path;
 }
 
-std::wstring BrowseForFolder(HWND owner) {
+std::wstring BrowseForFolder(HWND owner, const std::wstring& start) {
     BROWSEINFOW info{};
     info.hwndOwner = owner;
     info.lpszTitle = texts::kFolderPrompt;
     info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = OpenOnStart;
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
     if (!chosen) return {};
     wchar_t path[MAX_PATH] = {};

@@ -24,8 +24,12 @@ OpenedLock OpenLockedFile(const std::wstring& path);
 // The user's Templates folder as the shell reports it; empty when there is none.
 std::wstring TemplatesFolder();
 
-// The shell's folder browser, file-system folders only; empty when cancelled.
-std::wstring BrowseForFolder(HWND owner);
+// The shell's folder browser, file-system folders only, opening on `start`
+// when it is given; empty when cancelled.
+std::wstring BrowseForFolder(HWND owner, const std::wstring& start = {});
+
+// The folder part of a path, without its last backslash.
+std::wstring FolderOf(const std::wstring& path);
 
 // The password text a key file stands for: the fingerprint of its bytes. A key
 // file that cannot be read whole, or is empty, is refused with a reason.

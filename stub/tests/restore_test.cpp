@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "common/fingerprint.h"
+#include "common/text.h"
 #include "stub/tests/locked_file_fixture.h"
 #include "stub/texts.h"
 #include "ui_test_support.h"
@@ -318,6 +320,29 @@ TEST(LockedFileOnDisk, IsReadWhateverItsNameAndTheOwnPathIsTheModule) {
     const std::wstring own = OwnFilePath();
     EXPECT_EQ(own.substr(own.find_last_of(L'\\') + 1), L"latchkin_tests.exe");
     EXPECT_EQ(OpenLockedFile(own).status, LoadStatus::NotLocked);
+}
+
+TEST(BrowseForFolder, OpensOnTheGivenFolderAndGivesWhatIsChosen) {
+    // The test's own folder, on C:: the folder browser of the test platform
+    // neither lists the test drive nor reliably opens on deeper folders.
+    const std::wstring start = testsupport::OwnFolder();
+    // The browser runs its own loop on this thread; another thread presses OK.
+    std::thread answer([] {
+        for (int tries = 0; tries < 400; ++tries) {
+            HWND dialog = FindWindowW(L"#32770", nullptr);
+            DWORD owner = 0;
+            if (dialog) GetWindowThreadProcessId(dialog, &owner);
+            if (dialog && owner == GetCurrentProcessId() && IsWindowVisible(dialog)) {
+                Sleep(300);  // the selection is set once the browser has started
+                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(50);
+        }
+    });
+    const std::wstring chosen = BrowseForFolder(nullptr, start);
+    answer.join();
+    EXPECT_EQ(lstrcmpiW(chosen.c_str(), start.c_str()), 0) << suite::ToAnsi(chosen);
 }
 
 TEST(TemplatesFolder, IsAFolderOfTheUser) {
