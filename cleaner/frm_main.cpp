@@ -1,6 +1,7 @@
 // frmMain: creation, commands and the scan's state machine.
 #include "cleaner/frm_main.h"
 
+#include "cleaner/browser/frm_browser.h"
 #include "cleaner/sample_list.h"
 #include "cleaner/scan/disk_scan.h"
 #include "cleaner/scan/process_scan.h"
@@ -75,7 +76,9 @@ bool frmMain::IsTimerEnabled(Timer timer) const {
 }
 
 bool frmMain::AddSample(const std::wstring& path) {
-    const bool accepted = purgex::AddSample(handle(), lstFile(), path);
+    // A refusal is told in the window the user is in: the browser, while open.
+    HWND active = GetActiveWindow();
+    const bool accepted = purgex::AddSample(active ? active : handle(), lstFile(), path);
     if (accepted) LayDanhSachEXT();
     return accepted;
 }
@@ -250,6 +253,13 @@ void frmMain::ScanHost::ShowItem(const std::wstring& path) {
     if (Closing()) return;
     WindowWorkHost::ShowItem(path);
     if (window_.examining_) window_.examining_(path);
+}
+
+// cmdAdd: a fresh browser each time, modal over this window; it adds the
+// sample itself and rebuilds the extension list as it closes.
+void frmMain::ShowFileBrowser() {
+    Form1 browser(*this);
+    if (browser.Create(handle())) browser.RunModal();
 }
 
 }  // namespace purgex

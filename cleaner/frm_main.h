@@ -142,7 +142,7 @@ private:
 
     // Where the other windows plug in: the file browser (cmdAdd), the kill
     // window (cmdOption) and the virus report window.
-    void ShowFileBrowser() {}
+    void ShowFileBrowser();
     void ShowKillWindow() {}
     void BuildAndShowVirusReport() {}
     void CloseReportWindow() {}

@@ -20,11 +20,13 @@ function(suite_native_test name)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
-# suite_wine_test(NAME SOURCES ... [LIBS ...] [FILES ...] [DEPENDS ...] [TIMEOUT s])
+# suite_wine_test(NAME SOURCES ... [LIBS ...] [FILES ...] [DEPENDS ...] [TIMEOUT s]
+#                 [RUNNER_OPTIONS ...])
 # FILES are copied next to the test executable inside the prefix (C:\suite).
+# RUNNER_OPTIONS go to scripts/wine-test (for example --unready-drive X).
 # Every Windows test uses the suite's own main (common controls initialised).
 function(suite_wine_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FILES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FILES;DEPENDS;RUNNER_OPTIONS" ${ARGN})
   if(NOT WIN32)
     return()
   endif()
@@ -45,7 +47,7 @@ function(suite_wine_test name)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${name}
-           COMMAND ${SUITE_WINE_TEST} --timeout ${T_TIMEOUT} ${copies} $<TARGET_FILE:${name}>)
+           COMMAND ${SUITE_WINE_TEST} --timeout ${T_TIMEOUT} ${copies} ${T_RUNNER_OPTIONS} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS wine)
 endfunction()
 

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
+
 #include "common/handles.h"
 #include "common/ui.h"
 
@@ -261,6 +263,46 @@ bool CheckBox::IsChecked() const {
 
 void CheckBox::SetChecked(bool checked) {
     SendMessageW(box_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---- ToolTips ----
+
+namespace {
+
+TTTOOLINFOW ToolOf(HWND control) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(control);
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    return tool;
+}
+
+}  // namespace
+
+ToolTips ToolTips::Create(HWND owner) {
+    HWND tips = CreateWindowExW(
+        WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return ToolTips(tips);
+}
+
+void ToolTips::Add(HWND control, const std::wstring& text) {
+    if (!tips_ || !control) return;
+    TTTOOLINFOW tool = ToolOf(control);
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());  // the tooltip keeps a copy
+    SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::wstring ToolTips::Text(HWND control) const {
+    if (!tips_ || !control) return {};
+    constexpr size_t kMax = 1024;
+    std::wstring text(kMax, L'\0');
+    TTTOOLINFOW tool = ToolOf(control);
+    tool.lpszText = text.data();
+    SendMessageW(tips_, TTM_GETTEXTW, kMax, reinterpret_cast<LPARAM>(&tool));
+    text.resize(wcsnlen(text.c_str(), kMax));
+    return text;
 }
 
 }  // namespace suite

@@ -132,6 +132,23 @@ private:
     HWND box_;
 };
 
+// The tooltips of a window's controls: one tooltip window for all of them,
+// which goes with the window that owns it.
+class ToolTips {
+public:
+    explicit ToolTips(HWND tips = nullptr) : tips_(tips) {}
+    HWND handle() const { return tips_; }
+
+    // Makes the tooltip window for the controls of `owner`.
+    static ToolTips Create(HWND owner);
+    // Shows `text` while the pointer rests on `control`.
+    void Add(HWND control, const std::wstring& text);
+    std::wstring Text(HWND control) const;
+
+private:
+    HWND tips_;
+};
+
 // A font selected into a device context for as long as this lives.
 class SelectedFont {
 public:

@@ -37,6 +37,10 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query) {
         entry.shortName.assign(found.cAlternateFileName, wcsnlen(found.cAlternateFileName, 14));
         entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         entry.attributes = found.dwFileAttributes;
+        entry.created = (static_cast<uint64_t>(found.ftCreationTime.dwHighDateTime) << 32) |
+                        found.ftCreationTime.dwLowDateTime;
+        entry.written = (static_cast<uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                        found.ftLastWriteTime.dwLowDateTime;
         entries.push_back(std::move(entry));
     } while (FindNextFileW(search.get(), &found));
     return entries;

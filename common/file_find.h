@@ -21,6 +21,10 @@ struct FoundEntry {
     std::wstring shortName;  // empty when the name is its own short name
     uint64_t size = 0;
     uint32_t attributes = 0;
+    // Times as the file system stores them (UTC), in the platform's 100 ns
+    // ticks since 1601.
+    uint64_t created = 0;
+    uint64_t written = 0;
     bool folder() const;
 };
 

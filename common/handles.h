@@ -100,6 +100,13 @@ struct Module {
     static bool Valid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { FreeLibrary(h); }
 };
+// Icons and cursors made at run time (not shared ones loaded by id).
+struct Icon {
+    using Handle = HICON;
+    static Handle Invalid() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { DestroyIcon(h); }
+};
 }  // namespace traits
 
 using UniqueHandle = UniqueResource<traits::Kernel>;  // file, process, thread, snapshot
@@ -110,5 +117,6 @@ using CryptHash = UniqueResource<traits::CryptHash>;
 using GdiObject = UniqueResource<traits::GdiObject>;
 using WindowsHook = UniqueResource<traits::Hook>;
 using LoadedModule = UniqueResource<traits::Module>;
+using OwnedIcon = UniqueResource<traits::Icon>;  // also cursors built from icons
 
 }  // namespace suite

@@ -120,4 +120,16 @@ TEST_F(ControlsTest, ListBoxStatusBarColourButtonAndCheckBox) {
     EXPECT_FALSE(check.IsChecked());
 }
 
+TEST_F(ControlsTest, ToolTipsKeepATextPerControl) {
+    suite::ToolTips tips = suite::ToolTips::Create(window_.handle());
+    ASSERT_NE(tips.handle(), nullptr);
+    const std::wstring longText = L"D:\\" + std::wstring(300, L'p') + L"\\";  // longer than 80 characters
+    tips.Add(window_[Ctl::button], L"Fixed");
+    tips.Add(window_[Ctl::check], longText);
+    EXPECT_EQ(tips.Text(window_[Ctl::button]), L"Fixed");
+    EXPECT_EQ(tips.Text(window_[Ctl::check]), longText);
+    EXPECT_EQ(tips.Text(window_[Ctl::box]), L"");
+    EXPECT_EQ(GetWindow(tips.handle(), GW_OWNER), window_.handle());  // it goes with the window
+}
+
 }  // namespace

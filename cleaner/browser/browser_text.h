@@ -1,0 +1,86 @@
+// Texts the file browser shows, made without the platform: number patterns,
+// the free-space and summary lines, drive entries, the date cell and the sort
+// keys, attribute letters and the name/extension split of a file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace purgex {
+
+// The pattern "###,###,###,##0": the value rounded to a whole number (halves
+// away from zero), its digits grouped by three with `separator`, at least one
+// digit.
+std::wstring FormatGrouped(double value, const std::wstring& separator);
+std::wstring FormatGrouped(uint64_t value, const std::wstring& separator);
+
+// The pattern "##": the rounded whole number, no digit at all for 0.
+std::wstring FormatNoZero(double value);
+
+// Free-space line of a drive, from its sizes in bytes; nothing when the total
+// is 0 (the share used has no meaning then and the line stays as it was).
+std::optional<std::wstring> FreeSpaceLine(uint64_t totalBytes, uint64_t totalFreeBytes,
+                                          const std::wstring& separator);
+
+// "2 Kb in 3 file(s)".
+std::wstring ListingSummary(uint64_t totalSize, uint32_t count, const std::wstring& separator);
+
+// Drive types with the platform's values.
+namespace drivetype {
+constexpr uint32_t kRemovable = 2;
+constexpr uint32_t kFixed = 3;
+constexpr uint32_t kRemote = 4;
+constexpr uint32_t kCdRom = 5;
+constexpr uint32_t kRamDisk = 6;
+}  // namespace drivetype
+
+// Tooltip of a drive button.
+std::wstring DriveTooltip(uint32_t driveType);
+// Whether the drop-down entry of this type shows the volume label.
+bool DriveEntryShowsLabel(uint32_t driveType);
+// "[-c-]", a tab, then the drive's information: the label for a fixed drive,
+// a fixed text for the others.
+std::wstring DriveEntryText(wchar_t letter, uint32_t driveType, const std::wstring& volumeLabel);
+// The drive letter an entry stands for: its third character (0 when none).
+wchar_t DriveLetterOfEntry(const std::wstring& entry);
+
+struct CalendarTime {
+    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+};
+bool operator<(const CalendarTime& a, const CalendarTime& b);
+
+// "DD/MM/YYYY HH:MM"; empty when there is no time.
+std::wstring DateCell(const std::optional<CalendarTime>& time);
+// The date cell's year, month, day, hour and minutes run together (12 digits).
+std::wstring DateKey(const std::optional<CalendarTime>& time);
+// The length written with the pattern "00000000000".
+std::wstring SizeKey(uint64_t size);
+
+// Attribute bits with the platform's values.
+namespace attr {
+constexpr uint32_t kReadOnly = 1;
+constexpr uint32_t kHidden = 2;
+constexpr uint32_t kSystem = 4;
+constexpr uint32_t kDirectory = 16;
+constexpr uint32_t kArchive = 32;
+}  // namespace attr
+
+// "a", "r", "h", "s" for archive, read-only, hidden, system; "-" for each
+// bit that is not set.
+std::wstring AttributeLetters(uint32_t attributes);
+
+// A file's name as listed: the text before its last dot (the whole name when
+// it has none) and the text after it (empty when it has none).
+struct NameParts {
+    std::wstring display;
+    std::wstring extension;
+};
+NameParts SplitFileName(const std::wstring& name);
+
+// ASCII letters folded to lower case; every other character as it is. Used
+// wherever the browser ignores letter case.
+std::wstring FoldCase(std::wstring text);
+int CompareFolded(const std::wstring& a, const std::wstring& b);
+
+}  // namespace purgex

@@ -1,0 +1,112 @@
+#include "cleaner/browser/navigation_rules.h"
+
+namespace purgex {
+
+namespace {
+
+std::wstring AfterLastBackslash(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring WithBackslash(const std::wstring& path) {
+    return !path.empty() && path.back() == L'\\' ? path : path + L'\\';
+}
+
+}  // namespace
+
+std::wstring NormalFolder(const std::wstring& path) {
+    if (path.size() == 2 && path[1] == L':') return path + L'\\';
+    if (path.size() <= 3) return path;
+    std::wstring folder = path;
+    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    return folder;
+}
+
+bool IsDriveRoot(const std::wstring& folder) {
+    return folder.size() == 3;
+}
+
+TabTarget FolderRowTab(const std::wstring& folderPath) {
+    return {AfterLastBackslash(folderPath), WithBackslash(folderPath)};
+}
+
+TabTarget ParentRowTab(const std::wstring& parentPath) {
+    std::wstring level = parentPath;
+    if (!level.empty() && level.back() == L'\\') level.pop_back();
+    return {AfterLastBackslash(level), parentPath};
+}
+
+TabTarget DriveTab(wchar_t letter) {
+    return {std::wstring{letter, L':'}, std::wstring{letter, L':', L'\\'}};
+}
+
+TabTarget RootTab(const std::wstring& currentFolder) {
+    const std::wstring root =
+        currentFolder.empty() ? std::wstring() : std::wstring{currentFolder[0], L':', L'\\'};
+    return {root, root};
+}
+
+TabTarget UpTab(const std::wstring& currentFolder) {
+    const std::wstring target = ParentPath(currentFolder);
+    return {target, target};
+}
+
+TabTarget FirstTab(const std::wstring& currentFolder) {
+    // A root gets the caption "C:" the parent row would give it, not an
+    // empty one, and its path only one backslash.
+    return ParentRowTab(WithBackslash(currentFolder));
+}
+
+std::wstring EntryPath(const Listing& listing, size_t row) {
+    const std::wstring& folder = listing.folder();
+    if (row >= listing.size()) return folder;
+    const std::wstring separator = IsDriveRoot(folder) ? L"" : L"\\";
+    const std::wstring ext = listing.Cell(row, col::kExt);
+    if (!ext.empty()) return folder + separator + listing.Cell(row, col::kFilename) + L"." + ext;
+    if (listing.rows()[row].kind == RowKind::Parent) return folder;
+    return folder + separator + listing.Cell(row, col::kFilename);
+}
+
+void TabStrip::Reset(const TabTarget& first, int left, int width) {
+    tabs_.assign(1, Tab{first.caption, first.path, left, width});
+    current_ = 0;
+    scrollMaximum_ = 0;
+    lastScrollValue_ = 0;
+}
+
+std::optional<size_t> TabStrip::Find(const std::wstring& path) const {
+    for (size_t i = 0; i < tabs_.size(); ++i)
+        if (CompareFolded(tabs_[i].path, path) == 0) return i;
+    return std::nullopt;
+}
+
+TabStrip::Added TabStrip::Add(const TabTarget& target, int width) {
+    if (const auto found = Find(target.path)) {
+        current_ = *found;
+        return {*found, false};
+    }
+    Tab tab{target.caption, target.path, 0, width};
+    if (!tabs_.empty()) tab.left = tabs_.back().left + tabs_.back().width + kTabGap;
+    tabs_.push_back(std::move(tab));
+    current_ = tabs_.size() - 1;
+    scrollMaximum_ += tabs_.back().left;
+    return {current_, true};
+}
+
+bool TabStrip::NeedsScrollBar(int frameRight) const {
+    return !tabs_.empty() && tabs_.back().left + tabs_.back().width >= frameRight;
+}
+
+std::optional<int> TabStrip::Scroll(int value, int scrollBarLeft) {
+    if (tabs_.empty()) return std::nullopt;
+    const Tab& last = tabs_.back();
+    // The strip's end is in view: it scrolls no further right.
+    if (value > lastScrollValue_ && last.left + last.width < scrollBarLeft) return lastScrollValue_;
+    const int shift = lastScrollValue_ - value;
+    for (Tab& tab : tabs_) tab.left += shift;
+    lastScrollValue_ = value;
+    return std::nullopt;
+}
+
+}  // namespace purgex
