@@ -105,8 +105,8 @@ public:
         return true;
     }
 
-    bool MoveTo(const std::wstring& target, std::wstring& error) {
-        if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    bool MoveTo(const std::wstring& target, bool replace, std::wstring& error) {
+        if (!MoveFileExW(path_.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
             error = SystemErrorText(GetLastError());
             return false;
         }
@@ -118,17 +118,24 @@ private:
     std::wstring path_;
 };
 
-bool WriteAndReplace(const std::wstring& target, const std::vector<uint8_t>& bytes, std::wstring& error) {
+// Writes the file beside `target` and renames it into place, over a file of
+// that name only when `replace`.
+bool WriteInPlace(const std::wstring& target, const std::vector<uint8_t>& bytes, bool replace,
+                  std::wstring& error) {
     PendingFile pending;
     return pending.Create(FolderOf(target), error) && pending.Write(bytes, error) &&
-           pending.MoveTo(target, error);
+           pending.MoveTo(target, replace, error);
 }
 
 // An earlier "Run" leaves its copy in the Templates folder, hidden, read-only
-// and system; the next restore of a file of that name removes it first.
+// and system; the next restore of a file of that name removes it first. A
+// file without those marks is the user's own, a template perhaps, and stays.
 void RemoveEarlierCopy(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & kMarks) != kMarks)
+        return;
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(path.c_str());
 }
@@ -283,7 +290,10 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     lock.description.reset();
     if (!content.ok) return Failure(host, suite::WidenAscii(content.error));
     std::wstring error;
-    if (!WriteAndReplace(target, content.bytes, error)) return Failure(host, error);
+    // "Save" replaces a file of that name in the chosen folder; "Run" puts
+    // nothing over a file of the user's in the Templates folder.
+    const bool replace = action == RestoreAction::Save;
+    if (!WriteInPlace(target, content.bytes, replace, error)) return Failure(host, error);
 
     if (action == RestoreAction::Run) {
         SetFileAttributesW(target.c_str(), kRunAttributes);

@@ -153,6 +153,16 @@ TEST_F(Restore, AnEarlierRunCopyIsRemovedWhateverTheAction) {
     EXPECT_TRUE(FilesIn(templates).empty());
 }
 
+TEST_F(Restore, AFileOfTheUsersInTemplatesIsNeverRemovedNorReplaced) {
+    const std::string own = "the user's own template";
+    const std::wstring path = scratch.Write(L"Templates\\report.doc", own);
+    EXPECT_EQ(Save(Locked(LockSpec{}), L"open sesame").outcome, RestoreOutcome::Restored);
+    EXPECT_EQ(Run(Locked(LockSpec{}), L"open sesame").outcome, RestoreOutcome::Failed);
+    EXPECT_EQ(testsupport::ReadAll(path), Bytes(own.begin(), own.end()));
+    EXPECT_EQ(FilesIn(templates), std::vector<std::wstring>{L"report.doc"});
+    EXPECT_TRUE(host.opened.empty());
+}
+
 TEST_F(Restore, SaveCancelledWritesNothing) {
     host.folder.clear();
     const RestoreResult result = Save(Locked(LockSpec{}), L"open sesame");
