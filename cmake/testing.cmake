@@ -1,6 +1,9 @@
 # Test helpers. Portable tests run natively; Windows tests run under wine64
 # through scripts/wine-test, each in a throwaway prefix of its own.
 set(SUITE_WINE_TEST ${PROJECT_SOURCE_DIR}/scripts/wine-test)
+# Unicode's character data (Debian package unicode-data), for checking tables
+# of letters against it.
+set(SUITE_UNICODE_DATA /usr/share/unicode/UnicodeData.txt CACHE FILEPATH "UnicodeData.txt")
 
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(SUITE_RUNS_WINDOWS_TESTS ON)

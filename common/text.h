@@ -2,6 +2,7 @@
 // of the ANSI code page, used the same way by the locker and the stub.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace suite {
 // Each character through the ANSI code page; one it cannot represent becomes
 // the code page's substitute character.
 std::string ToAnsi(std::wstring_view text);
+// The single-byte text only when every character survives the trip through
+// the code page and back; nothing when one would become a substitute.
+std::optional<std::string> ToAnsiExact(std::wstring_view text);
 std::wstring FromAnsi(std::string_view bytes);
 
 // ASCII-only texts (digests, fixed captions) widen without a code page.

@@ -1,11 +1,10 @@
 #include "stub/frm_unlock.h"
 
-#include <commdlg.h>
-
 #include "common/text.h"
 #include "common/ui.h"
 #include "stub/texts.h"
 #include "uniui/label.h"
+#include "uniui/open_dialog.h"
 
 namespace latchkin {
 
@@ -61,17 +60,9 @@ void frmUnlock::OnCommand(int id, int code, HWND) {
 }
 
 std::wstring frmUnlock::ChooseKeyFile() {
-    wchar_t path[MAX_PATH] = {};
-    OPENFILENAMEW request{};
-    request.lStructSize = sizeof(request);
-    request.hwndOwner = handle();
-    request.lpstrFilter = L"All Files (*.*)\0*.*\0";
-    request.lpstrFile = path;
-    request.nMaxFile = MAX_PATH;
-    request.lpstrInitialDir = texts::kKeyFileFolder;
-    request.lpstrTitle = texts::kKeyFileTitle;
-    request.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    return GetOpenFileNameW(&request) ? std::wstring(path) : std::wstring();
+    uniui::OpenDialogRequest request;
+    request.title = texts::kKeyFileTitle;
+    return uniui::ShowOpenDialog(request, {texts::kKeyFileFolder, texts::kProgramTitle});
 }
 
 // A cancelled choice leaves the box as it was; a key file that cannot serve

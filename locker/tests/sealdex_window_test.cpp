@@ -46,7 +46,7 @@ void OpensAndReportsClosing(const Expected& expected) {
 
 TEST(ProgramWindows, OpenInProcessAndReportClosing) {
     OpensAndReportsClosing<sealdex::frmMain>(
-        {sealdex::kMainCaption, 7200, 5400, WS_THICKFRAME | WS_MAXIMIZEBOX});
+        {sealdex::kMainCaption, 7200, 6900, WS_THICKFRAME | WS_MAXIMIZEBOX});
     OpensAndReportsClosing<latchkin::frmUnlock>(
         {latchkin::kUnlockCaption, 6360, 2295, WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX});
 }

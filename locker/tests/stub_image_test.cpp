@@ -24,7 +24,7 @@ TEST(StubImage, IsTheBuiltLatchkinByteForByte) {
 }
 
 TEST(StubImage, IsAbsentFromAModuleWithoutIt) {
-    EXPECT_TRUE(sealdex::LoadStubImage(GetModuleHandleW(nullptr)).empty());
+    EXPECT_TRUE(sealdex::LoadStubImage(GetModuleHandleW(L"kernel32.dll")).empty());
 }
 
 }  // namespace

@@ -1,0 +1,418 @@
+#include "locker/lock_operation.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+
+#include "common/handles.h"
+#include "common/text.h"
+#include "lockcore/cipher.h"
+#include "lockcore/derive.h"
+#include "lockcore/locked_file.h"
+#include "locker/path_parts.h"
+
+namespace sealdex {
+
+namespace {
+
+WriteProbe g_writeProbe = nullptr;
+
+constexpr uint64_t kSizeLimit = 0x80000000u;  // 2 GB: the layout's lengths are 32-bit
+constexpr DWORD kBlock = 1u << 20;
+
+const wchar_t kUnchanged[] = L"\r\nThe original file is unchanged.";
+
+LockOutcome Outcome(LockResult result, std::wstring message = {}, DWORD error = 0) {
+    LockOutcome outcome;
+    outcome.result = result;
+    outcome.message = std::move(message);
+    outcome.platformError = error;
+    return outcome;
+}
+
+LockOutcome Refuse(std::wstring message) {
+    return Outcome(LockResult::Refused, std::move(message));
+}
+
+LockOutcome Fail(std::wstring message, DWORD error = 0) {
+    return Outcome(LockResult::Failed, std::move(message), error);
+}
+
+// A failed system call: its number and text, and that nothing was lost.
+LockOutcome FailWithPlatformError(DWORD error, const wchar_t* what = nullptr) {
+    std::wstring message = PlatformErrorText(error);
+    if (what) message += std::wstring(L"\r\n") + what;
+    return Fail(message + kUnchanged, error);
+}
+
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
+
+// Lets the window run while the core works; the Stop button counts only when
+// `stoppable` (the enciphering), progress only then too.
+class HostBridge : public suite::WorkHost {
+public:
+    HostBridge(LockHost& host, bool stoppable) : host_(host), stoppable_(stoppable), work_(this) {}
+    lockcore::Work& work() { return work_; }
+
+    void SetProgress(int percent) override {
+        if (stoppable_) host_.SetProgress(percent);
+    }
+    void SetBusy(bool busy) override { host_.SetBusy(busy); }
+    bool StopRequested() const override { return stoppable_ && host_.StopRequested(); }
+    bool PumpEvents() override { return host_.PumpEvents(); }
+
+private:
+    LockHost& host_;
+    bool stoppable_;
+    lockcore::Work work_;
+};
+
+bool ReadAll(HANDLE file, uint8_t* data, size_t size) {
+    while (size > 0) {
+        DWORD got = 0;
+        if (!ReadFile(file, data, static_cast<DWORD>(std::min<size_t>(size, kBlock)), &got, nullptr) ||
+            got == 0)
+            return false;
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
+// Passes what is written to a file handle in blocks, through the test probe;
+// keeps the first error and writes nothing after it.
+class FileSink : public std::streambuf {
+public:
+    explicit FileSink(HANDLE file) : file_(file), buffer_(kBlock) {
+        setp(buffer_.data(), buffer_.data() + kBlock);
+    }
+    DWORD error() const { return error_; }
+
+    bool Put(const void* data, size_t size) { return Drain() && Write(static_cast<const char*>(data), size); }
+    bool Drain() {
+        const size_t size = static_cast<size_t>(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + kBlock);
+        return Write(buffer_.data(), size);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+    // Large pieces (the content) go straight to the file, not through the buffer.
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (static_cast<size_t>(size) < kBlock) return std::streambuf::xsputn(data, size);
+        return Put(data, static_cast<size_t>(size)) ? size : 0;
+    }
+
+private:
+    bool Write(const char* data, size_t size) {
+        std::vector<char> probed;
+        while (size > 0 && error_ == 0) {
+            const DWORD count = static_cast<DWORD>(std::min<size_t>(size, kBlock));
+            const char* block = data;
+            if (g_writeProbe) {
+                probed.assign(data, data + count);
+                error_ = g_writeProbe(reinterpret_cast<uint8_t*>(probed.data()), count);
+                block = probed.data();
+            }
+            DWORD written = 0;
+            if (error_ == 0 && !WriteFile(file_, block, count, &written, nullptr)) error_ = GetLastError();
+            if (error_ == 0 && written != count) error_ = ERROR_HANDLE_DISK_FULL;
+            data += count;
+            size -= count;
+        }
+        return error_ == 0;
+    }
+
+    HANDLE file_;
+    std::vector<char> buffer_;
+    DWORD error_ = 0;
+};
+
+void StoreLe32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Writes the locked file (lockcore/FORMAT.md) to a new file that nothing else
+// may have, streaming the description instead of joining it in memory; the
+// core's reader checks the result before it counts. Removes the file on
+// failure. Gives the platform's error code, 0 on success.
+DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
+                         const lockcore::LockedFileDescription& description) {
+    const uint64_t n = description.SerializedSize();
+    if (stub.size() + 15 + n > lockcore::kMaxLockedFileBytes) return ERROR_FILE_TOO_LARGE;
+    suite::UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    DWORD error = 0;
+    {
+        FileSink sink(file.get());
+        // The record starts on the stub's last byte: type tag 0x2011, one
+        // dimension, N, lower bound 0; after it BeginPos, the stub's length.
+        uint8_t head[lockcore::kRecordHeadBytes] = {0x11, 0x20, 0x01, 0x00};
+        StoreLe32(head + 4, static_cast<uint32_t>(n));
+        uint8_t beginPos[4];
+        StoreLe32(beginPos, static_cast<uint32_t>(stub.size()));
+        std::ostream out(&sink);
+        if (sink.Put(stub.data(), stub.size() - 1) && sink.Put(head, sizeof(head))) {
+            description.SerializeTo(out);
+            out.flush();
+            sink.Put(beginPos, sizeof(beginPos));
+        }
+        error = sink.error();
+    }
+    // On the disk before the original may go.
+    if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
+    file.reset();
+    if (error) DeleteFileW(path.c_str());
+    return error;
+}
+
+// A name beside P that does not exist yet, for building the locked file.
+std::wstring TemporaryName(const std::wstring& path) {
+    std::wstring name = path + L".kvr";
+    for (int n = 1; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
+        name = path + L"." + std::to_wstring(n) + L".kvr";
+    return name;
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Compares the bytes with the file's whole content, from its start.
+bool SameAsFile(HANDLE file, const std::vector<uint8_t>& bytes) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || static_cast<uint64_t>(size.QuadPart) != bytes.size()) return false;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+    std::vector<uint8_t> block(std::min<size_t>(kBlock, bytes.size()));
+    for (size_t at = 0; at < bytes.size(); at += block.size()) {
+        const size_t count = std::min(block.size(), bytes.size() - at);
+        if (!ReadAll(file, block.data(), count) ||
+            !std::equal(block.begin(), block.begin() + count, bytes.begin() + at))
+            return false;
+    }
+    return true;
+}
+
+struct Expected {
+    const std::vector<uint8_t>* stub;
+    std::string password, hint, fileName, key;
+    bool enciphered;
+    HANDLE original;
+};
+
+// Reads the locked file back as the stub will: the stub image, the intact
+// description with the right check value, name and hint, and the content
+// restored to exactly the original's bytes.
+bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expected, LockHost& host) {
+    std::vector<uint8_t> content;
+    {
+        suite::UniqueHandle locked(CreateFileW(lockedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const size_t stubPart = expected.stub->size() - 1;
+        std::vector<uint8_t> head(stubPart);
+        if (!locked || !ReadAll(locked.get(), head.data(), head.size()) ||
+            !std::equal(head.begin(), head.end(), expected.stub->begin()))
+            return false;
+    }
+    {
+        auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
+        if (!description || !lockcore::DescriptionCheckPasses(*description)) return false;
+        const std::string check = description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry));
+        if (!lockcore::PasswordMatches(expected.password, check) ||
+            lockcore::ReadStoredText(*description, lockcore::kFileNameEntry) != expected.fileName ||
+            lockcore::ReadStoredText(*description, lockcore::kHintEntry) != expected.hint)
+            return false;
+        const auto located = lockcore::LocateContent(*description);
+        if (!located || located->enciphered != expected.enciphered) return false;
+        if (!expected.enciphered) return SameAsFile(expected.original, *located->content);
+        // The description is ours and goes at the end of this block: its
+        // content is taken rather than copied.
+        content = std::move(const_cast<std::vector<uint8_t>&>(*located->content));
+    }
+    HostBridge bridge(host, false);
+    if (!lockcore::DecodeBytes(content, expected.key, bridge.work()).ok()) return false;
+    return SameAsFile(expected.original, content);
+}
+
+// Deletes P or renames it to P + ".bak", never replacing a file.
+DWORD SettleOriginal(const std::wstring& path, const std::wstring& backup, bool keep) {
+    if (keep) return MoveFileExW(path.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(path.c_str())) return 0;
+    const DWORD error = GetLastError();
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), attributes);
+    return error;
+}
+
+LockOutcome Lock(const LockRequest& request, LockHost& host) {
+    const std::wstring& path = request.path;
+    const std::wstring fileName = GetFileName(path);
+    if (path.empty() || fileName.empty()) return Refuse(L"Please select file!");
+    if (request.password.empty()) return Refuse(L"Password error!");
+
+    // The description holds single-byte texts: a name or password the code
+    // page cannot keep would give a file that never opens again, or a
+    // password weaker than the one typed.
+    const std::optional<std::string> password = suite::ToAnsiExact(request.password);
+    if (!password)
+        return Refuse(
+            L"The password holds characters that the system's code page cannot keep, so it would "
+            L"be weaker than typed. Please use other characters.");
+    const std::optional<std::string> name = suite::ToAnsiExact(fileName);
+    if (!name)
+        return Refuse(L"The file name " + Quoted(fileName) +
+                      L" holds characters that the system's code page cannot keep, so the locked file could "
+                      L"not give it back. Please rename the file, then lock it.");
+    const std::string hint = suite::ToAnsi(request.hint.empty() ? std::wstring(L"No hint!") : request.hint);
+    if (request.stub.empty() || request.stub.back() != 0) return Fail(L"The unlock program is missing.");
+
+    // Held open while the lock runs: no other program may change or delete
+    // it meanwhile, and one that holds it now is found before anything is written.
+    suite::UniqueHandle original(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!original) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            return Refuse(L"The file " + Quoted(fileName) +
+                          L" is in use by another program. Please close it there, then lock it.");
+        return FailWithPlatformError(error);
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(original.get(), &size)) return FailWithPlatformError(GetLastError());
+    if (size.QuadPart == 0)
+        return Refuse(L"The file " + Quoted(fileName) + L" is empty: there is nothing to lock.");
+    if (static_cast<uint64_t>(size.QuadPart) >= kSizeLimit)
+        return Refuse(L"Files of 2 GB or more can't be locked.");
+
+    const std::wstring lockedPath = path + L".exe";
+    const std::wstring backupPath = path + L".bak";
+    if (Exists(lockedPath))
+        return Refuse(L"A file named " + Quoted(GetFileName(lockedPath)) +
+                      L" is already there. Please move or rename it, then lock again.");
+
+    std::vector<uint8_t> content(static_cast<size_t>(size.QuadPart));
+    if (!ReadAll(original.get(), content.data(), content.size()))
+        return FailWithPlatformError(GetLastError());
+
+    const std::string key = lockcore::ContentKey(*password, hint, *name);
+    bool keep = false;
+    if (request.encipher) {
+        HostBridge bridge(host, true);
+        host.SetStopEnabled(true);
+        const lockcore::CipherResult encoded = lockcore::EncodeBytes(
+            content, lockcore::FileExtensionOf(suite::ToAnsi(path)), key, bridge.work());
+        host.SetStopEnabled(false);
+        if (encoded.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
+        if (!encoded.ok())
+            return Fail(L"The file could not be encrypted: " + suite::FromAnsi(encoded.errorText) + L"." +
+                        kUnchanged);
+
+        OriginalFile choice = host.OriginalFileChoice();
+        if (choice == OriginalFile::Ask)
+            choice = host.AskDeleteOriginal() ? OriginalFile::Delete : OriginalFile::Keep;
+        keep = choice == OriginalFile::Keep;
+        if (keep && Exists(backupPath))
+            return Refuse(L"A file named " + Quoted(GetFileName(backupPath)) +
+                          L" is already there, so the original file cannot be kept under that name. Please "
+                          L"move or rename it, then lock again." +
+                          kUnchanged);
+    }
+    host.PumpEvents();
+
+    {
+        lockcore::LockInputs inputs;
+        inputs.passwordDigest = lockcore::PasswordDigest(*password);
+        inputs.hint = hint;
+        inputs.fileName = *name;
+        inputs.content = std::move(content);
+        inputs.enciphered = request.encipher;
+        inputs.icon = request.icon;
+        std::string why;
+        const auto description = lockcore::BuildDescription(std::move(inputs), &why);
+        if (!description)
+            return Fail(L"The locked file could not be made: " + suite::FromAnsi(why) + L"." + kUnchanged);
+        const std::wstring temporary = TemporaryName(path);
+        if (const DWORD error = WriteNewLockedFile(temporary, request.stub, *description))
+            return FailWithPlatformError(error);
+        if (!MoveFileExW(temporary.c_str(), lockedPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            DeleteFileW(temporary.c_str());
+            return FailWithPlatformError(error);
+        }
+    }
+
+    const Expected expected{&request.stub, *password, hint, *name, key, request.encipher, original.get()};
+    if (!ReadsBackAsTheOriginal(lockedPath, expected, host)) {
+        DeleteFileW(lockedPath.c_str());
+        return Fail(
+            std::wstring(L"The locked file did not read back as the original file, so it was removed.") +
+            kUnchanged);
+    }
+
+    original.reset();
+    if (const DWORD error = SettleOriginal(path, backupPath, keep)) {
+        DeleteFileW(lockedPath.c_str());
+        return FailWithPlatformError(error,
+                                     keep ? L"The original file could not be renamed to .bak, so the "
+                                            L"locked file was removed."
+                                          : L"The original file could not be deleted, so the locked file "
+                                            L"was removed.");
+    }
+    LockOutcome done = Outcome(LockResult::Locked);
+    done.lockedPath = lockedPath;
+    if (keep) done.backupPath = backupPath;
+    return done;
+}
+
+}  // namespace
+
+LockOutcome LockSelectedFile(const LockRequest& request, LockHost& host) {
+    try {
+        return Lock(request, host);
+    } catch (const std::bad_alloc&) {
+        return Fail(std::wstring(L"There is not enough memory to lock this file.") + kUnchanged);
+    } catch (const std::exception& e) {
+        return Fail(L"The file could not be locked: " + suite::FromAnsi(e.what()) + L"." + kUnchanged);
+    }
+}
+
+bool IsLockedBefore(const std::wstring& path) {
+    const auto description = lockcore::ReadDescriptionFile(std::filesystem::path(path));
+    return description && !description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry)).empty();
+}
+
+std::wstring PlatformErrorText(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.pop_back();
+    return L"Error: " + std::to_wstring(code) + L" - " + message;
+}
+
+WriteProbe SetWriteProbe(WriteProbe probe) {
+    const WriteProbe before = g_writeProbe;
+    g_writeProbe = probe;
+    return before;
+}
+
+}  // namespace sealdex

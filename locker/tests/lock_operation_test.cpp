@@ -1,0 +1,272 @@
+// The lock without its window: every outcome of the original-file choices,
+// Stop, each refusal and failure with nothing lost, and Unicode paths. Every
+// locked file is read back and restored with the core.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "common/file_find.h"
+#include "common/handles.h"
+#include "locked_file_check.h"
+#include "locker/lock_operation.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using sealdex::LockResult;
+using sealdex::OriginalFile;
+
+// A stand-in for the window: the choices it answers, and what it was told.
+class TestHost : public sealdex::LockHost {
+public:
+    OriginalFile choice = OriginalFile::Delete;
+    bool answerDelete = false;
+    int stopAfterEvents = -1;  // raise Stop at this many event turns
+    int events = 0, asked = 0;
+    std::vector<bool> stopEnabled;
+
+    bool StopRequested() const override { return stopAfterEvents >= 0 && events >= stopAfterEvents; }
+    void SetStopEnabled(bool enabled) override { stopEnabled.push_back(enabled); }
+    bool PumpEvents() override {
+        ++events;
+        return true;
+    }
+    OriginalFile OriginalFileChoice() override { return choice; }
+    bool AskDeleteOriginal() override {
+        ++asked;
+        return answerDelete;
+    }
+};
+
+const std::vector<uint8_t> kStub = [] {
+    std::vector<uint8_t> stub(4096, 0x90);
+    stub[0] = 'M';
+    stub[1] = 'Z';
+    stub.back() = 0;
+    return stub;
+}();
+
+std::vector<uint8_t> Content(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = static_cast<uint8_t>(i % 7 == 0 ? x >> 24 : "lorem ipsum "[i % 12]);
+    }
+    return bytes;
+}
+
+std::set<std::wstring> Listing(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.cFileName[0] != L'.') names.insert(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+sealdex::LockRequest Request(const std::wstring& path, bool encipher = true) {
+    sealdex::LockRequest request;
+    request.path = path;
+    request.password = L"s3cret-Pass";
+    request.hint = L"the usual";
+    request.encipher = encipher;
+    request.stub = kStub;
+    return request;
+}
+
+TEST(Lock, OutcomeOfEveryOriginalFileChoice) {
+    struct Case {
+        const char* name;
+        bool encipher;
+        OriginalFile choice;
+        bool answerDelete;
+        std::set<std::wstring> files;
+        int asked;
+    };
+    const Case cases[] = {
+        {"encipher, delete", true, OriginalFile::Delete, false, {L"a.txt.exe"}, 0},
+        {"encipher, keep", true, OriginalFile::Keep, false, {L"a.txt.exe", L"a.txt.bak"}, 0},
+        {"encipher, ask: yes", true, OriginalFile::Ask, true, {L"a.txt.exe"}, 1},
+        {"encipher, ask: no", true, OriginalFile::Ask, false, {L"a.txt.exe", L"a.txt.bak"}, 1},
+        {"store, choice unused", false, OriginalFile::Keep, false, {L"a.txt.exe"}, 0},
+    };
+    const std::vector<uint8_t> original = Content(60000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder scratch(L"lock_outcome");
+        const std::wstring path = scratch.Write(L"a.txt", original);
+        TestHost host;
+        host.choice = c.choice;
+        host.answerDelete = c.answerDelete;
+
+        const auto outcome = sealdex::LockSelectedFile(Request(path, c.encipher), host);
+        ASSERT_EQ(outcome.result, LockResult::Locked) << suite::ToAnsi(outcome.message);
+        EXPECT_EQ(Listing(scratch.path()), c.files);
+        EXPECT_EQ(outcome.lockedPath, path + L".exe");
+        EXPECT_EQ(host.asked, c.asked);
+        // Stop is offered for the enciphering only.
+        const std::vector<bool> stopOffered =
+            c.encipher ? std::vector<bool>{true, false} : std::vector<bool>{};
+        EXPECT_EQ(host.stopEnabled, stopOffered);
+        if (c.files.count(L"a.txt.bak")) {
+            EXPECT_EQ(testsupport::ReadAll(path + L".bak"), original);
+        }
+
+        const auto restored = locktest::Restore(path + L".exe", L"s3cret-Pass", kStub);
+        EXPECT_EQ(restored.enciphered, c.encipher);
+        EXPECT_EQ(restored.fileName, "a.txt");
+        EXPECT_EQ(restored.hint, "the usual");
+        EXPECT_TRUE(restored.content == original);
+    }
+}
+
+TEST(Lock, EmptyHintIsStoredAndKeyedAsNoHint) {
+    testsupport::ScratchFolder scratch(L"lock_hint");
+    const std::vector<uint8_t> original = Content(3000);
+    const std::wstring path = scratch.Write(L"notes.doc", original);
+    auto request = Request(path);
+    request.hint.clear();
+    TestHost host;
+    ASSERT_EQ(sealdex::LockSelectedFile(request, host).result, LockResult::Locked);
+    const auto restored = locktest::Restore(path + L".exe", L"s3cret-Pass", kStub);
+    EXPECT_EQ(restored.hint, "No hint!");
+    EXPECT_TRUE(restored.content == original);  // decoded with the key made from "No hint!"
+}
+
+TEST(Lock, UnicodeFolderAndReadOnlyOriginal) {
+    testsupport::ScratchFolder scratch(L"lock_unicode");
+    const std::vector<uint8_t> original = Content(20000);
+    const std::wstring path =
+        scratch.Write(L"Th\u01B0 m\u1EE5c \u0111\u00E3 kh\u00F3a\\report.pdf", original);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    TestHost host;
+    const auto outcome = sealdex::LockSelectedFile(Request(path), host);
+    ASSERT_EQ(outcome.result, LockResult::Locked) << suite::ToAnsi(outcome.message);
+    EXPECT_FALSE(suite::FileExists(path));
+    EXPECT_TRUE(locktest::Restore(path + L".exe", L"s3cret-Pass", kStub).content == original);
+}
+
+TEST(Lock, StopDuringTheEncipheringChangesNothing) {
+    testsupport::ScratchFolder scratch(L"lock_stop");
+    const std::vector<uint8_t> original = Content(200000);
+    const std::wstring path = scratch.Write(L"a.txt", original);
+    TestHost host;
+    host.stopAfterEvents = 3;
+    const auto outcome = sealdex::LockSelectedFile(Request(path), host);
+    EXPECT_EQ(outcome.result, LockResult::Stopped);
+    EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"a.txt"});
+    EXPECT_EQ(testsupport::ReadAll(path), original);
+    EXPECT_EQ(host.stopEnabled, (std::vector<bool>{true, false}));
+}
+
+// Each input that cannot be locked is refused before anything is written.
+TEST(Lock, RefusalsLeaveEverythingAsItWas) {
+    struct Case {
+        const char* name;
+        std::wstring file;
+        std::vector<uint8_t> content;
+        std::wstring password;
+        OriginalFile choice;
+        std::wstring present;  // a file already beside it
+        bool heldOpen;
+        const wchar_t* says;
+    };
+    const std::vector<uint8_t> some = Content(5000);
+    const Case cases[] = {
+        {"empty file", L"a.txt", {}, L"s3cret", OriginalFile::Delete, L"", false, L"empty"},
+        {"name outside the code page", L"t\u1EC7p.txt", some, L"s3cret", OriginalFile::Delete, L"", false,
+         L"code page"},
+        {"password outside the code page", L"a.txt", some, L"m\u1EADt kh\u1EA9u", OriginalFile::Delete, L"",
+         false, L"code page"},
+        {"locked name taken", L"a.txt", some, L"s3cret", OriginalFile::Delete, L"a.txt.exe", false,
+         L"a.txt.exe"},
+        {"backup name taken", L"a.txt", some, L"s3cret", OriginalFile::Keep, L"a.txt.bak", false,
+         L"a.txt.bak"},
+        {"held open by another program", L"a.txt", some, L"s3cret", OriginalFile::Delete, L"", true,
+         L"in use"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder scratch(L"lock_refusal");
+        const std::wstring path = scratch.Write(c.file, c.content);
+        if (!c.present.empty()) scratch.Write(c.present, std::string("theirs"));
+        const auto before = Listing(scratch.path());
+        suite::UniqueHandle holder;
+        if (c.heldOpen)
+            holder.reset(
+                CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+
+        auto request = Request(path);
+        request.password = c.password;
+        TestHost host;
+        host.choice = c.choice;
+        const auto outcome = sealdex::LockSelectedFile(request, host);
+        holder.reset();
+        EXPECT_EQ(outcome.result, LockResult::Refused);
+        EXPECT_NE(outcome.message.find(c.says), std::wstring::npos) << suite::ToAnsi(outcome.message);
+        EXPECT_EQ(Listing(scratch.path()), before);
+        EXPECT_EQ(testsupport::ReadAll(path), c.content);
+        if (!c.present.empty()) {
+            EXPECT_EQ(testsupport::ReadAll(scratch / c.present).size(), 6u);
+        }
+    }
+}
+
+// Failures while the locked file is written or read back: the half-made file
+// goes, the original stays.
+unsigned long FullDisk(uint8_t*, size_t) {
+    return ERROR_DISK_FULL;
+}
+unsigned long BadSector(uint8_t* block, size_t size) {
+    block[size / 2] ^= 0x40;
+    return 0;
+}
+
+TEST(Lock, WriteAndReadBackFailuresLoseNothing) {
+    struct Case {
+        const char* name;
+        sealdex::WriteProbe probe;
+        bool encipher;
+        const wchar_t* says;
+    };
+    const Case cases[] = {
+        {"disk full", FullDisk, true, L"Error: 112 - "},
+        {"damaged on the way, enciphered", BadSector, true, L"did not read back"},
+        {"damaged on the way, stored", BadSector, false, L"did not read back"},
+    };
+    const std::vector<uint8_t> original = Content(40000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder scratch(L"lock_failure");
+        const std::wstring path = scratch.Write(L"a.txt", original);
+        TestHost host;
+        const auto before = sealdex::SetWriteProbe(c.probe);
+        const auto outcome = sealdex::LockSelectedFile(Request(path, c.encipher), host);
+        sealdex::SetWriteProbe(before);
+        EXPECT_EQ(outcome.result, LockResult::Failed);
+        EXPECT_NE(outcome.message.find(c.says), std::wstring::npos) << suite::ToAnsi(outcome.message);
+        EXPECT_NE(outcome.message.find(L"original file is unchanged"), std::wstring::npos);
+        EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"a.txt"});
+        EXPECT_EQ(testsupport::ReadAll(path), original);
+    }
+}
+
+TEST(Lock, LockedBeforeIsToldFromAnOrdinaryExecutable) {
+    testsupport::ScratchFolder scratch(L"lock_twice");
+    const std::wstring path = scratch.Write(L"tool.exe", Content(9000));
+    EXPECT_FALSE(sealdex::IsLockedBefore(path));
+    EXPECT_FALSE(sealdex::IsLockedBefore(testsupport::OwnFolder() + L"\\Latchkin.exe"));
+    TestHost host;
+    ASSERT_EQ(sealdex::LockSelectedFile(Request(path), host).result, LockResult::Locked);
+    EXPECT_TRUE(sealdex::IsLockedBefore(path + L".exe"));
+    locktest::Restore(path + L".exe", L"s3cret-Pass", kStub);
+}
+
+}  // namespace
