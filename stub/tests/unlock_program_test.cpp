@@ -1,5 +1,7 @@
-// Locked files opened as a user opens them: the locked .exe started in its
-// own process, its window and message boxes driven from outside.
+// Locking and unlocking from end to end, with the real programs: Sealdex.exe
+// locks a file through its window, and the locked .exe it makes is started
+// as a user starts it. Both are driven from outside, through their windows,
+// dialogs and message boxes.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -13,8 +15,8 @@
 #include "common/control_table.h"
 #include "common/text.h"
 #include "lockcore/locked_file.h"
+#include "locker/frm_main.h"
 #include "stub/frm_unlock.h"
-#include "stub/tests/locked_file_fixture.h"
 #include "stub/texts.h"
 #include "ui_test_support.h"
 #include "window_driver.h"
@@ -22,11 +24,12 @@
 namespace latchkin {
 namespace {
 
-using testing::Bytes;
-using testing::LockSpec;
+using Bytes = std::vector<uint8_t>;
 using testsupport::RunningProgram;
 
 constexpr DWORD kTimeoutMs = 20000;
+constexpr wchar_t kPassword[] = L"open sesame";
+constexpr wchar_t kHint[] = L"the usual one";
 
 // Texts of windows of another process, through the messages the platform
 // carries across.
@@ -37,19 +40,23 @@ std::wstring TextOf(HWND window) {
                                                  reinterpret_cast<LPARAM>(text.data()))));
     return text;
 }
+void SetTextOf(HWND window, const std::wstring& text) {
+    SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
 
-HWND ControlOf(HWND window, Ctl id) {
+template <typename Id>
+HWND ControlOf(HWND window, Id id) {
     return testsupport::WindowDriver(window).Control(id);
 }
 
-// Posted, not sent: the program answers with modal boxes of its own.
-void Press(HWND window, int id) {
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+// Posted, not sent: the programs answer with modal boxes of their own.
+template <typename Id>
+void Click(HWND window, Id id) {
+    PostMessageW(ControlOf(window, id), BM_CLICK, 0, 0);
 }
-void Click(HWND window, Ctl id) {
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(suite::ControlId(id), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(ControlOf(window, id)));
+
+bool WaitUntil(const std::function<bool()>& done) {
+    return testsupport::PumpUntil(done, kTimeoutMs);
 }
 
 struct Dialog {
@@ -58,31 +65,26 @@ struct Dialog {
     std::wstring text;  // a message box's text
 };
 
-// The next dialog (a message box, the folder browser) the process shows.
-Dialog WaitForDialog(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        HWND found;
-    } search{processId, nullptr};
-    const DWORD start = GetTickCount();
-    while (!search.found && GetTickCount() - start < kTimeoutMs) {
-        EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
-                auto& s = *reinterpret_cast<Search*>(param);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                wchar_t className[16] = {};
-                GetClassNameW(window, className, 16);
-                if (owner != s.processId || lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window))
-                    return TRUE;
-                s.found = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (!search.found) Sleep(50);
-    }
+BOOL CALLBACK FindDialogOf(HWND window, LPARAM param) {
+    auto& search = *reinterpret_cast<std::pair<DWORD, HWND>*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (owner != search.first || lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    search.second = window;
+    return FALSE;
+}
+
+// The next dialog (a message box, a file or folder chooser) the process shows.
+Dialog WaitForDialog(const RunningProgram& program) {
+    std::pair<DWORD, HWND> search{program.id(), nullptr};
+    WaitUntil([&] {
+        EnumWindows(FindDialogOf, reinterpret_cast<LPARAM>(&search));
+        return search.second != nullptr;
+    });
     Dialog dialog;
-    dialog.window = search.found;
+    dialog.window = search.second;
     if (dialog.window) {
         dialog.title = TextOf(dialog.window);
         if (HWND text = GetDlgItem(dialog.window, 0xFFFF)) dialog.text = TextOf(text);
@@ -90,14 +92,29 @@ Dialog WaitForDialog(DWORD processId) {
     return dialog;
 }
 
-// Presses the dialog's button and waits until it has gone.
+// Presses the dialog's button and waits until the dialog has gone.
 void Answer(const Dialog& dialog, int button = IDOK) {
-    Press(dialog.window, button);
-    const DWORD start = GetTickCount();
-    while (IsWindow(dialog.window) && GetTickCount() - start < kTimeoutMs) Sleep(20);
+    PostMessageW(dialog.window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog.window, button)));
+    WaitUntil([&] { return !IsWindow(dialog.window); });
 }
 
-class LockedProgram : public ::testing::Test {
+// Types a path into an open-file dialog and opens it.
+void ChooseFile(const Dialog& dialog, const std::wstring& path) {
+    HWND name = GetDlgItem(dialog.window, 0x47C);  // the file name box of the explorer-style dialog
+    if (!name) name = GetDlgItem(dialog.window, 0x480);
+    SetTextOf(name, path);
+    Answer(dialog);
+}
+
+HWND WaitForWindowOf(const RunningProgram& program, const wchar_t* caption) {
+    HWND window = testsupport::WaitForWindow(caption);
+    DWORD owner = 0;
+    if (window) GetWindowThreadProcessId(window, &owner);
+    return owner == program.id() ? window : nullptr;
+}
+
+class LockAndUnlock : public ::testing::Test {
 protected:
     // Beside the test, on C: of the throwaway prefix: the folder browser of
     // the test platform opens on it (it neither lists the test drive nor
@@ -106,7 +123,10 @@ protected:
     std::vector<std::wstring> made;  // removed afterwards
 
     void TearDown() override {
-        for (const std::wstring& path : made) DeleteFileW(path.c_str());
+        for (const std::wstring& path : made) {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
     }
 
     std::wstring Write(const std::wstring& name, const Bytes& bytes) {
@@ -119,60 +139,109 @@ protected:
         return path;
     }
 
-    // A locked file made of the real stub, as the locker writes it.
-    std::wstring Lock(const LockSpec& spec, const std::wstring& name) {
-        return Write(name,
-                     testing::Lock(spec, testsupport::ReadAll(testsupport::OwnFolder() + L"\\Latchkin.exe")));
+    static Bytes Content(size_t size) {
+        Bytes content(size);
+        for (size_t i = 0; i < size; ++i)
+            content[i] = static_cast<uint8_t>("Dear reader, "[i % 13] ^ (i >> 9));
+        return content;
     }
 
-    static HWND WaitForUnlockWindow(const RunningProgram& program) {
-        HWND window = testsupport::WaitForWindow(kUnlockCaption);
-        DWORD owner = 0;
-        if (window) GetWindowThreadProcessId(window, &owner);
-        return owner == program.id() ? window : nullptr;
+    // Locks `file` with Sealdex.exe, enciphered, the original deleted: by the
+    // password, or by `keyFile` when one is given. Gives the locked file.
+    std::wstring LockWithSealdex(const std::wstring& file, const std::wstring& keyFile = {}) {
+        using sealdex::Ctl;
+        RunningProgram sealdexExe(testsupport::OwnFolder() + L"\\Sealdex.exe");
+        HWND window = WaitForWindowOf(sealdexExe, sealdex::kMainCaption);
+        EXPECT_NE(window, nullptr);
+        if (!window) return {};
+        const std::wstring name = file.substr(file.find_last_of(L'\\') + 1);
+        Click(window, Ctl::cmdSelectFile);
+        ChooseFile(WaitForDialog(sealdexExe), file);
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(ControlOf(window, Ctl::lblFileName)) == name; }));
+        if (keyFile.empty()) {
+            SendMessageW(ControlOf(window, Ctl::optPass), BM_CLICK, 0, 0);
+            SetTextOf(ControlOf(window, Ctl::lblEnterPass), kPassword);
+            SetTextOf(ControlOf(window, Ctl::lblEnterPassAgain), kPassword);
+        } else {
+            SendMessageW(ControlOf(window, Ctl::optKeyfile), BM_CLICK, 0, 0);
+            Click(window, Ctl::cmdFileKey);
+            ChooseFile(WaitForDialog(sealdexExe), keyFile);
+            EXPECT_TRUE(WaitUntil([&] { return TextOf(ControlOf(window, Ctl::lblEnterPass)).size() == 32; }));
+        }
+        SetTextOf(ControlOf(window, Ctl::txtHint), kHint);
+        SendMessageW(ControlOf(window, Ctl::optYes), BM_CLICK, 0, 0);
+        SendMessageW(ControlOf(window, Ctl::opt1), BM_CLICK, 0, 0);
+        Click(window, Ctl::cmdLock);
+        const Dialog done = WaitForDialog(sealdexExe);
+        EXPECT_EQ(done.text, L"File locked successfully!");
+        Answer(done);
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(ControlOf(window, Ctl::cmdExit)) != FALSE; }));
+        Click(window, Ctl::cmdExit);
+        EXPECT_TRUE(sealdexExe.WaitForExit(kTimeoutMs));
+        made.push_back(file + L".exe");
+        return file + L".exe";
     }
 };
 
-TEST_F(LockedProgram, ShowsTheHintRefusesAWrongPasswordAndSavesIntoTheChosenFolder) {
-    LockSpec spec;
-    spec.fileName = "report.txt";
-    spec.hint = "the usual one";
-    spec.enciphered = true;
-    spec.content = Bytes(200000);
-    for (size_t i = 0; i < spec.content.size(); ++i) spec.content[i] = static_cast<uint8_t>(i * i >> 7);
-    made.push_back(folder + L"\\report.txt");
-    RunningProgram program(Lock(spec, L"report.txt.exe"));
-    ASSERT_TRUE(program.started());
-    HWND window = WaitForUnlockWindow(program);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(TextOf(ControlOf(window, Ctl::lblHints)), L"G\u1EE3i \u00DD: the usual one");
+TEST_F(LockAndUnlock, APasswordLockShowsItsHintRefusesAWrongPasswordAndSavesIntoTheChosenFolder) {
+    const Bytes content = Content(150000);
+    const std::wstring original = Write(L"letter.txt", content);
+    const std::wstring locked = LockWithSealdex(original);
+    ASSERT_EQ(GetFileAttributesW(original.c_str()), INVALID_FILE_ATTRIBUTES);  // the locker deleted it
 
-    SendMessageW(ControlOf(window, Ctl::txtPassword), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(L"the wrong one"));
+    RunningProgram program(locked);
+    HWND window = WaitForWindowOf(program, kUnlockCaption);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(TextOf(ControlOf(window, Ctl::lblHints)), std::wstring(L"G\u1EE3i \u00DD: ") + kHint);
+
+    SetTextOf(ControlOf(window, Ctl::txtPassword), L"Open sesame");
     Click(window, Ctl::cmdUnlock);
-    const Dialog refused = WaitForDialog(program.id());
+    const Dialog refused = WaitForDialog(program);
     EXPECT_EQ(refused.title, texts::kPasswordFailedTitle);
     EXPECT_EQ(refused.text, texts::kPasswordFailed);
     Answer(refused);
     EXPECT_EQ(TextOf(ControlOf(window, Ctl::txtPassword)), L"");
     EXPECT_TRUE(program.running());
 
-    SendMessageW(ControlOf(window, Ctl::txtPassword), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(L"open sesame"));
+    SetTextOf(ControlOf(window, Ctl::txtPassword), kPassword);
     Click(window, Ctl::cmdSaveFile);
-    const Dialog accepted = WaitForDialog(program.id());
+    const Dialog accepted = WaitForDialog(program);
     EXPECT_EQ(accepted.text, texts::kPasswordOk);
     Answer(accepted);
     // The folder browser opens on the locked file's folder: OK chooses it.
-    const Dialog browser = WaitForDialog(program.id());
+    const Dialog browser = WaitForDialog(program);
     ASSERT_NE(browser.window, nullptr);
-    Sleep(500);  // the browser selects the folder once it runs
+    testsupport::PumpFor(500);  // the browser selects the folder once it runs
     Answer(browser);
     ASSERT_TRUE(program.WaitForExit(kTimeoutMs));
-    EXPECT_EQ(testsupport::ReadAll(folder + L"\\report.txt"), spec.content);
+    EXPECT_EQ(testsupport::ReadAll(original), content);
 }
 
-TEST_F(LockedProgram, RunOpensTheFileFromTemplatesThroughItsAssociation) {
+TEST_F(LockAndUnlock, AKeyFileLockOpensWithTheKeyChosenInTheStub) {
+    const Bytes content = Content(40000);
+    const std::wstring original = Write(L"plans.txt", content);
+    const std::string keyText = "any file at all can be the key";
+    const std::wstring key = Write(L"key.jpg", Bytes(keyText.begin(), keyText.end()));
+    const std::wstring locked = LockWithSealdex(original, key);
+
+    RunningProgram program(locked);
+    HWND window = WaitForWindowOf(program, kUnlockCaption);
+    ASSERT_NE(window, nullptr);
+    Click(window, Ctl::Command1);
+    const Dialog chooser = WaitForDialog(program);
+    EXPECT_EQ(chooser.title, texts::kKeyFileTitle);
+    ChooseFile(chooser, key);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(ControlOf(window, Ctl::txtPassword)).size() == 32; }));
+    Click(window, Ctl::cmdSaveFile);
+    Answer(WaitForDialog(program));  // "Password OK!"
+    const Dialog browser = WaitForDialog(program);
+    testsupport::PumpFor(500);
+    Answer(browser);
+    ASSERT_TRUE(program.WaitForExit(kTimeoutMs));
+    EXPECT_EQ(testsupport::ReadAll(original), content);
+}
+
+TEST_F(LockAndUnlock, RunOpensTheFileFromTemplatesThroughItsAssociation) {
     // A test association in the throwaway prefix: .lkt files open with the opener.
     const std::wstring command = L"\"" + testsupport::OwnFolder() + L"\\opener.exe\" \"%1\"";
     ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.lkt", nullptr, REG_SZ,
@@ -185,52 +254,49 @@ TEST_F(LockedProgram, RunOpensTheFileFromTemplatesThroughItsAssociation) {
         ERROR_SUCCESS);
     DeleteFileW(L"D:\\opened.txt");
 
-    LockSpec spec;
-    spec.fileName = "notes.lkt";
-    RunningProgram program(Lock(spec, L"notes.lkt.exe"));
-    HWND window = WaitForUnlockWindow(program);
+    const Bytes content = Content(30000);
+    const std::wstring locked = LockWithSealdex(Write(L"notes.lkt", content));
+    RunningProgram program(locked);
+    HWND window = WaitForWindowOf(program, kUnlockCaption);
     ASSERT_NE(window, nullptr);
-    SendMessageW(ControlOf(window, Ctl::txtPassword), WM_SETTEXT, 0,
-                 reinterpret_cast<LPARAM>(L"open sesame"));
+    SetTextOf(ControlOf(window, Ctl::txtPassword), kPassword);
     Click(window, Ctl::cmdUnlock);
-    Answer(WaitForDialog(program.id()));
+    Answer(WaitForDialog(program));  // "Password OK!"
     ASSERT_TRUE(program.WaitForExit(kTimeoutMs));
 
     wchar_t templates[MAX_PATH] = {};
     ASSERT_TRUE(
         SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_TEMPLATES, nullptr, SHGFP_TYPE_CURRENT, templates)));
     const std::wstring restored = std::wstring(templates) + L"\\notes.lkt";
-    EXPECT_EQ(testsupport::ReadAll(restored), spec.content);
-    const DWORD attributes = GetFileAttributesW(restored.c_str());
+    made.push_back(restored);
+    EXPECT_EQ(testsupport::ReadAll(restored), content);
     constexpr DWORD kRun = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    EXPECT_EQ(attributes & kRun, kRun);
+    EXPECT_EQ(GetFileAttributesW(restored.c_str()) & kRun, kRun);
 
-    ASSERT_TRUE(testsupport::PumpUntil(
-        [] { return GetFileAttributesW(L"D:\\opened.txt") != INVALID_FILE_ATTRIBUTES; }, kTimeoutMs));
-    testsupport::PumpFor(200);
+    ASSERT_TRUE(WaitUntil([] { return GetFileAttributesW(L"D:\\opened.txt") != INVALID_FILE_ATTRIBUTES; }));
+    testsupport::PumpFor(200);  // the opener closes the file
     const Bytes opened = testsupport::ReadAll(L"D:\\opened.txt");
     const std::wstring openedPath(reinterpret_cast<const wchar_t*>(opened.data()),
                                   opened.size() / sizeof(wchar_t));
     EXPECT_EQ(lstrcmpiW(openedPath.c_str(), restored.c_str()), 0) << suite::ToAnsi(openedPath);
 }
 
-TEST_F(LockedProgram, OneEditedByteInTheDescriptionIsNiceTry) {
-    LockSpec spec;
-    spec.hint = "a hint to edit";
-    Bytes file = testing::Lock(spec, testsupport::ReadAll(testsupport::OwnFolder() + L"\\Latchkin.exe"));
-    // The hint is stored scrambled under its plain name: change one byte of
-    // its value (the last "sHint" of the file; the stub's own code names it too).
+TEST_F(LockAndUnlock, OneEditedByteInTheDescriptionIsNiceTry) {
+    const std::wstring locked = LockWithSealdex(Write(L"memo.txt", Content(5000)));
+    Bytes file = testsupport::ReadAll(locked);
+    // The hint is stored scrambled under its plain name: one byte of its value
+    // changes (the last "sHint" of the file; the stub's own code names it too).
     const std::string name = lockcore::kHintEntry;
     const auto at = std::find_end(file.begin(), file.end(), name.begin(), name.end());
     ASSERT_NE(at, file.end());
     *(at + static_cast<std::ptrdiff_t>(name.size() + 4)) ^= 1;
-    RunningProgram program(Write(L"edited.exe", file));
+    RunningProgram program(Write(L"memo.txt.exe", file));
 
-    const Dialog refusal = WaitForDialog(program.id());
+    const Dialog refusal = WaitForDialog(program);
     EXPECT_EQ(refusal.title, texts::kTamperedTitle);
-    EXPECT_EQ(refusal.text, std::wstring(texts::kTamperedText));
+    EXPECT_EQ(refusal.text, texts::kTamperedText);
     HWND window = FindWindowW(nullptr, kUnlockCaption);
-    EXPECT_FALSE(window && IsWindowVisible(window));
+    EXPECT_FALSE(window && IsWindowVisible(window));  // no unlock is offered
     Answer(refusal);
     EXPECT_TRUE(program.WaitForExit(kTimeoutMs));
 }
