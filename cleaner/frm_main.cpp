@@ -249,6 +249,18 @@ void frmMain::ScanDisks() {
     BuildAndShowVirusReport();
 }
 
+void frmMain::ShowKillWindow() {
+    kill_.Show(handle());
+}
+
+void frmMain::BuildAndShowVirusReport() {
+    report_.ShowReport(handle(), BuildVirusReport(*this, reportClock_()));
+}
+
+void frmMain::CloseReportWindow() {
+    report_.Unload();
+}
+
 void frmMain::ScanHost::ShowItem(const std::wstring& path) {
     if (Closing()) return;
     WindowWorkHost::ShowItem(path);

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "cleaner/main_window_link.h"
+#include "cleaner/removal/frm_kill.h"
+#include "cleaner/removal/frm_report.h"
+#include "cleaner/removal/report_facts.h"
 #include "cleaner/scan/sample_match.h"
 #include "common/control_table.h"
 #include "common/handles.h"
@@ -106,6 +109,9 @@ public:
     std::vector<std::wstring> Drive1() const override;
     void ReturnToIdle() override;
 
+    // The time and date the virus report is stamped with (tests fix them).
+    void SetReportClock(std::function<ReportClock()> clock) { reportClock_ = std::move(clock); }
+
 protected:
     bool OnCreate() override;
     void OnCommand(int id, int code, HWND control) override;
@@ -143,9 +149,9 @@ private:
     // Where the other windows plug in: the file browser (cmdAdd), the kill
     // window (cmdOption) and the virus report window.
     void ShowFileBrowser();
-    void ShowKillWindow() {}
-    void BuildAndShowVirusReport() {}
-    void CloseReportWindow() {}
+    void ShowKillWindow();
+    void BuildAndShowVirusReport();
+    void CloseReportWindow();
 
     suite::ControlTable<Ctl> controls_;
     suite::GdiObject optionFont_, bannerFont_;
@@ -155,6 +161,9 @@ private:
     ScanHost host_{*this};
     std::unique_ptr<SampleMatcher> matcher_;  // the samples of the running scan
     std::function<void(const std::wstring&)> examining_;
+    std::function<ReportClock()> reportClock_ = CurrentReportClock;
+    frmReport report_;
+    frmKill kill_{*this, report_};
 };
 
 }  // namespace purgex

@@ -50,6 +50,11 @@ std::string DigestText(const std::vector<uint8_t>& bytes) {
     if (!CryptAcquireContextW(provider.put(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
                               CRYPT_VERIFYCONTEXT))
         return {};
+    return DigestText(provider, bytes);
+}
+
+std::string DigestText(const CryptContext& provider, const std::vector<uint8_t>& bytes) {
+    if (!provider) return {};
     CryptHash hash;
     if (!CryptCreateHash(provider.get(), CALG_MD5, 0, 0, hash.put())) return {};
     static const BYTE kNothing = 0;

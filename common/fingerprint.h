@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
+
 namespace suite {
 
 // The file's bytes; empty when it cannot be opened, is empty or cannot be read.
@@ -25,6 +27,11 @@ FileContent ReadFileContent(const std::wstring& path);
 // 32 upper-case hexadecimal digits of the MD5 of the bytes, or the empty text
 // when the provider or the hash object is not available.
 std::string DigestText(const std::vector<uint8_t>& bytes);
+
+// The same through a provider context the caller holds: digesting many files
+// then costs no context of its own each (acquiring one takes far longer
+// than hashing a small file).
+std::string DigestText(const CryptContext& provider, const std::vector<uint8_t>& bytes);
 
 // DigestText of ReadWholeFile: an unreadable or empty file gives the digest
 // of empty input.

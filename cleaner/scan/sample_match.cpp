@@ -85,10 +85,16 @@ bool SampleMatcher::CheckFile(const std::wstring& path) const {
     if (size > kMaxCandidateSize || !SizeCanMatch(size)) return false;
     std::vector<uint8_t> bytes;
     if (!ReadCandidate(path, *this, bytes)) return false;
-    const std::string digest = suite::DigestText(bytes);
+    return MatchesContent(bytes);
+}
+
+bool SampleMatcher::MatchesContent(const std::vector<uint8_t>& content) const {
+    if (content.empty() || !SizeCanMatch(content.size())) return false;
+    const std::string digest =
+        provider_ ? suite::DigestText(*provider_, content) : suite::DigestText(content);
     if (digest.empty()) return false;
     return std::any_of(samples_.begin(), samples_.end(), [&](const Sample& sample) {
-        return CanMatch(sample) && sample.size == bytes.size() && sample.fingerprint == digest;
+        return CanMatch(sample) && sample.size == content.size() && sample.fingerprint == digest;
     });
 }
 

@@ -36,6 +36,10 @@ public:
     // removal deletes every file matched here.
     bool CheckFile(const std::wstring& path) const;
 
+    // The same test on content already read whole (the removal reads a file
+    // through the handle it deletes it with).
+    bool MatchesContent(const std::vector<uint8_t>& content) const;
+
     // Whether a candidate of this size could be a copy of some sample; lets
     // a caller that already knows the size skip the file.
     bool SizeCanMatch(uint64_t size) const;
@@ -45,8 +49,8 @@ public:
 private:
     std::vector<Sample> samples_;
     std::vector<uint64_t> sizes_;  // sorted sizes of the samples that can match
-    // A provider context held for the matcher's life, so that each digest's
-    // own context does not load and unload the provider again.
+    // A provider context held for the matcher's life: the digests of the
+    // candidates are taken through it, without a context of their own each.
     std::shared_ptr<suite::CryptContext> provider_;
 };
 

@@ -1,0 +1,204 @@
+// The removal's file phase against a bare loop of SetFileAttributes and
+// DeleteFile over the same number of copies on the test drive, and the time
+// the virus report takes for 10,000 findings.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cleaner/main_window_link.h"
+#include "cleaner/removal/frm_report.h"
+#include "cleaner/removal/removal.h"
+#include "cleaner/removal/report_facts.h"
+#include "cleaner/removal/virus_report.h"
+#include "common/controls.h"
+#include "common/file_find.h"
+#include "common/message_loop.h"
+#include "common/window_work_host.h"
+
+namespace {
+
+constexpr int kFolders = 100;
+constexpr int kFilesPerFolder = 100;  // 10,000 copies
+constexpr int kRounds = 2;
+const wchar_t kRoot[] = L"D:\\bench";
+const wchar_t kSample[] = L"C:\\bench-samples\\virus.exe";
+
+std::vector<uint8_t> SampleBytes() {
+    std::vector<uint8_t> bytes(4321);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 131 + 17) & 0xFF);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+// 10,000 copies of the sample below `set`, a few of them hidden, system and
+// read-only as such copies often are; their paths.
+std::vector<std::wstring> PlantCopies(const std::wstring& set, const std::vector<uint8_t>& bytes) {
+    std::vector<std::wstring> paths;
+    const std::wstring top = std::wstring(kRoot) + L"\\" + set;
+    CreateDirectoryW(kRoot, nullptr);
+    CreateDirectoryW(top.c_str(), nullptr);
+    for (int f = 0; f < kFolders; ++f) {
+        const std::wstring folder = top + L"\\dir" + std::to_wstring(f);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        for (int n = 0; n < kFilesPerFolder; ++n) {
+            const std::wstring path = folder + L"\\copy" + std::to_wstring(n) + L".exe";
+            if (!WriteFileBytes(path, bytes)) return {};
+            if (n % 10 == 0)
+                SetFileAttributesW(path.c_str(),
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+size_t Remaining(const std::vector<std::wstring>& paths) {
+    return static_cast<size_t>(std::count_if(paths.begin(), paths.end(),
+                                             [](const std::wstring& p) { return suite::FileExists(p); }));
+}
+
+double Now() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double BareDelete(const std::vector<std::wstring>& paths) {
+    const double start = Now();
+    for (const std::wstring& path : paths) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+    return Now() - start;
+}
+
+// The file phase over `paths` with a machine made once for the whole run.
+double FilePhase(const std::vector<std::wstring>& paths, purgex::SystemRemoval& machine, bool& allGone) {
+    std::vector<purgex::FileRow> rows;
+    rows.reserve(paths.size());
+    for (const std::wstring& path : paths) rows.push_back({path, true});
+    const double start = Now();
+    std::vector<bool> keep;
+    const bool done = purgex::RemoveFiles(rows, machine, keep);
+    const double seconds = Now() - start;
+    allGone = done && std::none_of(keep.begin(), keep.end(), [](bool k) { return k; });
+    return seconds;
+}
+
+// The main window's records as list views: 10,000 file findings.
+class BenchResults final : public purgex::ScanResults {
+public:
+    BenchResults() {
+        for (int i = 0; i < 4; ++i) {
+            lists_[i] = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT, 0, 0, 400, 300, nullptr,
+                                        nullptr, GetModuleHandleW(nullptr), nullptr);
+            const suite::ListView::Column column{L"", 1440};
+            for (int c = 0; c < 3; ++c) suite::ListView(lists_[i]).AddColumns(&column, 1, 96);
+        }
+        lstFile().AddRow({kSample, L""});
+        for (size_t i = 0; i < kFindings; ++i)
+            LVFILE().AddRow({L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" +
+                             std::to_wstring(i % 100) + L".exe"});
+    }
+    ~BenchResults() {
+        for (HWND list : lists_) DestroyWindow(list);
+    }
+    BenchResults(const BenchResults&) = delete;
+    BenchResults& operator=(const BenchResults&) = delete;
+
+    suite::ListView lstFile() const override { return suite::ListView(lists_[0]); }
+    suite::ListView LVREG() const override { return suite::ListView(lists_[1]); }
+    suite::ListView LVPRO() const override { return suite::ListView(lists_[2]); }
+    suite::ListView LVFILE() const override { return suite::ListView(lists_[3]); }
+    std::vector<std::wstring> Drive1() const override { return {}; }
+    void ReturnToIdle() override {}
+
+    static constexpr size_t kFindings = 10000;
+
+private:
+    HWND lists_[4] = {};
+};
+
+// As the main window builds it at the end of a scan: read from its lists,
+// the sample's size and attributes read again, the clock, the text.
+double ReportSeconds(const BenchResults& results, size_t& length) {
+    const double start = Now();
+    length = purgex::BuildVirusReport(results, purgex::CurrentReportClock()).size();
+    return Now() - start;
+}
+
+}  // namespace
+
+int main() {
+    suite::InitCommonControls();
+    const std::vector<uint8_t> bytes = SampleBytes();
+    CreateDirectoryW(L"C:\\bench-samples", nullptr);
+    if (!WriteFileBytes(kSample, bytes)) return 1;
+    const purgex::SampleMatcher matcher({purgex::TakeSample(kSample)});
+
+    // The two take turns folder by folder, each going first every other
+    // time, so that a change in the machine's load falls on both alike.
+    double bare = 0, phase = 0;
+    bool good = true;
+    for (int round = 0; round < kRounds; ++round) {
+        std::printf("round %d: planting...\n", round + 1);
+        std::fflush(stdout);
+        const std::vector<std::wstring> bareSet = PlantCopies(L"bare" + std::to_wstring(round), bytes);
+        const std::vector<std::wstring> phaseSet = PlantCopies(L"phase" + std::to_wstring(round), bytes);
+        if (bareSet.empty() || phaseSet.empty()) return 1;
+        suite::WindowWorkHost turns;  // the kill window's host, as it lets events run
+        const double made = Now();
+        purgex::SystemRemoval machine(matcher, turns);  // its snapshot of the processes
+        double roundBare = 0, roundPhase = Now() - made;
+        for (int f = 0; f < kFolders; ++f) {
+            const auto from = static_cast<std::ptrdiff_t>(f) * kFilesPerFolder;
+            const std::vector<std::wstring> bareChunk(bareSet.begin() + from,
+                                                      bareSet.begin() + from + kFilesPerFolder);
+            const std::vector<std::wstring> phaseChunk(phaseSet.begin() + from,
+                                                       phaseSet.begin() + from + kFilesPerFolder);
+            bool allGone = false;
+            if (f % 2 == 0) {
+                roundBare += BareDelete(bareChunk);
+                roundPhase += FilePhase(phaseChunk, machine, allGone);
+            } else {
+                roundPhase += FilePhase(phaseChunk, machine, allGone);
+                roundBare += BareDelete(bareChunk);
+            }
+            good = good && allGone;
+        }
+        const size_t left = Remaining(bareSet) + Remaining(phaseSet);
+        std::printf("round %d: bare %.3f s, file phase %.3f s, %zu files left\n", round + 1, roundBare,
+                    roundPhase, left);
+        good = good && left == 0;
+        bare += roundBare;
+        phase += roundPhase;
+    }
+
+    size_t length = 0;
+    double report = 1e9;
+    const BenchResults results;
+    for (int round = 0; round < kRounds; ++round) report = std::min(report, ReportSeconds(results, length));
+    good = good && length > BenchResults::kFindings * 30;
+
+    std::printf("figure removal_file_phase_seconds %.3f s\n", phase / kRounds);
+    std::printf("figure bare_delete_seconds %.3f s\n", bare / kRounds);
+    std::printf("figure removal_files_over_bare_delete %.3f ratio\n", bare > 0 ? phase / bare : 0);
+    std::printf("figure report_build_seconds %.3f s\n", report);
+    return good ? 0 : 1;
+}

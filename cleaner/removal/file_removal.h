@@ -1,0 +1,29 @@
+// Deleting files: the plain routine the repairs use (terminate what runs
+// from the path, clear the attributes, delete), and the removal's deletion
+// of a found copy, which first makes sure the file still is one.
+#pragma once
+
+#include <string>
+
+#include "cleaner/removal/processes.h"
+#include "cleaner/removal/removal_phases.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/work_host.h"
+
+namespace purgex {
+
+// Lets events run; terminates the processes running from the path; when
+// the path names a file (not a folder), clears its attributes and deletes
+// it. True when no file exists at the path afterwards.
+bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host);
+
+// The removal's deletion of a found file. Through one handle, the file is
+// read and compared with the samples (size and fingerprint, as the scan
+// does); only a copy has the processes running from it terminated, its
+// attributes cleared and is deleted, so a file replaced since the scan is
+// never touched. `images` is refreshed when something not in it may hold
+// the file. The phases let events run before each row, so this does not.
+FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, RunningImages& images,
+                       suite::WorkHost& host);
+
+}  // namespace purgex

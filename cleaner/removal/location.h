@@ -1,0 +1,27 @@
+// A registry finding's Location ("HKEY_CURRENT_USER\Software\...\Run\abc")
+// split into its root, key path and value name, and the hives the removal
+// deletes values from. Portable: no Windows headers.
+#pragma once
+
+#include <string>
+
+namespace purgex {
+
+// Text before the first backslash (the whole text when there is none).
+std::wstring RootKeyOf(const std::wstring& location);
+// Text between the first and the last backslash (empty when they are one).
+std::wstring SubKeyOf(const std::wstring& location);
+// Text after the last backslash (empty when there is none, or for a key's
+// unnamed default value).
+std::wstring ValueNameOf(const std::wstring& location);
+
+// The platform's predefined keys the cleaner writes to.
+enum class Hive { None, ClassesRoot, CurrentUser, LocalMachine };
+
+// The hive a Location's root names, letter case ignored: only
+// HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE; any other root (and a Location
+// without a backslash, which names no value) gives Hive::None and its value
+// is left alone.
+Hive RemovableHiveOf(const std::wstring& location);
+
+}  // namespace purgex

@@ -1,0 +1,57 @@
+#include "cleaner/removal/registry_edit.h"
+
+#include "common/handles.h"
+
+namespace purgex {
+
+namespace {
+
+bool CreateKey(Hive hive, const std::wstring& keyPath, suite::RegKey& key) {
+    HKEY root = HiveKey(hive);
+    return root && RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                                   nullptr, key.put(), nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+HKEY HiveKey(Hive hive) {
+    switch (hive) {
+        case Hive::ClassesRoot:
+            return HKEY_CLASSES_ROOT;
+        case Hive::CurrentUser:
+            return HKEY_CURRENT_USER;
+        case Hive::LocalMachine:
+            return HKEY_LOCAL_MACHINE;
+        case Hive::None:
+            break;
+    }
+    return nullptr;
+}
+
+bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& valueName) {
+    HKEY root = HiveKey(hive);
+    suite::RegKey key;
+    if (!root ||
+        RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS)
+        return false;
+    return RegDeleteValueW(key.get(), valueName.c_str()) == ERROR_SUCCESS;
+}
+
+bool WriteRegDword(Hive hive, const std::wstring& keyPath, const std::wstring& valueName, uint32_t number) {
+    suite::RegKey key;
+    if (!CreateKey(hive, keyPath, key)) return false;
+    const DWORD data = number;
+    return RegSetValueExW(key.get(), valueName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                          sizeof(data)) == ERROR_SUCCESS;
+}
+
+bool WriteRegString(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
+                    const std::wstring& text) {
+    suite::RegKey key;
+    if (!CreateKey(hive, keyPath, key)) return false;
+    const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));  // with the terminating zero
+    return RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text.c_str()), bytes) == ERROR_SUCCESS;
+}
+
+}  // namespace purgex

@@ -1,0 +1,28 @@
+// Writing and deleting registry values for the removal and the repair. The
+// key path names the key itself: on 64-bit Windows the 64-bit view is used,
+// so a path under Software\WOW6432Node reaches the 32-bit view's key.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "cleaner/removal/location.h"
+
+namespace purgex {
+
+// The predefined key of a hive; nullptr for Hive::None.
+HKEY HiveKey(Hive hive);
+
+// Opens the key, deletes the named value (empty: the key's default value),
+// closes the key. True when the value was deleted.
+bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& valueName);
+
+// Open the key (creating it when missing), write the value, close the key.
+// True when the value was written.
+bool WriteRegDword(Hive hive, const std::wstring& keyPath, const std::wstring& valueName, uint32_t number);
+bool WriteRegString(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
+                    const std::wstring& text);
+
+}  // namespace purgex

@@ -1,0 +1,57 @@
+// The whole of a kill as the kill window runs it: the three phases of the
+// removal against the real machine, then the repairs the user left ticked.
+// The window reads the rows from its lists, calls RunKill, and removes the
+// rows the result does not keep.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cleaner/removal/processes.h"
+#include "cleaner/removal/removal_phases.h"
+#include "cleaner/scan/sample_match.h"
+#include "common/work_host.h"
+
+namespace purgex {
+
+// The removal's view of the machine: processes by identity, files only
+// while still a copy of a sample, values at the key their Location names.
+class SystemRemoval : public RemovalMachine {
+public:
+    SystemRemoval(const SampleMatcher& matcher, suite::WorkHost& host) : matcher_(matcher), host_(host) {}
+
+    bool LetEventsRun() override;
+    void SuspendProcess(uint32_t pid, const std::wstring& image) override;
+    void KillProcess(uint32_t pid, const std::wstring& image) override;
+    FileOutcome DeleteCopy(const std::wstring& path) override;
+    bool FileExists(const std::wstring& path) override;
+    void DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) override;
+
+private:
+    const SampleMatcher& matcher_;
+    suite::WorkHost& host_;
+    RunningImages images_;
+};
+
+// The repairs of the kill window's option boxes.
+struct RepairChoice {
+    bool system = true;   // the registry table
+    bool hosts = true;    // a fresh hosts file
+    bool autorun = true;  // autorun.inf of every drive but A
+};
+
+struct KillRequest {
+    std::vector<ProcessRow> processes;
+    std::vector<RegistryRow> registry;
+    std::vector<FileRow> files;
+    std::vector<Sample> samples;       // what a file must still be a copy of
+    std::vector<std::wstring> drives;  // entries beginning with the drive letter and a colon
+    RepairChoice repairs;
+    std::wstring systemFolder;  // empty: the system's own
+};
+
+// The phases, then the chosen repairs (system, hosts, autorun, in that
+// order). Nothing more is done once the program is closing.
+RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host);
+
+}  // namespace purgex

@@ -1,0 +1,115 @@
+#include "cleaner/removal/removal_phases.h"
+
+namespace purgex {
+
+namespace {
+
+// Whether the file of a row is still there after its removal was tried.
+bool Survived(FileOutcome outcome, const std::wstring& path, RemovalMachine& machine) {
+    switch (outcome) {
+        case FileOutcome::Deleted:
+        case FileOutcome::Missing:
+            return false;
+        case FileOutcome::Changed:
+        case FileOutcome::Failed:
+            break;
+    }
+    return machine.FileExists(path);
+}
+
+}  // namespace
+
+bool ParseProcessId(const std::wstring& text, uint32_t& pid) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    if (value > 0xFFFFFFFFu) return false;
+    pid = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machine, std::vector<bool>& keep) {
+    keep.assign(rows.size(), true);
+    std::vector<size_t> remaining;
+    std::vector<uint32_t> pids(rows.size(), 0);
+    std::vector<bool> hasPid(rows.size(), false);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].ticked) continue;
+        remaining.push_back(i);
+        uint32_t pid = 0;
+        hasPid[i] = ParseProcessId(rows[i].processId, pid);
+        pids[i] = pid;
+    }
+    std::vector<FileOutcome> outcome(rows.size(), FileOutcome::Failed);
+    std::vector<size_t> next;
+    while (!remaining.empty()) {
+        for (size_t i : remaining) {
+            if (!machine.LetEventsRun()) return false;
+            if (hasPid[i]) machine.SuspendProcess(pids[i], rows[i].executablePath);
+        }
+        for (size_t i : remaining) {
+            if (!machine.LetEventsRun()) return false;
+            if (hasPid[i]) machine.KillProcess(pids[i], rows[i].executablePath);
+            outcome[i] = machine.DeleteCopy(rows[i].executablePath);
+        }
+        next.clear();
+        for (size_t i : remaining) {
+            if (Survived(outcome[i], rows[i].executablePath, machine))
+                next.push_back(i);
+            else
+                keep[i] = false;
+        }
+        const bool removedAny = next.size() < remaining.size();
+        remaining.swap(next);
+        if (!removedAny) break;
+    }
+    return true;
+}
+
+bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine& machine,
+                           std::vector<bool>& keep) {
+    keep.assign(rows.size(), true);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!machine.LetEventsRun()) return false;
+        const RegistryRow& row = rows[i];
+        if (!row.ticked) continue;
+        const FileOutcome outcome = machine.DeleteCopy(row.filePath);
+        // A file that is not a copy any more says the value may not be the
+        // virus's either.
+        if (outcome == FileOutcome::Changed) continue;
+        const Hive hive = RemovableHiveOf(row.location);
+        if (hive != Hive::None) machine.DeleteValue(hive, SubKeyOf(row.location), ValueNameOf(row.location));
+        keep[i] = Survived(outcome, row.filePath, machine);
+    }
+    return true;
+}
+
+bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std::vector<bool>& keep) {
+    keep.assign(rows.size(), true);
+    std::vector<FileOutcome> outcome(rows.size(), FileOutcome::Failed);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!machine.LetEventsRun()) return false;
+        if (rows[i].ticked) outcome[i] = machine.DeleteCopy(rows[i].path);
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].ticked) keep[i] = Survived(outcome[i], rows[i].path, machine);
+    return true;
+}
+
+RemovalResult RunRemovalPhases(const std::vector<ProcessRow>& processes,
+                               const std::vector<RegistryRow>& registry, const std::vector<FileRow>& files,
+                               RemovalMachine& machine) {
+    RemovalResult result;
+    result.keepProcesses.assign(processes.size(), true);
+    result.keepRegistry.assign(registry.size(), true);
+    result.keepFiles.assign(files.size(), true);
+    result.abandoned = !RemoveProcesses(processes, machine, result.keepProcesses) ||
+                       !RemoveRegistryEntries(registry, machine, result.keepRegistry) ||
+                       !RemoveFiles(files, machine, result.keepFiles);
+    return result;
+}
+
+}  // namespace purgex

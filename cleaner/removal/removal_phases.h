@@ -1,0 +1,96 @@
+// The removal of a scan's findings as plain steps over plain rows: the
+// process, registry and file phases, in that order, against an interface to
+// the machine. The kill window reads the rows from the main window's lists,
+// runs the phases and removes the rows that are dealt with. Portable: no
+// Windows headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cleaner/removal/location.h"
+
+namespace purgex {
+
+// Rows as the removal reads them; `ticked` is the row's check mark (the scans
+// tick every row, so an unticked row is one the user chose to spare).
+struct ProcessRow {
+    std::wstring executablePath;
+    std::wstring processId;  // decimal text
+    bool ticked = true;
+};
+struct RegistryRow {
+    std::wstring filePath;
+    std::wstring location;  // root, key path and value name, split by backslashes
+    bool ticked = true;
+};
+struct FileRow {
+    std::wstring path;
+    bool ticked = true;
+};
+
+// What became of a found file when the removal came to it.
+enum class FileOutcome {
+    Deleted,  // it was still a copy of a sample and is gone
+    Missing,  // no file was there (already removed, or never a file)
+    Changed,  // it is no longer a copy of a sample: left alone
+    Failed,   // still a copy (or unreadable), and it could not be deleted
+};
+
+// What the phases do to the machine; they let events run before each row.
+class RemovalMachine {
+public:
+    virtual ~RemovalMachine() = default;
+    // Lets pending window events run; false once the program is closing,
+    // when the removal stops at once.
+    virtual bool LetEventsRun() = 0;
+    // Each acts only while the process still runs from `image` (a process id
+    // can be taken over by another program since the scan), and never on the
+    // cleaner itself.
+    virtual void SuspendProcess(uint32_t pid, const std::wstring& image) = 0;
+    virtual void KillProcess(uint32_t pid, const std::wstring& image) = 0;
+    // Terminates the processes running from the file and deletes it, only
+    // while it is still a copy of a sample.
+    virtual FileOutcome DeleteCopy(const std::wstring& path) = 0;
+    virtual bool FileExists(const std::wstring& path) = 0;
+    virtual void DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) = 0;
+};
+
+// Which rows of each list stay, by position: the unticked ones and those
+// whose file survived.
+struct RemovalResult {
+    std::vector<bool> keepProcesses;
+    std::vector<bool> keepRegistry;
+    std::vector<bool> keepFiles;
+    bool abandoned = false;  // the program is closing: leave the lists alone
+};
+
+// Process phase: passes over the remaining ticked rows, each suspending
+// their processes, then terminating them and deleting their files; rows
+// whose file is gone leave the pass. While a pass removed a row, the next
+// pass suspends and terminates what remains again. Each pass is linear.
+// False when abandoned.
+bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machine, std::vector<bool>& keep);
+
+// Registry phase: for each ticked row, deletes the file (when still a copy)
+// and the value at the key the Location names (HKEY_CURRENT_USER and
+// HKEY_LOCAL_MACHINE only). A file that is no longer a copy leaves the value
+// too. A row stays when its file survived.
+bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine& machine,
+                           std::vector<bool>& keep);
+
+// File phase: deletes each ticked row's file when still a copy; a row stays
+// when its file survived.
+bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std::vector<bool>& keep);
+
+// The three phases in order.
+RemovalResult RunRemovalPhases(const std::vector<ProcessRow>& processes,
+                               const std::vector<RegistryRow>& registry, const std::vector<FileRow>& files,
+                               RemovalMachine& machine);
+
+// A process id row text as a number: plain decimal digits within 32 bits;
+// false for anything else, so that no unrelated process is touched.
+bool ParseProcessId(const std::wstring& text, uint32_t& pid);
+
+}  // namespace purgex

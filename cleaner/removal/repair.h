@@ -1,0 +1,43 @@
+// The repairs that follow a removal: the registry table, the hosts file and
+// the autorun files of the drives. Each passes over its own failures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cleaner/removal/repair_table.h"
+#include "common/work_host.h"
+
+namespace purgex {
+
+// The system folder ("C:\WINDOWS\system32" on a standard system).
+std::wstring SystemFolder();
+
+// Runs one operation of the table; true when it took effect (a value to
+// delete that does not exist is no failure of the repair, but gives false).
+// The logon program is written only when the system folder's userinit.exe
+// exists, so the value never names a file that is not there.
+bool RunRepairOperation(const RepairOperation& op, const std::wstring& systemFolder);
+
+// Every operation of kRepairOperations, in order.
+void RepairSystem(const std::wstring& systemFolder = SystemFolder());
+
+// Where the system keeps its hosts file: the system folder's
+// drivers\etc\hosts.
+std::wstring HostsFilePath(const std::wstring& systemFolder = SystemFolder());
+
+// The fresh hosts file: one entry, single-byte text with a CR LF line end.
+extern const char kHostsText[];
+
+// Terminates what runs from the hosts file, clears its attributes, and puts
+// the fresh file in its place, keeping the previous one beside it as
+// "hosts.bak". True when the fresh file is in place; on failure the
+// previous file stays.
+bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host);
+
+// For each drive entry ("C:\", "d: [label]") but drive A, events first:
+// deletes autorun.inf in the drive's root. No system error box is shown for
+// a drive without a medium.
+void DeleteAutorunFiles(const std::vector<std::wstring>& drives, suite::WorkHost& host);
+
+}  // namespace purgex

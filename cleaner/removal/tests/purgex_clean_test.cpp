@@ -1,0 +1,165 @@
+// A machine cleaned from end to end through the real windows, in the
+// throwaway prefix: a sample, two start-up values pointing at copies, a
+// running copy, hidden, system and read-only copies, autorun files, policy
+// values and a hosts file with extra entries. Scan, read the report, open
+// the kill window, kill: everything found is gone and every repair is in
+// place.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cleaner/frm_main.h"
+#include "cleaner/removal/frm_kill.h"
+#include "cleaner/removal/frm_report.h"
+#include "cleaner/removal/processes.h"
+#include "cleaner/removal/repair.h"
+#include "cleaner/removal/text_file.h"
+#include "common/file_find.h"
+#include "common/handles.h"
+#include "common/text.h"
+#include "repair_readback.h"
+#include "ui_test_support.h"
+#include "window_driver.h"
+
+namespace purgex {
+namespace {
+
+using testsupport::WindowDriver;
+
+const std::wstring kSample = L"C:\\purgex-e2e\\virus.exe";
+const std::wstring kRunning = L"C:\\purgex-e2e\\run\\running.exe";
+const std::wstring kHidden = L"D:\\e2e\\hidden.exe";
+const std::wstring kUserStartup = L"D:\\e2e\\s\\user.exe";
+const std::wstring kMachineStartup = L"D:\\e2e\\s\\m\\machine.exe";
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string kOldHosts = "127.0.0.1 localhost\r\n0.0.0.0 update.example.com\r\n";
+constexpr size_t kSampleSize = 100000;
+
+void CreateFolders(const std::wstring& file) {
+    for (size_t i = 3; i < file.size(); ++i)
+        if (file[i] == L'\\') CreateDirectoryW(file.substr(0, i).c_str(), nullptr);
+}
+
+void Plant(const std::wstring& path, const std::vector<uint8_t>& bytes, DWORD attributes) {
+    CreateFolders(path);
+    ASSERT_TRUE(ReplaceFileContent(path, bytes)) << path;
+    SetFileAttributesW(path.c_str(), attributes);
+}
+
+void SetRun(HKEY root, const std::wstring& name, const std::wstring& text) {
+    suite::RegKey key;
+    ASSERT_EQ(RegCreateKeyExW(root, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+bool HasRun(HKEY root, const std::wstring& name) {
+    return repairtest::ReadValue(root, kRunKey, name).present;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::wstring Fixture(const std::wstring& name) {
+    const std::vector<uint8_t> bytes = testsupport::ReadAll(testsupport::OwnFolder() + L"\\" + name);
+    return suite::WidenAscii(std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
+    // The virus: the harmless sleeper, made a fixed size so that the report
+    // is the same for every build.
+    std::vector<uint8_t> virus =
+        testsupport::ReadAll(testsupport::OwnFolder() + L"\\purgex_test_sleeper.exe");
+    ASSERT_TRUE(!virus.empty() && virus.size() < kSampleSize);
+    virus.resize(kSampleSize, 0);
+    Plant(kSample, virus, FILE_ATTRIBUTE_ARCHIVE);
+    Plant(kRunning, virus, FILE_ATTRIBUTE_NORMAL);
+    Plant(kHidden, virus, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+    Plant(kUserStartup, virus, FILE_ATTRIBUTE_HIDDEN);
+    Plant(kMachineStartup, virus, FILE_ATTRIBUTE_READONLY);
+    SetRun(HKEY_CURRENT_USER, L"pgx-e2e-user", L"\"" + kUserStartup + L"\" /quiet");
+    SetRun(HKEY_LOCAL_MACHINE, L"pgx-e2e-machine", kMachineStartup);
+    testsupport::RunningProgram running(kRunning);
+    ASSERT_TRUE(running.running());
+
+    repairtest::Damage();
+    const std::wstring system = SystemFolder();
+    // The prefix has no logon program of its own: one stands in for it.
+    Plant(LogonProgramFile(system), Bytes("stand-in"), FILE_ATTRIBUTE_NORMAL);
+    const std::wstring hosts = HostsFilePath(system);
+    Plant(hosts, Bytes(kOldHosts), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    DeleteFileW((hosts + L".bak").c_str());
+    for (const wchar_t* root : {L"C:", L"D:"})
+        Plant(std::wstring(root) + L"\\autorun.inf", Bytes("[autorun]\r\nopen=virus.exe\r\n"),
+              FILE_ATTRIBUTE_HIDDEN);
+
+    // The drive list is taken when the main window opens; a freshly started
+    // prefix may still be announcing its drives.
+    const DWORD kDrivesCD = (1u << 2) | (1u << 3);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return (GetLogicalDrives() & kDrivesCD) == kDrivesCD; }, 30000));
+
+    testsupport::MessageBoxCatcher boxes;
+    frmMain main;
+    main.SetReportClock([] { return ReportClock{L"10:20:30", L"01/02/2025"}; });
+    ASSERT_TRUE(main.Create(SW_HIDE));
+    ASSERT_TRUE(main.AddSample(kSample));
+    ASSERT_EQ(main.Drive1(), (std::vector<std::wstring>{L"C:\\", L"D:\\"}));
+    // Until the process's image can be read, the memory phase cannot see it.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GetProcessPath(running.id()) != L"SYSTEM"; }, 30000));
+
+    WindowDriver(main.handle()).Click(Ctl::cmdStart);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return main.state() == ScanState::Finished; }, 500000));
+    EXPECT_EQ(main.LVREG().Count(), 2);
+    EXPECT_EQ(main.LVPRO().Count(), 1);
+    EXPECT_EQ(main.LVFILE().Count(), 5);
+
+    HWND reportWindow = FindWindowW(nullptr, kReportCaption);
+    ASSERT_NE(reportWindow, nullptr);
+    EXPECT_EQ(WindowDriver(reportWindow).Text(ReportCtl::txtRE), Fixture(L"report_clean.txt"));
+
+    WindowDriver(main.handle()).Click(Ctl::cmdOption);
+    HWND killWindow = FindWindowW(nullptr, kKillCaption);
+    ASSERT_NE(killWindow, nullptr);
+    WindowDriver kill(killWindow);
+    kill.Click(KillCtl::cmdKill);
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, L"OK!");
+    EXPECT_EQ(boxes.shown()[0].text, kKillDoneMessage);
+    EXPECT_EQ(boxes.shown()[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_TRUE(kill.Enabled(KillCtl::cmdKill));
+
+    // Every copy, process and value is gone, and so are their rows.
+    EXPECT_TRUE(running.WaitForExit(5000));
+    for (const std::wstring& copy : {kSample, kRunning, kHidden, kUserStartup, kMachineStartup})
+        EXPECT_FALSE(suite::FileExists(copy)) << copy;
+    EXPECT_FALSE(HasRun(HKEY_CURRENT_USER, L"pgx-e2e-user"));
+    EXPECT_FALSE(HasRun(HKEY_LOCAL_MACHINE, L"pgx-e2e-machine"));
+    EXPECT_EQ(main.LVREG().Count(), 0);
+    EXPECT_EQ(main.LVPRO().Count(), 0);
+    EXPECT_EQ(main.LVFILE().Count(), 0);
+
+    // The repairs: the registry as the table says, a fresh hosts file with
+    // the old one kept, no autorun files.
+    for (size_t i = 0; i < kRepairOperations.size(); ++i)
+        repairtest::ExpectRepaired(kRepairOperations[i], system + L"\\userinit.exe,", i);
+    EXPECT_EQ(testsupport::ReadAll(hosts), Bytes("127.0.0.1       localhost\r\n"));
+    EXPECT_EQ(testsupport::ReadAll(hosts + L".bak"), Bytes(kOldHosts));
+    EXPECT_FALSE(suite::FileExists(L"C:\\autorun.inf"));
+    EXPECT_FALSE(suite::FileExists(L"D:\\autorun.inf"));
+
+    // "Quet file khac": the main window can start a new scan, the kill
+    // window and the report are gone.
+    kill.Click(KillCtl::cmdNoKill);
+    EXPECT_EQ(main.state(), ScanState::Idle);
+    EXPECT_FALSE(IsWindow(killWindow));
+    EXPECT_FALSE(IsWindow(reportWindow));
+}
+
+}  // namespace
+}  // namespace purgex

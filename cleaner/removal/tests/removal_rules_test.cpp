@@ -1,0 +1,161 @@
+// The removal's text rules: Locations split into root, key and value; the
+// report's layout against fixtures, byte for byte; its attribute texts; the
+// texts the repair writes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cleaner/removal/location.h"
+#include "cleaner/removal/repair_table.h"
+#include "cleaner/removal/virus_report.h"
+
+namespace purgex {
+namespace {
+
+TEST(Location, SplitsAtTheFirstAndLastBackslash) {
+    struct Case {
+        std::wstring location, root, subKey, value;
+    };
+    const std::vector<Case> cases = {
+        {L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\abc", L"HKEY_CURRENT_USER",
+         L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"abc"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run\\v x",
+         L"HKEY_LOCAL_MACHINE", L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", L"v x"},
+        {L"HKEY_CURRENT_USER\\Software\\Run\\", L"HKEY_CURRENT_USER", L"Software\\Run",
+         L""},  // default value
+        {L"HKEY_CURRENT_USER\\abc", L"HKEY_CURRENT_USER", L"", L"abc"},
+        {L"nothing", L"nothing", L"", L""},
+        {L"", L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RootKeyOf(c.location), c.root) << c.location;
+        EXPECT_EQ(SubKeyOf(c.location), c.subKey) << c.location;
+        EXPECT_EQ(ValueNameOf(c.location), c.value) << c.location;
+    }
+}
+
+TEST(Location, OnlyTheUserAndMachineHivesAreRemovable) {
+    struct Case {
+        const wchar_t* location;
+        Hive hive;
+    };
+    const Case cases[] = {
+        {L"HKEY_CURRENT_USER\\K\\v", Hive::CurrentUser},
+        {L"hkey_current_user\\K\\v", Hive::CurrentUser},
+        {L"HKEY_LOCAL_MACHINE\\K\\v", Hive::LocalMachine},
+        {L"Hkey_Local_Machine\\v", Hive::LocalMachine},
+        {L"HKEY_USERS\\.DEFAULT\\K\\v", Hive::None},
+        {L"HKEY_CLASSES_ROOT\\K\\v", Hive::None},
+        {L"HKCU\\K\\v", Hive::None},
+        {L"HKEY_CURRENT_USER", Hive::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RemovableHiveOf(c.location), c.hive) << c.location;
+}
+
+TEST(VirusReport, AttributeTextNamesOnlyExactWords) {
+    struct Case {
+        std::optional<uint32_t> word;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {1, L"Read Only"},
+        {2, L"Hidden"},
+        {3, L"Read Only + Hidden"},
+        {4, L"System"},
+        {5, L"Read Only + System"},
+        {6, L"Hidden + System"},
+        {7, L"Read Only + Hidden + System"},
+        {32, L"Archive"},
+        {33, L"Read Only + Archive"},
+        {34, L"Hidden + Archive"},
+        {35, L"Read Only + Hidden + Archive"},
+        {36, L"System + Archive"},
+        {37, L"Read Only + System + Archive"},
+        {38, L"HSA"},
+        {39, L"Read Only + Hidden + System + Archive"},
+        {128, L"Normal"},
+        {0, L"N/A"},
+        {16, L"N/A"},            // a folder
+        {32 | 2048, L"N/A"},     // compressed
+        {128 | 8192, L"N/A"},    // not indexed
+        {std::nullopt, L"N/A"},  // not readable
+    };
+    for (const Case& c : cases) EXPECT_EQ(AttributeText(c.word), c.text) << (c.word ? *c.word : 0xFFFFFFFF);
+}
+
+TEST(VirusReport, FileNameOf) {
+    EXPECT_EQ(FileNameOf(L"C:\\a.b\\virus.exe"), L"virus.exe");
+    EXPECT_EQ(FileNameOf(L"virus.exe"), L"virus.exe");
+    EXPECT_EQ(FileNameOf(L"C:\\dir\\"), L"");
+}
+
+// The report as the UTF-8 bytes a fixture holds.
+std::string Utf8(const std::wstring& text) {
+    std::string out;
+    for (wchar_t w : text) {
+        const auto c = static_cast<uint32_t>(w);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(PURGEX_REMOVAL_FIXTURES) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ReportInput BaseInput() {
+    ReportInput input;
+    input.timeText = L"10:31:07 AM";
+    input.dateText = L"12/15/2024";
+    return input;
+}
+
+TEST(VirusReport, LayoutWithEveryKindOfFinding) {
+    ReportInput input = BaseInput();
+    input.samples = {
+        {L"D:\\samples\\virus.exe", 1234, 38},
+        {L"D:\\samples\\gone.exe", std::nullopt, 32},  // no longer readable: left out
+        {L"C:\\x\\\u0111\u1ed9c.scr", 100000000, 39},
+        {L"noslash.exe", 0, std::nullopt},
+    };
+    input.registry = {
+        {L"Shell", L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Shell"},
+        {L"", L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\"},
+    };
+    input.processes = {L"D:\\samples\\virus.exe"};
+    input.files = {L"D:\\a\\virus.exe", L"D:\\b\\virus.exe"};
+    EXPECT_EQ(Utf8(BuildVirusReport(input)), Fixture("report_full.txt"));
+}
+
+TEST(VirusReport, NoFindingsLeavesOnlyTheHeadings) {
+    ReportInput input = BaseInput();
+    input.samples = {{L"D:\\samples\\virus.exe", 1234, 128}};
+    EXPECT_EQ(Utf8(BuildVirusReport(input)), Fixture("report_no_findings.txt"));
+}
+
+TEST(RepairTable, TextsWritten) {
+    EXPECT_EQ(std::wstring(kOpenCommand), L"\"%1\" %*");
+    EXPECT_EQ(LogonProgramText(L"C:\\WINDOWS\\system32"), L"C:\\WINDOWS\\system32\\userinit.exe,");
+    EXPECT_EQ(LogonProgramText(L"E:\\Win\\System32\\"), L"E:\\Win\\System32\\userinit.exe,");
+    size_t logonPrograms = 0;
+    for (const RepairOperation& op : kRepairOperations)
+        if (op.action == RepairAction::SetLogonProgram) ++logonPrograms;
+    EXPECT_EQ(logonPrograms, 1u);
+}
+
+}  // namespace
+}  // namespace purgex

@@ -1,0 +1,138 @@
+// The repairs in the throwaway prefix: the registry read back against the
+// table, the hosts file's bytes and its backup, the autorun files, and the
+// safe writing of text files.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cleaner/removal/registry_edit.h"
+#include "cleaner/removal/repair.h"
+#include "cleaner/removal/text_file.h"
+#include "common/file_find.h"
+#include "common/handles.h"
+#include "repair_readback.h"
+#include "ui_test_support.h"
+
+namespace purgex {
+namespace {
+
+using repairtest::ReadValue;
+using repairtest::StringData;
+
+struct Turns : suite::WorkHost {};
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<std::wstring> FolderNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    suite::FindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!search) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search.get(), &found));
+    return names;
+}
+
+TEST(Repair, RepairSystemPutsBackEveryValueOfTheTable) {
+    const std::wstring system = SystemFolder();
+    ASSERT_FALSE(system.empty());
+    // The prefix has no logon program of its own: one stands in for it.
+    const std::wstring userinit = LogonProgramFile(system);
+    ASSERT_TRUE(ReplaceFileContent(userinit, Bytes("stand-in")));
+
+    repairtest::Damage();
+    RepairSystem(system);
+    for (size_t i = 0; i < kRepairOperations.size(); ++i)
+        repairtest::ExpectRepaired(kRepairOperations[i], system + L"\\userinit.exe,", i);
+    // Deleting values that are not there is no error, and the rest still runs.
+    RepairSystem(system);
+    for (size_t i = 0; i < kRepairOperations.size(); ++i)
+        repairtest::ExpectRepaired(kRepairOperations[i], system + L"\\userinit.exe,", i);
+
+    // Without that file, the logon program is left alone rather than named
+    // wrongly.
+    DeleteFileW(userinit.c_str());
+    WriteRegString(Hive::LocalMachine, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                   L"Userinit", L"C:\\virus.exe");
+    RepairSystem(system);
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
+                        L"Userinit")
+                  .data,
+              StringData(L"C:\\virus.exe"));
+}
+
+TEST(Repair, HostsFileIsSwappedForAFreshOneAndTheOldOneKept) {
+    const std::wstring hosts = HostsFilePath();
+    ASSERT_EQ(hosts, SystemFolder() + L"\\drivers\\etc\\hosts");
+    const std::string old = "127.0.0.1 localhost\r\n0.0.0.0 update.example.com\r\n";
+    ASSERT_TRUE(ReplaceFileContent(hosts, Bytes(old)));
+    SetFileAttributesW(hosts.c_str(),
+                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    const std::wstring backup = hosts + L".bak";
+    DeleteFileW(backup.c_str());
+    const size_t entries = FolderNames(SystemFolder() + L"\\drivers\\etc").size();
+
+    Turns turns;
+    ASSERT_TRUE(RestoreHostsFile(hosts, turns));
+    EXPECT_EQ(testsupport::ReadAll(hosts), Bytes("127.0.0.1       localhost\r\n"));
+    EXPECT_EQ(GetFileAttributesW(hosts.c_str()) &
+                  (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+              0u);
+    EXPECT_EQ(testsupport::ReadAll(backup), Bytes(old));
+    EXPECT_EQ(FolderNames(SystemFolder() + L"\\drivers\\etc").size(),
+              entries + 1);  // hosts.bak, nothing else
+
+    // When the backup cannot be made, the hosts file is left as it is.
+    ASSERT_TRUE(ReplaceFileContent(hosts, Bytes(old)));
+    DeleteFileW(backup.c_str());
+    ASSERT_TRUE(CreateDirectoryW(backup.c_str(), nullptr));
+    EXPECT_FALSE(RestoreHostsFile(hosts, turns));
+    EXPECT_EQ(testsupport::ReadAll(hosts), Bytes(old));
+    RemoveDirectoryW(backup.c_str());
+
+    // No hosts file at all: a fresh one is written.
+    DeleteFileW(hosts.c_str());
+    EXPECT_TRUE(RestoreHostsFile(hosts, turns));
+    EXPECT_EQ(testsupport::ReadAll(hosts), Bytes("127.0.0.1       localhost\r\n"));
+}
+
+TEST(Repair, AutorunFilesOfEveryDriveButA) {
+    const std::vector<std::wstring> roots = {L"C:", L"D:"};
+    for (const std::wstring& root : roots) {
+        const std::wstring file = root + L"\\autorun.inf";
+        ASSERT_TRUE(ReplaceFileContent(file, Bytes("[autorun]\r\nopen=x.exe\r\n"))) << root;
+        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    }
+    // Drive A is never touched, B has no medium here, and both are quiet.
+    Turns turns;
+    DeleteAutorunFiles({L"a:\\", L"B:\\", L"C:\\", L"d: [DATA]"}, turns);
+    for (const std::wstring& root : roots) EXPECT_FALSE(suite::FileExists(root + L"\\autorun.inf")) << root;
+}
+
+TEST(TextFile, WriteTextFileWritesUtf16WithItsMarkAndReplacesSafely) {
+    testsupport::ScratchFolder dir(L"textfile");
+    const std::wstring path = dir / L"report.txt";
+    ASSERT_TRUE(WriteTextFile(path, L"A\r\n\u0111"));
+    EXPECT_EQ(testsupport::ReadAll(path),
+              (std::vector<uint8_t>{0xFF, 0xFE, 'A', 0, '\r', 0, '\n', 0, 0x11, 0x01}));
+    ASSERT_TRUE(WriteTextFile(path, L"B"));
+    EXPECT_EQ(testsupport::ReadAll(path), (std::vector<uint8_t>{0xFF, 0xFE, 'B', 0}));
+
+    // A read-only target is not replaced: the save fails and says so.
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(WriteTextFile(path, L"C"));
+    EXPECT_EQ(testsupport::ReadAll(path), (std::vector<uint8_t>{0xFF, 0xFE, 'B', 0}));
+    EXPECT_FALSE(WriteTextFile(dir / L"no such folder\\report.txt", L"D"));
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::wstring>{L"report.txt"});  // nothing left beside it
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+}  // namespace purgex

@@ -1,0 +1,65 @@
+// What the kill window's tests stand in for: the main window's records, as
+// four hidden list views, the drive list, and a count of the returns to idle.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "cleaner/main_window_link.h"
+#include "cleaner/sample_list.h"
+#include "common/controls.h"
+
+namespace killtest {
+
+class FakeResults final : public purgex::ScanResults {
+public:
+    FakeResults() {
+        owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        for (int i = 0; i < 4; ++i) lists_[i] = MakeList(i == 0 ? 2 : i == 3 ? 1 : 3, i > 0);
+    }
+    ~FakeResults() {
+        for (HWND list : lists_) DestroyWindow(list);
+        DestroyWindow(owner_);
+    }
+    FakeResults(const FakeResults&) = delete;
+    FakeResults& operator=(const FakeResults&) = delete;
+
+    HWND owner() const { return owner_; }
+    suite::ListView lstFile() const override { return suite::ListView(lists_[0]); }
+    suite::ListView LVREG() const override { return suite::ListView(lists_[1]); }
+    suite::ListView LVPRO() const override { return suite::ListView(lists_[2]); }
+    suite::ListView LVFILE() const override { return suite::ListView(lists_[3]); }
+    std::vector<std::wstring> Drive1() const override { return drives; }
+    void ReturnToIdle() override { ++returnsToIdle; }
+
+    bool AddSample(const std::wstring& path) { return purgex::AddSample(owner_, lstFile(), path); }
+    // A row as the scans leave it: ticked.
+    void AddRow(suite::ListView list, const std::vector<std::wstring>& cells, bool ticked = true) {
+        const int row = list.AddRow(cells);
+        list.SetChecked(row, ticked);
+    }
+
+    std::vector<std::wstring> drives;
+    int returnsToIdle = 0;
+
+private:
+    static HWND MakeList(int columns, bool checkBoxes) {
+        HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT, 0, 0, 400, 300, nullptr,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+        suite::ListView view(list);
+        const suite::ListView::Column column{L"", 1440};
+        for (int i = 0; i < columns; ++i) view.AddColumns(&column, 1, 96);
+        view.ShowCheckBoxes(checkBoxes);
+        return list;
+    }
+
+    HWND owner_ = nullptr;
+    HWND lists_[4] = {};
+};
+
+}  // namespace killtest

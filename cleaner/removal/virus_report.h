@@ -1,0 +1,44 @@
+// The plain-text virus report, built from plain data so that its layout is
+// the same wherever the data comes from. Portable: no Windows headers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace purgex {
+
+// A sample as the report sees it when it is built. A sample whose size
+// cannot be taken any more is left out of the report.
+struct ReportSample {
+    std::wstring path;
+    std::optional<uint64_t> size;
+    std::optional<uint32_t> attributes;  // the platform's attribute word
+};
+
+struct ReportRegistryFinding {
+    std::wstring valueName;
+    std::wstring location;
+};
+
+struct ReportInput {
+    std::vector<ReportSample> samples;
+    std::vector<ReportRegistryFinding> registry;
+    std::vector<std::wstring> processes;  // executable paths
+    std::vector<std::wstring> files;      // paths
+    std::wstring timeText;                // the time of day in the system's format
+    std::wstring dateText;                // the date in the system's short format
+};
+
+// The report, CR LF after every line but the last.
+std::wstring BuildVirusReport(const ReportInput& input);
+
+// The text for an exact attribute word ("Read Only + Hidden", "HSA",
+// "Normal"...); "N/A" for any other word and for attributes not read.
+std::wstring AttributeText(std::optional<uint32_t> attributes);
+
+// The text after the last backslash; the whole path when there is none.
+std::wstring FileNameOf(const std::wstring& path);
+
+}  // namespace purgex
