@@ -262,19 +262,29 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wParam, LPA
         const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
         // Copied first: either hook may let the object go.
         const std::function<void()> closed = self->closed_;
+#if defined(__cpp_exceptions)
         try {
             self->OnDestroyed();
             if (closed) closed();
         } catch (...) {
         }
+#else
+        self->OnDestroyed();
+        if (closed) closed();
+#endif
         return result;
     }
-    // Nothing may unwind through the platform's dispatcher.
+    // Nothing may unwind through the platform's dispatcher. A build without
+    // exceptions (the stub) has nothing to catch.
+#if defined(__cpp_exceptions)
     try {
         return self->Dispatch(message, wParam, lParam);
     } catch (...) {
         return 0;
     }
+#else
+    return self->Dispatch(message, wParam, lParam);
+#endif
 }
 
 LRESULT Window::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {

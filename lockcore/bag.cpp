@@ -2,66 +2,16 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
+#include "lockcore/bag_parts.h"
 #include "lockcore/endian.h"
 
 namespace lockcore {
+
+using namespace bag_parts;
+
 namespace {
-
-constexpr uint8_t kMagic[4] = {'L', 'F', 'D', '1'};
-constexpr size_t kEntryHead = 1 + 4 + 4;    // type, name length, value length
-constexpr size_t kPictureHead = 1 + 4 + 4;  // format, width, height
-
-// Type bytes are the variant's index plus one, so 0 is never a type.
-uint8_t TypeByte(const BagValue& value) {
-    return static_cast<uint8_t>(value.index() + 1);
-}
-
-size_t ValueSize(const BagValue& value) {
-    struct Size {
-        size_t operator()(const std::string& v) const { return v.size(); }
-        size_t operator()(int16_t) const { return 2; }
-        size_t operator()(const std::vector<uint8_t>& v) const { return v.size(); }
-        size_t operator()(const Picture& v) const { return kPictureHead + v.bytes.size(); }
-    };
-    return std::visit(Size{}, value);
-}
-
-// Emits the serialised bag through `put(pointer, length)`.
-template <typename Put>
-void Emit(const std::vector<BagEntry>& entries, Put&& put) {
-    const auto u32 = [&](uint64_t v) {
-        uint8_t b[4];
-        StoreLe<uint32_t>(b, static_cast<uint32_t>(v));
-        put(b, 4);
-    };
-    const auto bytes = [&](const void* p, size_t n) { put(static_cast<const uint8_t*>(p), n); };
-    put(kMagic, 4);
-    u32(entries.size());
-    for (const BagEntry& e : entries) {
-        const uint8_t type = TypeByte(e.value);
-        put(&type, 1);
-        u32(e.name.size());
-        bytes(e.name.data(), e.name.size());
-        u32(ValueSize(e.value));
-        if (const auto* text = std::get_if<std::string>(&e.value)) {
-            bytes(text->data(), text->size());
-        } else if (const auto* number = std::get_if<int16_t>(&e.value)) {
-            uint8_t b[2];
-            StoreLe<uint16_t>(b, static_cast<uint16_t>(*number));
-            put(b, 2);
-        } else if (const auto* array = std::get_if<std::vector<uint8_t>>(&e.value)) {
-            bytes(array->data(), array->size());
-        } else {
-            const Picture& picture = std::get<Picture>(e.value);
-            const uint8_t format = static_cast<uint8_t>(picture.format);
-            put(&format, 1);
-            u32(picture.width);
-            u32(picture.height);
-            bytes(picture.bytes.data(), picture.bytes.size());
-        }
-    }
-}
 
 // Reads from a byte range, never past its end.
 class Reader {
@@ -262,6 +212,13 @@ const std::vector<uint8_t>* LockedFileDescription::FindBytes(std::string_view na
     return value ? std::get_if<std::vector<uint8_t>>(value) : nullptr;
 }
 
+std::optional<std::vector<uint8_t>> LockedFileDescription::TakeBytes(std::string_view name) {
+    for (BagEntry& e : entries_)
+        if (auto* bytes = e.name == name ? std::get_if<std::vector<uint8_t>>(&e.value) : nullptr)
+            return std::exchange(*bytes, {});
+    return std::nullopt;
+}
+
 Picture LockedFileDescription::ReadPicture(std::string_view name) const {
     const BagValue* value = Find(name);
     const auto* picture = value ? std::get_if<Picture>(value) : nullptr;
@@ -279,12 +236,6 @@ std::vector<uint8_t> LockedFileDescription::Serialize() const {
     out.reserve(SerializedSize());
     Emit(entries_, [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
     return out;
-}
-
-void LockedFileDescription::SerializeTo(std::ostream& out) const {
-    Emit(entries_, [&](const uint8_t* p, size_t n) {
-        out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
-    });
 }
 
 std::optional<LockedFileDescription> LockedFileDescription::Parse(const uint8_t* data, size_t size,

@@ -66,6 +66,9 @@ public:
     std::string ReadText(std::string_view name, std::string_view defaultValue = {}) const;
     int16_t ReadInteger(std::string_view name, int16_t defaultValue = 0) const;
     const std::vector<uint8_t>* FindBytes(std::string_view name) const;  // null when absent
+    // Moves a byte array out, leaving the entry an empty array, for a reader
+    // that works on a large content in place; nothing when absent.
+    std::optional<std::vector<uint8_t>> TakeBytes(std::string_view name);
     Picture ReadPicture(std::string_view name) const;
 
     const std::vector<BagEntry>& entries() const { return entries_; }

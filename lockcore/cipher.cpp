@@ -1,24 +1,16 @@
+// The key stream, the status texts and decoding in memory: what the locker
+// and the stub both need.
 #include "lockcore/cipher.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <fstream>
-#include <random>
-#include <system_error>
 
 #include "lockcore/build_settings.h"
+#include "lockcore/cipher_parts.h"
 #include "lockcore/he3.h"
 
 namespace lockcore {
-namespace fs = std::filesystem;
 
 namespace {
-
-// The header text is 13 bytes; HE3 stores lengths as signed 32-bit numbers,
-// and the whole image must still fit the locked file's 32-bit lengths.
-constexpr uint64_t kMaxSourceBytes = 0x7FFFFFFFu - (1u << 16);
-constexpr size_t kCheckpointBytes = 5000;
 
 struct StatusText {
     CipherStatus status;
@@ -35,34 +27,29 @@ constexpr StatusText kStatusTexts[] = {
     {CipherStatus::BadImage, "Wrong key or damaged data"},
 };
 
-CipherResult Result(CipherStatus status, std::string text = {}) {
-    if (text.empty()) text = CipherStatusText(status);
-    return {status, std::move(text)};
-}
-
 // For x < 2N, x mod N without a division.
 template <unsigned N>
 inline unsigned Reduce(unsigned x) {
     return x >= N ? x - N : x;
 }
 
-// Progress `base + span * position / last`, rounded half up; `last` may be 0.
+}  // namespace
+
+namespace cipher_parts {
+
+CipherResult Result(CipherStatus status, std::string text) {
+    if (text.empty()) text = CipherStatusText(status);
+    return {status, std::move(text)};
+}
+
 int ProgressAt(int base, int span, uint64_t position, uint64_t last) {
     if (last == 0) return base + span;
     return base + static_cast<int>((2 * static_cast<uint64_t>(span) * position + last) / (2 * last));
 }
 
-std::string ErrnoText(const char* fallback) {
-    const int code = errno;
-    return code != 0 ? std::generic_category().message(code) : std::string(fallback);
-}
+}  // namespace cipher_parts
 
-std::mt19937& Random() {
-    thread_local std::mt19937 engine{std::random_device{}()};
-    return engine;
-}
-
-}  // namespace
+using namespace cipher_parts;
 
 std::string CipherStatusText(CipherStatus status) {
     for (const auto& entry : kStatusTexts)
@@ -179,29 +166,7 @@ uint8_t FileCipher::DecryptByte(uint8_t cipher) {
     return cipher;
 }
 
-// ---- filler and extension ----
-
-std::vector<uint8_t> MakeFiller() {
-    std::mt19937& rng = Random();
-    std::uniform_int_distribution<int> byteDist(0, 255);
-    const auto randomByte = [&] { return static_cast<uint8_t>(byteDist(rng)); };
-    const size_t m = std::uniform_int_distribution<size_t>(32, 255)(rng);
-
-    std::vector<uint8_t> block(m);
-    block[0] = static_cast<uint8_t>(m);
-    for (size_t x = 1; x < m; ++x) block[x] = randomByte();
-    FileCipher cipher;
-    for (int pass = 1; pass <= 16; ++pass) {
-        std::string key(16, '\0');
-        for (char& c : key) c = static_cast<char>(randomByte());
-        cipher.InitCipher(key, {});
-        if (pass % 3 != 0)
-            cipher.EncryptSpan(block.data() + 1, m - 1);
-        else
-            cipher.DecryptSpan(block.data() + 1, m - 1);
-    }
-    return block;
-}
+// ---- extension ----
 
 std::string FileExtensionOf(std::string_view path) {
     const size_t dot = path.rfind('.');
@@ -215,13 +180,6 @@ std::string FileExtensionOf(std::string_view path) {
 // ---- images ----
 
 namespace {
-
-// The pieces of an image around the enciphered body, so that a file can be
-// written from them without joining everything in one more buffer.
-struct ImageFrame {
-    std::vector<uint8_t> head;  // header text, then the enciphered filler and extension
-    uint8_t check[2] = {};      // the two enciphered check bytes
-};
 
 CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
     switch (status) {
@@ -238,43 +196,9 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
     return Result(CipherStatus::DecodeFailed, He3ErrorText(status));
 }
 
-// Compresses and enciphers `data` in place; the abort flag is not cleared.
-CipherResult EncodeInPlace(std::vector<uint8_t>& data, std::string_view extension, std::string_view key,
-                           Work& work, ImageFrame& frame) {
-    if (key.empty()) return Result(CipherStatus::EncodeFailed, "The key is empty");
-    if (data.empty()) return Result(CipherStatus::EncodeFailed, "The source file is empty");
-    if (data.size() > kMaxSourceBytes)
-        return Result(CipherStatus::EncodeFailed, "The source file is too large");
+}  // namespace
 
-    const He3Status packed = HuffmanEncode(data, work);
-    if (packed != He3Status::Ok || work.AbortRequested()) return Result(CipherStatus::EncodeStopped);
-
-    const std::vector<uint8_t> filler = MakeFiller();
-    const size_t m = filler.size();
-    const uint8_t c1 = filler[m - 2], c2 = filler[m - 1];
-
-    frame.head.assign(kCipherImageHeader, kCipherImageHeader + kCipherHeaderLength);
-    frame.head.insert(frame.head.end(), filler.begin(), filler.end());
-    frame.head.insert(frame.head.end(), extension.begin(), extension.end());
-    frame.head.push_back(0);
-
-    FileCipher cipher;
-    cipher.InitCipher(key, settings::kFixedCipherKey);
-    cipher.EncryptSpan(frame.head.data() + kCipherHeaderLength, frame.head.size() - kCipherHeaderLength);
-
-    const size_t n = data.size();  // at least the 4 bytes of the HE3 identification
-    for (size_t pos = 0; pos < n; pos += kCheckpointBytes) {
-        if (work.ProcessEventsAndCheckAbort()) return Result(CipherStatus::EncodeStopped);
-        work.Progress(ProgressAt(56, 44, pos, n - 1));
-        cipher.EncryptSpan(data.data() + pos, std::min(kCheckpointBytes, n - pos));
-    }
-    frame.check[0] = cipher.EncryptByte(c1);
-    frame.check[1] = cipher.EncryptByte(c2);
-    return Result(CipherStatus::Ok);
-}
-
-// Deciphers and expands `image` in place; the abort flag is not cleared.
-CipherResult DecodeInPlace(std::vector<uint8_t>& image, std::string_view key, Work& work) {
+CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::string_view key, Work& work) {
     if (key.empty()) return Result(CipherStatus::DecodeFailed, "The key is empty");
     const size_t h = kCipherHeaderLength;
     const size_t size = image.size();
@@ -323,177 +247,10 @@ CipherResult DecodeInPlace(std::vector<uint8_t>& image, std::string_view key, Wo
     return unpacked;
 }
 
-// ---- files ----
-
-bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    if (size > kMaxSourceBytes) {
-        error = "The file is too large";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = ErrnoText("The file cannot be opened");
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<uintmax_t>(in.gcount()) != size) {
-        error = ErrnoText("The file cannot be read");
-        return false;
-    }
-    return true;
-}
-
-// A file written beside its destination and renamed over it when complete;
-// removed if it is never committed, so a failure leaves the old file alone.
-class PendingFile {
-public:
-    explicit PendingFile(fs::path destination) : destination_(std::move(destination)) {
-        std::uniform_int_distribution<unsigned> dist;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            temp_ = destination_;
-            temp_ += "." + std::to_string(dist(Random())) + ".part";
-            std::error_code ec;
-            if (!fs::exists(temp_, ec) && !ec) break;
-        }
-        errno = 0;
-        out_.open(temp_, std::ios::binary | std::ios::trunc);
-        opened_ = out_.is_open();
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() {
-        if (committed_) return;
-        if (out_.is_open()) out_.close();
-        std::error_code ec;
-        if (opened_) fs::remove(temp_, ec);
-    }
-
-    bool opened() const { return opened_; }
-    void Write(const uint8_t* data, size_t length) {
-        out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
-    }
-
-    bool Commit(std::string& error) {
-        out_.close();
-        if (out_.fail()) {
-            error = ErrnoText("The file cannot be written");
-            return false;
-        }
-        std::error_code ec;
-        fs::rename(temp_, destination_, ec);
-        if (ec) {
-            error = ec.message();
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-
-private:
-    fs::path destination_;
-    fs::path temp_;
-    std::ofstream out_;
-    bool opened_ = false;
-    bool committed_ = false;
-};
-
-bool SameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return a == b || fs::equivalent(a, b, ec);
-}
-
-// Clears the busy pointer and reports progress 0 however a routine ends.
-class WorkEnd {
-public:
-    explicit WorkEnd(Work& work) : work_(work) {}
-    WorkEnd(const WorkEnd&) = delete;
-    WorkEnd& operator=(const WorkEnd&) = delete;
-    ~WorkEnd() {
-        work_.Busy(false);
-        work_.ResetProgress();
-    }
-
-private:
-    Work& work_;
-};
-
-}  // namespace
-
-CipherResult EncodeBytes(std::vector<uint8_t>& data, std::string_view extension, std::string_view key,
-                         Work& work) {
-    work.ClearAbort();
-    WorkEnd end(work);
-    ImageFrame frame;
-    CipherResult result = EncodeInPlace(data, extension, key, work, frame);
-    if (!result.ok()) return result;
-    data.insert(data.begin(), frame.head.begin(), frame.head.end());
-    data.insert(data.end(), frame.check, frame.check + 2);
-    return result;
-}
-
 CipherResult DecodeBytes(std::vector<uint8_t>& image, std::string_view key, Work& work) {
     work.ClearAbort();
     WorkEnd end(work);
     return DecodeInPlace(image, key, work);
-}
-
-CipherResult EncodeFile(const fs::path& source, const fs::path& destination, std::string_view key,
-                        Work& work) {
-    work.ClearAbort();
-    WorkEnd end(work);
-    if (SameFile(source, destination))
-        return Result(CipherStatus::EncodeFailed, "The source and the destination are the same file");
-
-    std::vector<uint8_t> data;
-    std::string error;
-    work.Busy(true);
-    const bool read = ReadWholeFile(source, data, error);
-    work.Busy(false);
-    if (!read) return Result(CipherStatus::EncodeFailed, error);
-
-    ImageFrame frame;
-    CipherResult result = EncodeInPlace(data, FileExtensionOf(source.string()), key, work, frame);
-    if (!result.ok()) return result;
-
-    work.Busy(true);
-    PendingFile out(destination);
-    if (!out.opened()) return Result(CipherStatus::EncodeFailed, ErrnoText("The file cannot be created"));
-    out.Write(frame.head.data(), frame.head.size());
-    out.Write(data.data(), data.size());
-    out.Write(frame.check, 2);
-    if (!out.Commit(error)) return Result(CipherStatus::EncodeFailed, error);
-    return result;
-}
-
-CipherResult DecodeFile(const fs::path& source, const fs::path& destination, std::string_view key,
-                        Work& work) {
-    work.ClearAbort();
-    WorkEnd end(work);
-    if (SameFile(source, destination))
-        return Result(CipherStatus::DecodeFailed, "The source and the destination are the same file");
-
-    std::vector<uint8_t> image;
-    std::string error;
-    work.Busy(true);
-    const bool read = ReadWholeFile(source, image, error);
-    work.Busy(false);
-    if (!read) return Result(CipherStatus::DecodeFailed, error);
-
-    CipherResult result = DecodeInPlace(image, key, work);
-    if (!result.ok()) return result;
-
-    PendingFile out(destination);
-    if (!out.opened()) return Result(CipherStatus::DecodeFailed, ErrnoText("The file cannot be created"));
-    out.Write(image.data(), image.size());
-    if (!out.Commit(error)) return Result(CipherStatus::DecodeFailed, error);
-    return result;
 }
 
 }  // namespace lockcore

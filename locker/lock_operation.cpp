@@ -240,9 +240,11 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         const auto located = lockcore::LocateContent(*description);
         if (!located || located->enciphered != expected.enciphered) return false;
         if (!expected.enciphered) return SameAsFile(expected.original, *located->content);
-        // The description is ours and goes at the end of this block: its
-        // content is taken rather than copied.
-        content = std::move(const_cast<std::vector<uint8_t>&>(*located->content));
+        // The description goes at the end of this block: its content is
+        // taken rather than copied.
+        std::optional<std::vector<uint8_t>> taken = description->TakeBytes(located->entryName);
+        if (!taken) return false;
+        content = std::move(*taken);
     }
     HostBridge bridge(host, false);
     if (!lockcore::DecodeBytes(content, expected.key, bridge.work()).ok()) return false;

@@ -33,6 +33,10 @@ void SystemRemoval::DeleteValue(Hive hive, const std::wstring& subKey, const std
     DeleteRegValue(hive, subKey, valueName);
 }
 
+void SystemRemoval::RestoreValue(const RepairOperation& op) {
+    RunRepairOperation(op, SystemFolder());
+}
+
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
     EnableDebugPrivilege();
     const SampleMatcher matcher(request.samples);

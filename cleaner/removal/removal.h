@@ -26,6 +26,7 @@ public:
     FileOutcome DeleteCopy(const std::wstring& path) override;
     bool FileExists(const std::wstring& path) override;
     void DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) override;
+    void RestoreValue(const RepairOperation& op) override;
 
 private:
     const SampleMatcher& matcher_;

@@ -81,7 +81,10 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
         // virus's either.
         if (outcome == FileOutcome::Changed) continue;
         const Hive hive = RemovableHiveOf(row.location);
-        if (hive != Hive::None) machine.DeleteValue(hive, SubKeyOf(row.location), ValueNameOf(row.location));
+        if (const RepairOperation* restore = RestoringOperationOf(row.location))
+            machine.RestoreValue(*restore);
+        else if (hive != Hive::None)
+            machine.DeleteValue(hive, SubKeyOf(row.location), ValueNameOf(row.location));
         keep[i] = Survived(outcome, row.filePath, machine);
     }
     return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cleaner/removal/location.h"
+#include "cleaner/removal/repair_table.h"
 
 namespace purgex {
 
@@ -55,6 +56,8 @@ public:
     virtual FileOutcome DeleteCopy(const std::wstring& path) = 0;
     virtual bool FileExists(const std::wstring& path) = 0;
     virtual void DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) = 0;
+    // Writes a value back to its standard text (a value the system needs).
+    virtual void RestoreValue(const RepairOperation& op) = 0;
 };
 
 // Which rows of each list stay, by position: the unticked ones and those
@@ -76,7 +79,9 @@ bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machin
 // Registry phase: for each ticked row, deletes the file (when still a copy)
 // and the value at the key the Location names (HKEY_CURRENT_USER and
 // HKEY_LOCAL_MACHINE only). A file that is no longer a copy leaves the value
-// too. A row stays when its file survived.
+// too. The logon shell and logon program values are written back to their
+// standard texts instead: deleting them would leave a system nobody can log
+// on to. A row stays when its file survived.
 bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine& machine,
                            std::vector<bool>& keep);
 

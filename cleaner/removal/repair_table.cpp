@@ -86,4 +86,31 @@ std::wstring LogonProgramText(const std::wstring& systemFolder) {
     return LogonProgramFile(systemFolder) + L",";
 }
 
+namespace {
+
+bool SameIgnoringCase(const std::wstring& a, const wchar_t* b) {
+    const std::wstring other = b;
+    if (a.size() != other.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](wchar_t c) {
+            return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+        };
+        if (lower(a[i]) != lower(other[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const RepairOperation* RestoringOperationOf(const std::wstring& location) {
+    const Hive hive = RemovableHiveOf(location);
+    if (hive == Hive::None) return nullptr;
+    const std::wstring key = SubKeyOf(location), name = ValueNameOf(location);
+    for (const RepairOperation& op : kRepairOperations) {
+        if (op.action == RepairAction::Delete || op.hive != hive) continue;
+        if (SameIgnoringCase(key, op.key) && SameIgnoringCase(name, op.valueName)) return &op;
+    }
+    return nullptr;
+}
+
 }  // namespace purgex

@@ -42,4 +42,10 @@ std::wstring LogonProgramText(const std::wstring& systemFolder);
 // The file the logon program text names (without the comma).
 std::wstring LogonProgramFile(const std::wstring& systemFolder);
 
+// The operation that writes back the value a Location names, when the table
+// has one (the logon shell and logon program): such a value is one the
+// system needs, so the removal sets it to its standard text instead of
+// deleting it. Root, key and name compare with letter case ignored.
+const RepairOperation* RestoringOperationOf(const std::wstring& location);
+
 }  // namespace purgex

@@ -112,6 +112,15 @@ TEST(Bag, MissingOrOtherTypeGivesTheReadersDefault) {
     EXPECT_TRUE(bag.ReadPicture("absent").empty());
 }
 
+TEST(Bag, TakingBytesMovesThemOutAndOnlyBytes) {
+    LockedFileDescription bag = Sample();
+    EXPECT_EQ(bag.TakeBytes("bytes"), (Bytes{0, 1, 2, 255}));
+    EXPECT_EQ(*bag.FindBytes("bytes"), Bytes{});
+    EXPECT_FALSE(bag.TakeBytes("text"));
+    EXPECT_FALSE(bag.TakeBytes("absent"));
+    EXPECT_EQ(bag.ReadText("text"), std::string("a\0b\xff", 4));
+}
+
 TEST(Bag, AValueEqualToItsDefaultIsNotStored) {
     LockedFileDescription bag;
     bag.Write("flag", static_cast<int16_t>(0), static_cast<int16_t>(0));

@@ -29,6 +29,7 @@ public:
     std::vector<uint32_t> suspended, killed;
     std::vector<std::wstring> deleteTries;
     std::vector<ValueCall> values;
+    std::vector<std::wstring> restored;
     size_t existsAsked = 0;
     size_t eventTurns = 0;
     size_t turnsBeforeClosing = SIZE_MAX;
@@ -52,6 +53,7 @@ public:
     void DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) override {
         values.push_back({hive, subKey, valueName});
     }
+    void RestoreValue(const RepairOperation& op) override { restored.push_back(op.valueName); }
 
     size_t Count(const std::vector<uint32_t>& calls, uint32_t pid) const {
         return static_cast<size_t>(std::count(calls.begin(), calls.end(), pid));
@@ -170,6 +172,22 @@ TEST(RemovalPhases, RegistryRows) {
         const bool fileGone = m.files.size() < before;
         EXPECT_EQ(fileGone, c.row.ticked && c.row.filePath.rfind(L"copy", 0) == 0) << c.what;
     }
+}
+
+// The logon shell and program are values the system needs: a finding there
+// writes them back to their standard texts and never deletes them.
+TEST(RemovalPhases, LogonValuesAreWrittenBackNotDeleted) {
+    const std::wstring winlogon =
+        L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\";
+    FakeMachine m;
+    std::vector<bool> keep;
+    ASSERT_TRUE(
+        RemoveRegistryEntries({{L"Explorer.exe", winlogon + L"Shell", true},
+                               {L"C:\\WINDOWS\\system32\\userinit.exe,", winlogon + L"Userinit", true}},
+                              m, keep));
+    EXPECT_TRUE(m.values.empty());
+    EXPECT_EQ(m.restored, (std::vector<std::wstring>{L"Shell", L"Userinit"}));
+    EXPECT_EQ(keep, (std::vector<bool>{false, false}));
 }
 
 TEST(RemovalPhases, FileRows) {

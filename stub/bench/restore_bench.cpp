@@ -1,0 +1,158 @@
+// The restore of a 100 MB enciphered file, without the window, against the
+// core's DecodeFile of the same CipherImage, on the test drive. The restore
+// also reads and checks the whole locked file and writes beside the target,
+// so the figure is what the stub's own steps cost over deciphering alone.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lockcore/cipher.h"
+#include "lockcore/derive.h"
+#include "lockcore/locked_file.h"
+#include "stub/restore.h"
+#include "stub/tests/locked_file_fixture.h"
+
+namespace {
+
+constexpr size_t kContentBytes = 100u * 1000u * 1000u;
+constexpr int kRounds = 3;
+const wchar_t kRoot[] = L"D:\\restore-bench";
+const char kPassword[] = "correct horse battery staple";
+
+// Text-like bytes: words of a small vocabulary in a skewed pseudo-random
+// order, with line breaks, so that HE3 has something to compress.
+std::vector<uint8_t> MakeText(size_t size) {
+    static const char* const kWords[] = {"the",  "of",     "and",    "locked", "file",  "report", "a",
+                                         "to",   "window", "stub",   "in",     "hint",  "is",     "for",
+                                         "Save", "Run",    "folder", "with",   "2024,", "key."};
+    constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
+    uint32_t seed = 2463534242u;
+    std::vector<uint8_t> out;
+    out.reserve(size + 16);
+    size_t line = 0;
+    while (out.size() < size) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const size_t pick =
+            (seed % kWordCount) * ((seed >> 8) % kWordCount) / kWordCount;  // skewed to the start
+        for (const char* c = kWords[pick]; *c; ++c) out.push_back(static_cast<uint8_t>(*c));
+        line += 6;
+        if (line > 70) {
+            out.push_back('\r');
+            out.push_back('\n');
+            line = 0;
+        } else {
+            out.push_back(' ');
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+bool WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    return CloseHandle(file) && ok;
+}
+
+std::vector<uint8_t> ReadWhole(const std::wstring& path) {
+    std::vector<uint8_t> bytes;
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
+    bytes.resize(got);
+    CloseHandle(file);
+    return bytes;
+}
+
+double Seconds() {
+    static LARGE_INTEGER frequency{};
+    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// "Save" into a fixed folder, without messages.
+class QuietHost : public latchkin::RestoreHost {
+public:
+    explicit QuietHost(std::wstring folder) : folder_(std::move(folder)) {}
+    void ShowMessage(const std::wstring& text, const wchar_t*, UINT) override { last_ = text; }
+    std::wstring ChooseFolder() override { return folder_; }
+    std::wstring Templates() override { return folder_; }
+    const std::wstring& last() const { return last_; }
+
+private:
+    std::wstring folder_;
+    std::wstring last_;
+};
+
+}  // namespace
+
+int main() {
+    using namespace latchkin;
+    CreateDirectoryW(kRoot, nullptr);
+    const std::wstring lockedPath = std::wstring(kRoot) + L"\\report.txt.exe";
+    const std::wstring imagePath = std::wstring(kRoot) + L"\\report.cipher";
+    const std::wstring decodedPath = std::wstring(kRoot) + L"\\decoded.txt";
+    const std::wstring restoredFolder = std::wstring(kRoot) + L"\\restored";
+    CreateDirectoryW(restoredFolder.c_str(), nullptr);
+
+    testing::LockSpec spec;
+    spec.password = kPassword;
+    spec.fileName = "report.txt";
+    spec.content = MakeText(kContentBytes);
+    spec.enciphered = true;
+    const lockcore::LockedFileDescription description = testing::Describe(spec);
+    const std::optional<lockcore::LocatedContent> content = lockcore::LocateContent(description);
+    if (!content || !WriteWhole(lockedPath, testing::Compose(description)) ||
+        !WriteWhole(imagePath, *content->content)) {
+        std::fprintf(stderr, "cannot prepare the locked file\n");
+        return 1;
+    }
+    const std::string key = lockcore::ContentKey(spec.password, spec.hint, spec.fileName);
+    const std::wstring password(spec.password.begin(), spec.password.end());
+
+    double decodeBest = 1e9, restoreBest = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        lockcore::Work work;
+        double start = Seconds();
+        const lockcore::CipherResult decoded = lockcore::DecodeFile(imagePath, decodedPath, key, work);
+        decodeBest = std::min(decodeBest, Seconds() - start);
+        if (!decoded.ok()) {
+            std::fprintf(stderr, "DecodeFile failed: %s\n", decoded.errorText.c_str());
+            return 1;
+        }
+
+        QuietHost host(restoredFolder);
+        start = Seconds();
+        const RestoreResult restored = RestoreFile(lockedPath, password, RestoreAction::Save, host);
+        restoreBest = std::min(restoreBest, Seconds() - start);
+        if (restored.outcome != RestoreOutcome::Restored) {
+            std::fprintf(stderr, "the restore failed: %ls\n", host.last().c_str());
+            return 1;
+        }
+    }
+    if (ReadWhole(restoredFolder + L"\\report.txt") != spec.content ||
+        ReadWhole(decodedPath) != spec.content) {
+        std::fprintf(stderr, "a restored file differs from the original\n");
+        return 1;
+    }
+    std::printf("figure decodefile_seconds %.3f s\n", decodeBest);
+    std::printf("figure restore_seconds %.3f s\n", restoreBest);
+    std::printf("figure restore_over_decodefile %.3f ratio\n", restoreBest / decodeBest);
+    return 0;
+}

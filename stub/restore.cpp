@@ -1,0 +1,308 @@
+#include "stub/restore.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "common/fingerprint.h"
+#include "common/handles.h"
+#include "common/text.h"
+#include "lockcore/locked_file.h"
+#include "stub/file_name.h"
+#include "stub/texts.h"
+
+namespace latchkin {
+
+namespace {
+
+constexpr DWORD kRunAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
+constexpr size_t kWriteChunk = size_t{1} << 30;
+
+// The library's number formatting goes through printf, which the stub leaves out.
+std::wstring Decimal(DWORD value) {
+    wchar_t digits[16];
+    wchar_t* p = digits + 16;
+    do {
+        *--p = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::wstring(p, digits + 16);
+}
+
+std::wstring SystemErrorText(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text(buffer ? buffer : L"", length);
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    if (text.empty()) text = L"Error " + Decimal(code) + L".";
+    return text;
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') return folder + L'\\' + name;
+    return folder + name;
+}
+
+// A view of a mapped file, unmapped when it goes.
+class MappedView {
+public:
+    explicit MappedView(void* view) : view_(view) {}
+    ~MappedView() {
+        if (view_) UnmapViewOfFile(view_);
+    }
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    const uint8_t* data() const { return static_cast<const uint8_t*>(view_); }
+
+private:
+    void* view_;
+};
+
+// A temporary file beside the target, removed unless it was renamed into place.
+class PendingFile {
+public:
+    PendingFile() = default;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile() {
+        if (!path_.empty()) DeleteFileW(path_.c_str());
+    }
+
+    bool Create(const std::wstring& folder, std::wstring& error) {
+        wchar_t path[MAX_PATH] = {};
+        if (!GetTempFileNameW(folder.c_str(), L"lk", 0, path)) {
+            error = SystemErrorText(GetLastError());
+            return false;
+        }
+        path_ = path;
+        return true;
+    }
+
+    bool Write(const std::vector<uint8_t>& bytes, std::wstring& error) {
+        suite::UniqueHandle file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            error = SystemErrorText(GetLastError());
+            return false;
+        }
+        for (size_t done = 0; done < bytes.size();) {
+            const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, bytes.size() - done));
+            DWORD written = 0;
+            if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written != chunk) {
+                error = SystemErrorText(GetLastError());
+                return false;
+            }
+            done += written;
+        }
+        if (!CloseHandle(file.release())) {
+            error = SystemErrorText(GetLastError());
+            return false;
+        }
+        return true;
+    }
+
+    bool MoveTo(const std::wstring& target, bool replace, std::wstring& error) {
+        if (!MoveFileExW(path_.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+            error = SystemErrorText(GetLastError());
+            return false;
+        }
+        path_.clear();
+        return true;
+    }
+
+private:
+    std::wstring path_;
+};
+
+// Writes the file beside `target` and renames it into place, over a file of
+// that name only when `replace`.
+bool WriteInPlace(const std::wstring& target, const std::vector<uint8_t>& bytes, bool replace,
+                  std::wstring& error) {
+    PendingFile pending;
+    return pending.Create(FolderOf(target), error) && pending.Write(bytes, error) &&
+           pending.MoveTo(target, replace, error);
+}
+
+// An earlier "Run" leaves its copy in the Templates folder, hidden, read-only
+// and system; the next restore of a file of that name removes it first. A
+// file without those marks is the user's own, a template perhaps, and stays.
+void RemoveEarlierCopy(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & kMarks) != kMarks)
+        return;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+}
+
+RestoreResult Failure(RestoreHost& host, std::wstring reason) {
+    host.ShowMessage(texts::kRestoreFailed + reason + texts::kNothingChanged, texts::kErrorTitle,
+                     MB_ICONERROR);
+    RestoreResult result;
+    result.outcome = RestoreOutcome::Failed;
+    result.error = std::move(reason);
+    return result;
+}
+
+// Opens the folder browser on the folder given in `data`, so that the folder
+// of the locked file is one click away.
+int CALLBACK OpenOnStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+std::wstring OwnFilePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        if (path.size() >= 32768) return {};
+        path.resize(path.size() * 2);
+    }
+}
+
+OpenedLock OpenLockedFile(const std::wstring& path) {
+    // Mapped rather than read into memory: the description is then copied
+    // once, straight from the file. The platform refuses to shorten a file
+    // while a view of it exists, and the reader checks every length.
+    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
+        static_cast<uint64_t>(size.QuadPart) > lockcore::kMaxLockedFileBytes)
+        return {};
+    suite::UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) return {};
+    const MappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view.data()) return {};
+    return OpenLock(view.data(), static_cast<size_t>(size.QuadPart));
+}
+
+std::wstring TemplatesFolder() {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_TEMPLATES | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                path)))
+        return {};
+    return path;
+}
+
+std::wstring BrowseForFolder(HWND owner, const std::wstring& start) {
+    BROWSEINFOW info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = texts::kFolderPrompt;
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = OpenOnStart;
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return {};
+    wchar_t path[MAX_PATH] = {};
+    const bool named = SHGetPathFromIDListW(chosen, path);
+    CoTaskMemFree(chosen);
+    return named ? std::wstring(path) : std::wstring();
+}
+
+KeyFilePassword PasswordFromKeyFile(const std::wstring& path) {
+    KeyFilePassword key;
+    const suite::FileContent content = suite::ReadFileContent(path);
+    if (!content.complete) {
+        key.error = texts::kKeyFileUnreadable;
+        return key;
+    }
+    if (content.bytes.empty()) {
+        key.error = texts::kKeyFileEmpty;
+        return key;
+    }
+    const std::string digest = suite::DigestText(content.bytes);
+    if (digest.empty()) {
+        key.error = texts::kKeyFileUnreadable;
+        return key;
+    }
+    key.ok = true;
+    key.password = suite::WidenAscii(digest);
+    return key;
+}
+
+void RestoreHost::ShowMessage(const std::wstring& text, const wchar_t* title, UINT icon) {
+    MessageBoxW(Owner(), text.c_str(), title, MB_OK | icon);
+}
+
+bool RestoreHost::Open(const std::wstring& path, std::wstring& error) {
+    const auto code = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(Owner(), nullptr, path.c_str(), nullptr, L"C:\\", SW_SHOWNORMAL));
+    if (code > 32) return true;
+    error = SystemErrorText(GetLastError());
+    return false;
+}
+
+RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& password, RestoreAction action,
+                          RestoreHost& host) {
+    RestoreResult result;
+    OpenedLock lock = OpenLockedFile(lockedPath);
+    if (lock.status != LoadStatus::Loaded) return result;
+
+    const std::string passwordText = suite::ToAnsi(password);
+    if (!PasswordAccepted(lock.info, passwordText)) {
+        host.ShowMessage(texts::kPasswordFailed, texts::kPasswordFailedTitle, MB_ICONWARNING);
+        host.PasswordRefused();
+        result.outcome = RestoreOutcome::PasswordRefused;
+        return result;
+    }
+    host.ShowMessage(texts::kPasswordOk, texts::kProgramTitle, MB_ICONINFORMATION);
+    host.PasswordAccepted();
+
+    const std::wstring storedName = suite::FromAnsi(lock.info.fileName);
+    const RestoreName name = SafeRestoreName(storedName);
+    if (name.verdict != NameVerdict::Usable) return Failure(host, NameRefusalText(name.verdict, storedName));
+
+    const std::wstring templates = host.Templates();
+    if (!templates.empty()) RemoveEarlierCopy(Join(templates, name.name));
+    std::wstring folder;
+    if (action == RestoreAction::Run) {
+        if (templates.empty()) return Failure(host, L"the Templates folder cannot be found.");
+        folder = templates;
+    } else {
+        folder = host.ChooseFolder();
+        if (folder.empty()) {
+            result.outcome = RestoreOutcome::Cancelled;
+            return result;
+        }
+    }
+    const std::wstring target = Join(folder, name.name);
+
+    lockcore::Work work(&host.Work());
+    RecoveredContent content = RecoverContent(*lock.description, lock.info, passwordText, work);
+    lock.description.reset();
+    if (!content.ok) return Failure(host, suite::WidenAscii(content.error));
+    std::wstring error;
+    // "Save" replaces a file of that name in the chosen folder; "Run" puts
+    // nothing over a file of the user's in the Templates folder.
+    const bool replace = action == RestoreAction::Save;
+    if (!WriteInPlace(target, content.bytes, replace, error)) return Failure(host, error);
+
+    if (action == RestoreAction::Run) {
+        SetFileAttributesW(target.c_str(), kRunAttributes);
+        if (!host.Open(target, error))
+            host.ShowMessage(texts::kNotOpened + target + L"\r\n" + error, texts::kErrorTitle, MB_ICONERROR);
+    }
+    result.outcome = RestoreOutcome::Restored;
+    result.path = target;
+    return result;
+}
+
+}  // namespace latchkin

@@ -1,0 +1,71 @@
+#include "stub/unlock.h"
+
+#include "lockcore/cipher.h"
+#include "lockcore/derive.h"
+#include "lockcore/locked_file.h"
+
+namespace latchkin {
+
+namespace {
+
+// A description without a password entry: the default unscrambles to a text
+// that no digest equals, so every attempt fails.
+constexpr char kMissingCheckValue[] = "xxxxx";
+
+}  // namespace
+
+OpenedLock OpenLock(const uint8_t* data, size_t size) {
+    using namespace lockcore;
+    OpenedLock opened;
+    std::optional<LockedFileDescription> description = ReadDescription(data, size);
+    if (!description) return opened;
+    // A changed check value, hint, name or size text no longer matches the
+    // size entry (or no longer finds it).
+    if (!DescriptionCheckPasses(*description)) {
+        opened.status = LoadStatus::Tampered;
+        return opened;
+    }
+    const std::optional<LocatedContent> content = LocateContent(*description);
+    if (!content) return opened;
+
+    LockInfo& info = opened.info;
+    info.enciphered = content->enciphered;
+    info.contentEntryName = content->entryName;
+    info.checkValue = description->ReadText(EntryName(kPasswordEntry), kMissingCheckValue);
+    info.hint = ReadStoredText(*description, kHintEntry);
+    info.fileName = ReadStoredText(*description, kFileNameEntry);
+    info.icon = description->ReadPicture(EntryName(kFileIconEntry));
+    if (!info.icon.valid()) info.icon = Picture{};
+    opened.description = std::move(description);
+    opened.status = LoadStatus::Loaded;
+    return opened;
+}
+
+bool PasswordAccepted(const LockInfo& info, std::string_view passwordText) {
+    return lockcore::PasswordMatches(passwordText, info.checkValue);
+}
+
+RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
+                                std::string_view passwordText, lockcore::Work& work) {
+    RecoveredContent recovered;
+    std::optional<std::vector<uint8_t>> stored = description.TakeBytes(info.contentEntryName);
+    if (!stored) {
+        recovered.error = "The locked file holds no content.";
+        return recovered;
+    }
+    recovered.bytes = std::move(*stored);
+    if (!info.enciphered) {
+        recovered.ok = true;
+        return recovered;
+    }
+    const std::string key = lockcore::ContentKey(passwordText, info.hint, info.fileName);
+    const lockcore::CipherResult result = lockcore::DecodeBytes(recovered.bytes, key, work);
+    recovered.ok = result.ok();
+    if (!recovered.ok) {
+        recovered.bytes.clear();
+        recovered.error = result.errorText;
+    }
+    return recovered;
+}
+
+}  // namespace latchkin

@@ -1,0 +1,60 @@
+// What the stub reads from its locked file and the steps of a restore that
+// need no window and no platform: portable, so they are tested natively.
+// Texts from the description are single-byte texts (the ANSI code page).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lockcore/bag.h"
+#include "lockcore/work.h"
+
+namespace latchkin {
+
+enum class LoadStatus {
+    Loaded,
+    NotLocked,  // no well-formed record or a missing entry: the window shows no icon and no hint
+    Tampered,   // the description check failed: "Nice try! ;)" and the stub ends
+};
+
+// What the window keeps from load to unlock: small values only, the content
+// is read again when a restore starts.
+struct LockInfo {
+    bool enciphered = false;       // CMHFHK is not 0
+    std::string contentEntryName;  // the SizeEntry's value, which passed the check
+    std::string checkValue;        // sPassword as stored ("xxxxx" when missing)
+    std::string hint;              // H'
+    std::string fileName;          // F' as stored: never a path to trust
+    lockcore::Picture icon;        // empty when missing or malformed
+};
+
+struct OpenedLock {
+    LoadStatus status = LoadStatus::NotLocked;
+    LockInfo info;                                               // when Loaded
+    std::optional<lockcore::LockedFileDescription> description;  // when Loaded; holds the content
+};
+
+// Reads the locked file's bytes: the record at its end, the entries, and the
+// description check.
+OpenedLock OpenLock(const uint8_t* data, size_t size);
+
+// T' against the stored check value.
+bool PasswordAccepted(const LockInfo& info, std::string_view passwordText);
+
+struct RecoveredContent {
+    bool ok = false;
+    std::vector<uint8_t> bytes;  // the original file when ok
+    std::string error;           // why not, when not ok
+};
+
+// The original bytes: the stored content, deciphered with the content key
+// when the lock enciphered it. The content is moved out of `description`
+// and worked on in place. `work` reports progress and may stop it.
+RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
+                                std::string_view passwordText, lockcore::Work& work);
+
+}  // namespace latchkin
