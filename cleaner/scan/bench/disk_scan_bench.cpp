@@ -169,9 +169,9 @@ public:
     // The longest wait in milliseconds, the time since the last event
     // included.
     double Stop() {
+        Ran();  // before the poster is waited for
         going_ = false;
         poster_.join();
-        Ran();
         MSG msg;
         while (PeekMessageW(&msg, window_, WM_APP, WM_APP, PM_REMOVE)) {
         }
