@@ -134,7 +134,8 @@ KillRequest frmKill::ReadRequest() const {
         request.processes.push_back(
             {processes.Cell(row, 1), processes.Cell(row, 2), processes.IsChecked(row)});
     for (int row = 0; row < registryRows; ++row)
-        request.registry.push_back({registry.Cell(row, 1), registry.Cell(row, 2), registry.IsChecked(row)});
+        request.registry.push_back(
+            {registry.Cell(row, 1), registry.Cell(row, 2), registry.IsChecked(row), registry.Cell(row, 0)});
     for (int row = 0; row < fileRows; ++row)
         request.files.push_back({files.Cell(row, 0), files.IsChecked(row)});
     request.samples = SamplesOf(results_.lstFile());

@@ -1,16 +1,8 @@
 #include "cleaner/removal/location.h"
 
+#include "cleaner/scan/scan_rules.h"
+
 namespace purgex {
-
-namespace {
-
-std::wstring UpperAscii(std::wstring text) {
-    for (wchar_t& c : text)
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    return text;
-}
-
-}  // namespace
 
 std::wstring RootKeyOf(const std::wstring& location) {
     return location.substr(0, location.find(L'\\'));
@@ -29,9 +21,21 @@ std::wstring ValueNameOf(const std::wstring& location) {
     return location.substr(last + 1);
 }
 
+KeyAndValue SplitLocation(const std::wstring& location, const std::wstring& rowValueName) {
+    const size_t first = location.find(L'\\');
+    if (first != std::wstring::npos && rowValueName.find(L'\\') != std::wstring::npos &&
+        location.size() > first + 1 + rowValueName.size() + 1) {
+        const size_t cut = location.size() - rowValueName.size() - 1;
+        if (location[cut] == L'\\' && location.compare(cut + 1, std::wstring::npos, rowValueName) == 0)
+            return {location.substr(first + 1, cut - first - 1), rowValueName};
+    }
+    return {SubKeyOf(location), ValueNameOf(location)};
+}
+
 Hive RemovableHiveOf(const std::wstring& location) {
     if (location.find(L'\\') == std::wstring::npos) return Hive::None;
-    const std::wstring root = UpperAscii(RootKeyOf(location));
+    std::wstring root = RootKeyOf(location);
+    for (wchar_t& c : root) c = UpperAscii(c);
     if (root == L"HKEY_CURRENT_USER") return Hive::CurrentUser;
     if (root == L"HKEY_LOCAL_MACHINE") return Hive::LocalMachine;
     return Hive::None;

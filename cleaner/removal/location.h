@@ -15,6 +15,16 @@ std::wstring SubKeyOf(const std::wstring& location);
 // unnamed default value).
 std::wstring ValueNameOf(const std::wstring& location);
 
+// The key path and value name of a finding. A value name may hold
+// backslashes, so when the Location ends with a backslash and the row's own
+// value name, the split is made there; otherwise at the last backslash, as
+// SubKeyOf and ValueNameOf do.
+struct KeyAndValue {
+    std::wstring subKey;
+    std::wstring valueName;
+};
+KeyAndValue SplitLocation(const std::wstring& location, const std::wstring& rowValueName);
+
 // The platform's predefined keys the cleaner writes to.
 enum class Hive { None, ClassesRoot, CurrentUser, LocalMachine };
 

@@ -14,7 +14,7 @@ bool SystemRemoval::LetEventsRun() {
 }
 
 void SystemRemoval::SuspendProcess(uint32_t pid, const std::wstring& image) {
-    if (suite::ProcessRunsFrom(pid, image)) SuspendProcessThreads(pid);
+    SuspendProcessRunningFrom(pid, image);
 }
 
 void SystemRemoval::KillProcess(uint32_t pid, const std::wstring& image) {

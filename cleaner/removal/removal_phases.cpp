@@ -81,10 +81,11 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
         // virus's either.
         if (outcome == FileOutcome::Changed) continue;
         const Hive hive = RemovableHiveOf(row.location);
-        if (const RepairOperation* restore = RestoringOperationOf(row.location))
+        const KeyAndValue value = SplitLocation(row.location, row.valueName);
+        if (const RepairOperation* restore = RestoringOperationOf(hive, value))
             machine.RestoreValue(*restore);
         else if (hive != Hive::None)
-            machine.DeleteValue(hive, SubKeyOf(row.location), ValueNameOf(row.location));
+            machine.DeleteValue(hive, value.subKey, value.valueName);
         keep[i] = Survived(outcome, row.filePath, machine);
     }
     return true;

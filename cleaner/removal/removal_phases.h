@@ -25,6 +25,7 @@ struct RegistryRow {
     std::wstring filePath;
     std::wstring location;  // root, key path and value name, split by backslashes
     bool ticked = true;
+    std::wstring valueName;  // the row's own text (a name may hold backslashes)
 };
 struct FileRow {
     std::wstring path;

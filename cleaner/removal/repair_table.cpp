@@ -1,5 +1,7 @@
 #include "cleaner/removal/repair_table.h"
 
+#include "cleaner/scan/scan_rules.h"
+
 namespace purgex {
 
 const wchar_t kOpenCommand[] = L"\"%1\" %*";
@@ -91,24 +93,19 @@ namespace {
 bool SameIgnoringCase(const std::wstring& a, const wchar_t* b) {
     const std::wstring other = b;
     if (a.size() != other.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](wchar_t c) {
-            return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
-        };
-        if (lower(a[i]) != lower(other[i])) return false;
-    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(other[i])) return false;
     return true;
 }
 
 }  // namespace
 
-const RepairOperation* RestoringOperationOf(const std::wstring& location) {
-    const Hive hive = RemovableHiveOf(location);
+const RepairOperation* RestoringOperationOf(Hive hive, const KeyAndValue& value) {
     if (hive == Hive::None) return nullptr;
-    const std::wstring key = SubKeyOf(location), name = ValueNameOf(location);
     for (const RepairOperation& op : kRepairOperations) {
         if (op.action == RepairAction::Delete || op.hive != hive) continue;
-        if (SameIgnoringCase(key, op.key) && SameIgnoringCase(name, op.valueName)) return &op;
+        if (SameIgnoringCase(value.subKey, op.key) && SameIgnoringCase(value.valueName, op.valueName))
+            return &op;
     }
     return nullptr;
 }

@@ -46,6 +46,6 @@ std::wstring LogonProgramFile(const std::wstring& systemFolder);
 // has one (the logon shell and logon program): such a value is one the
 // system needs, so the removal sets it to its standard text instead of
 // deleting it. Root, key and name compare with letter case ignored.
-const RepairOperation* RestoringOperationOf(const std::wstring& location);
+const RepairOperation* RestoringOperationOf(Hive hive, const KeyAndValue& value);
 
 }  // namespace purgex

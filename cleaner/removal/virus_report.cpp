@@ -83,7 +83,7 @@ std::wstring BuildVirusReport(const ReportInput& input) {
         out += L"             [-] ";
         out += RootKeyOf(row.location);
         out += L'\\';
-        out += SubKeyOf(row.location);
+        out += SplitLocation(row.location, row.valueName).subKey;
         out += L" | Value: ";
         out += row.valueName;
         out += kEol;

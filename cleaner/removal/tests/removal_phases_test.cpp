@@ -129,34 +129,38 @@ TEST(RemovalPhases, RegistryRows) {
     };
     const std::vector<Case> cases = {
         {L"a copy: file and value go",
-         {L"copy.exe", L"HKEY_CURRENT_USER\\" + run + L"\\a", true},
+         {L"copy.exe", L"HKEY_CURRENT_USER\\" + run + L"\\a", true, L"a"},
          {{Hive::CurrentUser, run, L"a"}},
          false},
         {L"the 32-bit view, root in any case",
-         {L"copy32.exe", L"hkey_local_machine\\" + run32 + L"\\b", true},
+         {L"copy32.exe", L"hkey_local_machine\\" + run32 + L"\\b", true, L"b"},
          {{Hive::LocalMachine, run32, L"b"}},
          false},
         {L"file already gone: the value still goes",
-         {L"gone.exe", L"HKEY_CURRENT_USER\\" + run + L"\\c", true},
+         {L"gone.exe", L"HKEY_CURRENT_USER\\" + run + L"\\c", true, L"c"},
          {{Hive::CurrentUser, run, L"c"}},
          false},
         {L"the key's default value",
-         {L"copy2.exe", L"HKEY_CURRENT_USER\\" + run + L"\\", true},
+         {L"copy2.exe", L"HKEY_CURRENT_USER\\" + run + L"\\", true, L""},
          {{Hive::CurrentUser, run, L""}},
          false},
         {L"no longer a copy: file and value stay",
-         {L"changed.exe", L"HKEY_CURRENT_USER\\" + run + L"\\d", true},
+         {L"changed.exe", L"HKEY_CURRENT_USER\\" + run + L"\\d", true, L"d"},
          {},
          true},
         {L"undeletable: the value goes, the row stays",
-         {L"stuck.exe", L"HKEY_LOCAL_MACHINE\\" + run + L"\\e", true},
+         {L"stuck.exe", L"HKEY_LOCAL_MACHINE\\" + run + L"\\e", true, L"e"},
          {{Hive::LocalMachine, run, L"e"}},
          true},
         {L"another root: file only",
-         {L"copy3.exe", L"HKEY_USERS\\.DEFAULT\\" + run + L"\\f", true},
+         {L"copy3.exe", L"HKEY_USERS\\.DEFAULT\\" + run + L"\\f", true, L"f"},
          {},
          false},
-        {L"unticked: nothing", {L"copy4.exe", L"HKEY_CURRENT_USER\\" + run + L"\\g", false}, {}, true},
+        {L"unticked: nothing", {L"copy4.exe", L"HKEY_CURRENT_USER\\" + run + L"\\g", false, L"g"}, {}, true},
+        {L"a value name with a backslash",
+         {L"copy.exe", L"HKEY_CURRENT_USER\\" + run + L"\\h\\i", true, L"h\\i"},
+         {{Hive::CurrentUser, run, L"h\\i"}},
+         false},
     };
     for (const Case& c : cases) {
         FakeMachine m;
@@ -181,10 +185,10 @@ TEST(RemovalPhases, LogonValuesAreWrittenBackNotDeleted) {
         L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\";
     FakeMachine m;
     std::vector<bool> keep;
-    ASSERT_TRUE(
-        RemoveRegistryEntries({{L"Explorer.exe", winlogon + L"Shell", true},
-                               {L"C:\\WINDOWS\\system32\\userinit.exe,", winlogon + L"Userinit", true}},
-                              m, keep));
+    ASSERT_TRUE(RemoveRegistryEntries(
+        {{L"Explorer.exe", winlogon + L"Shell", true, L"Shell"},
+         {L"C:\\WINDOWS\\system32\\userinit.exe,", winlogon + L"Userinit", true, L"Userinit"}},
+        m, keep));
     EXPECT_TRUE(m.values.empty());
     EXPECT_EQ(m.restored, (std::vector<std::wstring>{L"Shell", L"Userinit"}));
     EXPECT_EQ(keep, (std::vector<bool>{false, false}));
@@ -216,8 +220,9 @@ TEST(RemovalPhases, ClosingTheProgramStopsTheRemovalAtOnce) {
         FakeMachine m;
         m.turnsBeforeClosing = c.turns;
         m.files = {{L"p.exe", FileKind::Copy}, {L"r.exe", FileKind::Copy}, {L"f.exe", FileKind::Copy}};
-        const RemovalResult result = RunRemovalPhases(
-            {{L"p.exe", L"8", true}}, {{L"r.exe", L"HKEY_CURRENT_USER\\K\\v", true}}, {{L"f.exe", true}}, m);
+        const RemovalResult result =
+            RunRemovalPhases({{L"p.exe", L"8", true}}, {{L"r.exe", L"HKEY_CURRENT_USER\\K\\v", true, L"v"}},
+                             {{L"f.exe", true}}, m);
         EXPECT_TRUE(result.abandoned) << c.turns;
         const size_t acts = m.suspended.size() + m.killed.size() + m.deleteTries.size() + m.values.size();
         EXPECT_EQ(acts, c.acts) << c.turns;

@@ -37,6 +37,27 @@ TEST(Location, SplitsAtTheFirstAndLastBackslash) {
     }
 }
 
+// A value name may hold backslashes: the row's own name says where the key
+// ends; a Location that does not end with it splits at its last backslash.
+TEST(Location, SplitWithTheRowsValueName) {
+    struct Case {
+        std::wstring location, rowName, subKey, value;
+    };
+    const std::vector<Case> cases = {
+        {L"HKEY_CURRENT_USER\\Software\\Run\\a\\b", L"a\\b", L"Software\\Run", L"a\\b"},
+        {L"HKEY_CURRENT_USER\\Software\\Run\\\\lead", L"\\lead", L"Software\\Run", L"\\lead"},
+        {L"HKEY_CURRENT_USER\\Software\\Run\\abc", L"abc", L"Software\\Run", L"abc"},
+        {L"HKEY_CURRENT_USER\\Software\\Run\\", L"", L"Software\\Run", L""},
+        {L"HKEY_CURRENT_USER\\Software\\Run\\x\\y", L"other\\y", L"Software\\Run\\x", L"y"},
+        {L"HKEY_CURRENT_USER\\a\\b", L"a\\b", L"a", L"b"},  // no key would be left: the plain split
+    };
+    for (const Case& c : cases) {
+        const KeyAndValue split = SplitLocation(c.location, c.rowName);
+        EXPECT_EQ(split.subKey, c.subKey) << c.location;
+        EXPECT_EQ(split.valueName, c.value) << c.location;
+    }
+}
+
 TEST(Location, OnlyTheUserAndMachineHivesAreRemovable) {
     struct Case {
         const wchar_t* location;

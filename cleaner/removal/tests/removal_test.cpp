@@ -249,10 +249,10 @@ TEST_F(Removal, RunKillKeepsTheRowsThatAreSparedOrSurvive) {
         {OwnExe(), std::to_wstring(GetCurrentProcessId()), true},
     };
     request.registry = {
-        {startup, L"HKEY_CURRENT_USER\\Software\\PurgexRemovalTest\\Run\\start", true},
+        {startup, L"HKEY_CURRENT_USER\\Software\\PurgexRemovalTest\\Run\\start", true, L"start"},
         // A root other than the user's and the machine's: the file goes,
         // the value stays.
-        {usersCopy, L"HKEY_USERS\\.DEFAULT\\Software\\PurgexRemovalTest\\Users\\u", true},
+        {usersCopy, L"HKEY_USERS\\.DEFAULT\\Software\\PurgexRemovalTest\\Users\\u", true, L"u"},
     };
     request.files = {{spared, false}, {replaced, true}, {held, true}, {reusedCopy, true}};
 
