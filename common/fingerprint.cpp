@@ -45,6 +45,18 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
     return ReadFileContent(path).bytes;
 }
 
+bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > kMaxWholeRead) return false;
+    UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    DWORD written = 0;
+    const bool ok = bytes.empty() || (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                                &written, nullptr) &&
+                                      written == bytes.size());
+    return CloseHandle(file.release()) && ok;  // a late write error shows at closing
+}
+
 std::string DigestText(const std::vector<uint8_t>& bytes) {
     CryptContext provider;
     if (!CryptAcquireContextW(provider.put(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,

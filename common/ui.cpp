@@ -25,6 +25,28 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+std::wstring OwnProgramPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        if (path.size() >= 32768) return {};  // longer than any path can be
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring OwnProgramFolder() {
+    std::wstring folder = OwnProgramPath();
+    const size_t slash = folder.find_last_of(L"\\/");
+    folder.resize(slash == std::wstring::npos ? 0 : slash);
+    if (!folder.empty() && folder.back() == L':') folder.push_back(L'\\');
+    return folder;
+}
+
 void CenterOnScreen(HWND window) {
     RECT area{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);

@@ -19,6 +19,14 @@ int WindowDpi(HWND window);
 
 std::wstring WindowText(HWND window);
 
+// This program's executable, through its module path at any length; empty
+// when it cannot be read.
+std::wstring OwnProgramPath();
+
+// The folder of this program's executable: no trailing backslash, except at
+// a drive's root ("C:\", since "C:" alone means C:'s current folder).
+std::wstring OwnProgramFolder();
+
 // Centres a window on the screen's work area.
 void CenterOnScreen(HWND window);
 

@@ -49,7 +49,7 @@ LRESULT CALLBACK PathBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 uniui::OpenDialogDefaults DialogDefaults() {
-    return {uniui::ProgramFolder(), suite::WidenAscii(kProgramTitle)};
+    return {suite::OwnProgramFolder(), suite::WidenAscii(kProgramTitle)};
 }
 
 }  // namespace

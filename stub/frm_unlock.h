@@ -9,6 +9,7 @@
 
 #include "common/control_table.h"
 #include "common/handles.h"
+#include "common/ui.h"
 #include "common/window.h"
 #include "common/window_work_host.h"
 #include "stub/restore.h"
@@ -39,8 +40,9 @@ enum class Ctl {
 class frmUnlock : public suite::Window, public RestoreHost {
 public:
     // `lockedPath`: the file whose description is loaded and restored: the
-    // program's own file unless a test gives another.
-    explicit frmUnlock(std::wstring lockedPath = OwnFilePath());
+    // program's own file (through its module path, so a renamed locked file
+    // still finds its description) unless a test gives another.
+    explicit frmUnlock(std::wstring lockedPath = suite::OwnProgramPath());
 
     // Creates the window and loads the description. A changed description
     // shows "Nice try! ;)" and gives false: the stub ends without a window.

@@ -13,10 +13,6 @@
 
 namespace latchkin {
 
-// The running program's own file, through its module path: a renamed locked
-// file still finds its description.
-std::wstring OwnFilePath();
-
 // Reads a locked file through the Unicode calls; NotLocked when it cannot be
 // read whole.
 OpenedLock OpenLockedFile(const std::wstring& path);

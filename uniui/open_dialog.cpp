@@ -47,18 +47,6 @@ std::wstring ShowOpenDialog(const OpenDialogRequest& asked, const OpenDialogDefa
     return std::wstring(file.data());  // up to the first NUL
 }
 
-std::wstring ProgramFolder() {
-    std::vector<wchar_t> path(kPathCapacity, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), kPathCapacity);
-    if (length == 0 || length >= kPathCapacity) return {};
-    std::wstring folder(path.data(), length);
-    const size_t slash = folder.find_last_of(L"\\/");
-    folder.resize(slash == std::wstring::npos ? 0 : slash);
-    if (!folder.empty() && folder.back() == L':')
-        folder.push_back(L'\\');  // "C:" alone means C:'s current folder
-    return folder;
-}
-
 OpenDialogAnswer SetOpenDialogAnswer(OpenDialogAnswer answer) {
     const OpenDialogAnswer before = g_answer;
     g_answer = answer;

@@ -26,9 +26,6 @@ OpenDialogRequest WithDefaults(OpenDialogRequest request, const OpenDialogDefaul
 // The chosen file's full path, or the empty text when the user cancels.
 std::wstring ShowOpenDialog(const OpenDialogRequest& request, const OpenDialogDefaults& defaults);
 
-// The folder of the running program's file, without a trailing backslash.
-std::wstring ProgramFolder();
-
 // Test seam: while set, `answer` stands in for the dialog and receives the
 // request with its defaults applied. Gives the one set before.
 using OpenDialogAnswer = std::wstring (*)(const OpenDialogRequest& request);

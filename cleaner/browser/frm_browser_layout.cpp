@@ -105,7 +105,7 @@ void Form1::SetUpControls() {
     SetWindowPos(control(Ctl::HScroll1), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     tips_ = suite::ToolTips::Create(handle());
-    parentPicture_ = ParentRowPicture(ProgramFolder());
+    parentPicture_ = ParentRowPicture(suite::OwnProgramFolder());
     SHFILEINFOW info{};
     if (SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
                        SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))

@@ -10,6 +10,7 @@
 
 #include "cleaner/browser/frm_browser.h"
 #include "cleaner/browser/pictures.h"
+#include "common/ui.h"
 
 namespace purgex {
 
@@ -193,7 +194,7 @@ void Form1::ScrollTabs(WPARAM request) {
 }
 
 void Form1::ToggleScrollMode() {
-    if (!scrollPointer_) scrollPointer_ = ScrollModePointer(ProgramFolder());
+    if (!scrollPointer_) scrollPointer_ = ScrollModePointer(suite::OwnProgramFolder());
     scrollMode_ = !scrollMode_;
     SetCursor(scrollMode_ && scrollPointer_ ? scrollPointer_.get() : LoadCursorW(nullptr, IDC_ARROW));
 }

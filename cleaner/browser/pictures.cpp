@@ -122,21 +122,6 @@ suite::OwnedIcon AsPointer(HICON icon, int size) {
 
 }  // namespace
 
-std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
 suite::OwnedIcon ParentRowPicture(const std::wstring& programFolder) {
     if (auto icon = LoadIconFile(programFolder + L"\\" + kParentRowPictureFile, 16)) return icon;
     return DrawUpArrow();

@@ -13,9 +13,6 @@ namespace purgex {
 constexpr wchar_t kParentRowPictureFile[] = L"arriba.ico";
 constexpr wchar_t kScrollPointerFile[] = L"Clipboard01.ico";
 
-// The folder of the running program, without a trailing backslash.
-std::wstring ProgramFolder();
-
 // A 16 x 16 icon: an arrow pointing up.
 suite::OwnedIcon ParentRowPicture(const std::wstring& programFolder);
 

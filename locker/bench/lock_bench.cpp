@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fingerprint.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
 #include "locker/lock_operation.h"
@@ -119,17 +120,6 @@ Figures RunChild(const wchar_t* mode, const std::wstring& file) {
     return figures;
 }
 
-bool WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(file);
-    return ok;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -142,7 +132,7 @@ int wmain(int argc, wchar_t** argv) {
     Figures encode, lock;
     bool good = true;
     for (int run = 0; run < kRuns && good; ++run) {
-        if (!WriteWhole(file, content)) {
+        if (!suite::WriteWholeFile(file, content)) {
             std::fprintf(stderr, "cannot write the test file\n");
             return 1;
         }

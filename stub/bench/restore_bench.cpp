@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fingerprint.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
 #include "lockcore/locked_file.h"
@@ -53,31 +54,6 @@ std::vector<uint8_t> MakeText(size_t size) {
     return out;
 }
 
-bool WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    return CloseHandle(file) && ok;
-}
-
-std::vector<uint8_t> ReadWhole(const std::wstring& path) {
-    std::vector<uint8_t> bytes;
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    LARGE_INTEGER size{};
-    GetFileSizeEx(file, &size);
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
-    bytes.resize(got);
-    CloseHandle(file);
-    return bytes;
-}
-
 double Seconds() {
     static LARGE_INTEGER frequency{};
     if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
@@ -118,8 +94,8 @@ int main() {
     spec.enciphered = true;
     const lockcore::LockedFileDescription description = testing::Describe(spec);
     const std::optional<lockcore::LocatedContent> content = lockcore::LocateContent(description);
-    if (!content || !WriteWhole(lockedPath, testing::Compose(description)) ||
-        !WriteWhole(imagePath, *content->content)) {
+    if (!content || !suite::WriteWholeFile(lockedPath, testing::Compose(description)) ||
+        !suite::WriteWholeFile(imagePath, *content->content)) {
         std::fprintf(stderr, "cannot prepare the locked file\n");
         return 1;
     }
@@ -146,8 +122,8 @@ int main() {
             return 1;
         }
     }
-    if (ReadWhole(restoredFolder + L"\\report.txt") != spec.content ||
-        ReadWhole(decodedPath) != spec.content) {
+    if (suite::ReadWholeFile(restoredFolder + L"\\report.txt") != spec.content ||
+        suite::ReadWholeFile(decodedPath) != spec.content) {
         std::fprintf(stderr, "a restored file differs from the original\n");
         return 1;
     }

@@ -7,6 +7,7 @@
 
 #include "common/fingerprint.h"
 #include "common/text.h"
+#include "common/ui.h"
 #include "stub/tests/locked_file_fixture.h"
 #include "stub/texts.h"
 #include "ui_test_support.h"
@@ -327,7 +328,7 @@ TEST(LockedFileOnDisk, IsReadWhateverItsNameAndTheOwnPathIsTheModule) {
         EXPECT_EQ(lock.status, LoadStatus::Loaded) << name;
         EXPECT_EQ(lock.info.hint, spec.hint);
     }
-    const std::wstring own = OwnFilePath();
+    const std::wstring own = suite::OwnProgramPath();
     EXPECT_EQ(own.substr(own.find_last_of(L'\\') + 1), L"latchkin_tests.exe");
     EXPECT_EQ(OpenLockedFile(own).status, LoadStatus::NotLocked);
 }

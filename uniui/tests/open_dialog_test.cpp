@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ui.h"
 #include "ui_test_support.h"
 #include "uniui/open_dialog.h"
 
@@ -38,7 +39,7 @@ TEST(OpenDialog, EmptyArgumentsTakeTheDefaults) {
 }
 
 TEST(OpenDialog, ProgramFolderIsWhereTheProgramLies) {
-    EXPECT_EQ(uniui::ProgramFolder(), testsupport::OwnFolder());
+    EXPECT_EQ(suite::OwnProgramFolder(), testsupport::OwnFolder());
 }
 
 uniui::OpenDialogRequest g_seen;

@@ -16,6 +16,7 @@
 #include "cleaner/browser/folder_read.h"
 #include "cleaner/browser/list_icons.h"
 #include "cleaner/browser/pictures.h"
+#include "common/ui.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ int main() {
     HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT | LVS_OWNERDATA, 0, 0, 600, 400,
                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     purgex::ImageListHandle images = purgex::MakeSmallImageList();
-    const suite::OwnedIcon picture = purgex::ParentRowPicture(purgex::ProgramFolder());
+    const suite::OwnedIcon picture = purgex::ParentRowPicture(suite::OwnProgramFolder());
     ListView_SetImageList(list, images.get(), LVSIL_SMALL);
 
     // Once each before measuring: the shell and the caches are warm in a

@@ -16,6 +16,7 @@
 
 #include "cleaner/browser/folder_read.h"
 #include "cleaner/browser/pictures.h"
+#include "common/ui.h"
 #include "ui_test_support.h"
 
 namespace purgex {
@@ -231,7 +232,7 @@ TEST(Pictures, ReadFromTheProgramFolderOrDrawnWhenMissing) {
     // A damaged file counts as missing.
     folder.Write(kParentRowPictureFile, std::string("not an icon"));
     EXPECT_TRUE(ParentRowPicture(folder.path()));
-    EXPECT_FALSE(ProgramFolder().empty());
+    EXPECT_FALSE(suite::OwnProgramFolder().empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "cleaner/removal/virus_report.h"
 #include "common/controls.h"
 #include "common/file_find.h"
+#include "common/fingerprint.h"
 #include "common/message_loop.h"
 #include "common/window_work_host.h"
 
@@ -34,17 +35,6 @@ std::vector<uint8_t> SampleBytes() {
     return bytes;
 }
 
-bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(file);
-    return ok;
-}
-
 // 10,000 copies of the sample below `set`, a few of them hidden, system and
 // read-only as such copies often are; their paths.
 std::vector<std::wstring> PlantCopies(const std::wstring& set, const std::vector<uint8_t>& bytes) {
@@ -57,7 +47,7 @@ std::vector<std::wstring> PlantCopies(const std::wstring& set, const std::vector
         CreateDirectoryW(folder.c_str(), nullptr);
         for (int n = 0; n < kFilesPerFolder; ++n) {
             const std::wstring path = folder + L"\\copy" + std::to_wstring(n) + L".exe";
-            if (!WriteFileBytes(path, bytes)) return {};
+            if (!suite::WriteWholeFile(path, bytes)) return {};
             if (n % 10 == 0)
                 SetFileAttributesW(path.c_str(),
                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
@@ -149,7 +139,7 @@ int main() {
     suite::InitCommonControls();
     const std::vector<uint8_t> bytes = SampleBytes();
     CreateDirectoryW(L"C:\\bench-samples", nullptr);
-    if (!WriteFileBytes(kSample, bytes)) return 1;
+    if (!suite::WriteWholeFile(kSample, bytes)) return 1;
     const purgex::SampleMatcher matcher({purgex::TakeSample(kSample)});
 
     // The two take turns folder by folder, each going first every other

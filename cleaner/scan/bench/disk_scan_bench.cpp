@@ -20,6 +20,7 @@
 #include "cleaner/frm_main.h"
 #include "common/control_table.h"
 #include "common/controls.h"
+#include "common/fingerprint.h"
 #include "common/message_loop.h"
 
 namespace {
@@ -47,17 +48,6 @@ std::vector<uint8_t> Bytes(size_t size, uint32_t tag) {
     return bytes;
 }
 
-bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(file);
-    return ok;
-}
-
 // Mostly other extensions; one file in ten an .exe and one in twenty an .scr
 // of other sizes, a few of a sample's size but other content, and a handful
 // of real copies, whose paths it gives.
@@ -80,7 +70,7 @@ std::vector<std::wstring> BuildTree(const std::vector<uint8_t>& exeSample,
                 bytes = r < 10 ? exeSample : scrSample;  // the size of a sample, other content
                 bytes[bytes.size() / 2] ^= 0x5A;
             }
-            WriteFileBytes(path, bytes);
+            suite::WriteWholeFile(path, bytes);
         }
     };
     for (int t = 0; t < kTopFolders; ++t) {
@@ -234,8 +224,8 @@ int main() {
     const std::vector<uint8_t> exeSample = Bytes(2345, 7);
     const std::vector<uint8_t> scrSample = Bytes(3456, 9);
     CreateDirectoryW(L"C:\\bench-samples", nullptr);
-    WriteFileBytes(kSampleExe, exeSample);
-    WriteFileBytes(kSampleScr, scrSample);
+    suite::WriteWholeFile(kSampleExe, exeSample);
+    suite::WriteWholeFile(kSampleScr, scrSample);
 
     std::printf("building the tree...\n");
     std::fflush(stdout);
