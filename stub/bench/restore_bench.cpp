@@ -87,20 +87,20 @@ int main() {
     const std::wstring restoredFolder = std::wstring(kRoot) + L"\\restored";
     CreateDirectoryW(restoredFolder.c_str(), nullptr);
 
-    testing::LockSpec spec;
-    spec.password = kPassword;
-    spec.fileName = "report.txt";
-    spec.content = MakeText(kContentBytes);
-    spec.enciphered = true;
-    const lockcore::LockedFileDescription description = testing::Describe(spec);
+    testing::LockRecipe recipe;
+    recipe.password = kPassword;
+    recipe.fileName = "report.txt";
+    recipe.content = MakeText(kContentBytes);
+    recipe.enciphered = true;
+    const lockcore::LockedFileDescription description = testing::Describe(recipe);
     const std::optional<lockcore::LocatedContent> content = lockcore::LocateContent(description);
     if (!content || !suite::WriteWholeFile(lockedPath, testing::Compose(description)) ||
         !suite::WriteWholeFile(imagePath, *content->content)) {
         std::fprintf(stderr, "cannot prepare the locked file\n");
         return 1;
     }
-    const std::string key = lockcore::ContentKey(spec.password, spec.hint, spec.fileName);
-    const std::wstring password(spec.password.begin(), spec.password.end());
+    const std::string key = lockcore::ContentKey(recipe.password, recipe.hint, recipe.fileName);
+    const std::wstring password(recipe.password.begin(), recipe.password.end());
 
     double decodeBest = 1e9, restoreBest = 1e9;
     for (int round = 0; round < kRounds; ++round) {
@@ -122,8 +122,8 @@ int main() {
             return 1;
         }
     }
-    if (suite::ReadWholeFile(restoredFolder + L"\\report.txt") != spec.content ||
-        suite::ReadWholeFile(decodedPath) != spec.content) {
+    if (suite::ReadWholeFile(restoredFolder + L"\\report.txt") != recipe.content ||
+        suite::ReadWholeFile(decodedPath) != recipe.content) {
         std::fprintf(stderr, "a restored file differs from the original\n");
         return 1;
     }

@@ -16,7 +16,7 @@ namespace latchkin {
 namespace {
 
 using testing::Bytes;
-using testing::LockSpec;
+using testing::LockRecipe;
 using testsupport::MessageBoxCatcher;
 using testsupport::ScratchFolder;
 using testsupport::WindowDriver;
@@ -81,13 +81,13 @@ protected:
 };
 
 TEST_F(UnlockWindow, ShowsTheLockMessageTheHintAndTheIcon) {
-    LockSpec spec;
-    spec.hint = "Gi\xE1 tr\xEF cat";  // single-byte text, shown through the code page
-    auto window = Open(testing::Lock(spec));
+    LockRecipe recipe;
+    recipe.hint = "Gi\xE1 tr\xEF cat";  // single-byte text, shown through the code page
+    auto window = Open(testing::Lock(recipe));
     ASSERT_EQ(window->status(), LoadStatus::Loaded);
     EXPECT_EQ(uniui::Label(WindowDriver(window->handle()).Control(Ctl::Label1)).Caption(),
               texts::kLockMessage);
-    EXPECT_EQ(Text(*window, Ctl::lblHints), L"G\u1EE3i \u00DD: " + suite::FromAnsi(spec.hint));
+    EXPECT_EQ(Text(*window, Ctl::lblHints), L"G\u1EE3i \u00DD: " + suite::FromAnsi(recipe.hint));
     EXPECT_FALSE(WindowDriver(window->handle()).Shown(Ctl::Bar1));
     EXPECT_EQ(Text(*window, Ctl::txtPassword), L"");  // the prompt is a cue, not a password
 
@@ -111,14 +111,14 @@ TEST_F(UnlockWindow, ShowsTheLockMessageTheHintAndTheIcon) {
 }
 
 TEST_F(UnlockWindow, ANoHintLockShowsNoHint) {
-    LockSpec spec;
-    spec.hint.clear();
-    auto window = Open(testing::Lock(spec));
+    LockRecipe recipe;
+    recipe.hint.clear();
+    auto window = Open(testing::Lock(recipe));
     EXPECT_EQ(Text(*window, Ctl::lblHints), L"G\u1EE3i \u00DD: No hint!");
 }
 
 TEST_F(UnlockWindow, ARenamedLockedFileStillOpens) {
-    auto window = Open(testing::Lock(LockSpec{}), L"report.doc.locked");
+    auto window = Open(testing::Lock(LockRecipe{}), L"report.doc.locked");
     EXPECT_EQ(window->status(), LoadStatus::Loaded);
 }
 
@@ -135,7 +135,7 @@ TEST_F(UnlockWindow, SomethingThatIsNoLockedFileShowsOnlyTheMessageAndRestoresNo
 }
 
 TEST_F(UnlockWindow, AChangedDescriptionIsRefusedBeforeAnyPassword) {
-    const lockcore::LockedFileDescription description = testing::Describe(LockSpec{});
+    const lockcore::LockedFileDescription description = testing::Describe(LockRecipe{});
     const struct {
         const char* entry;
         std::string value;
@@ -160,14 +160,14 @@ TEST_F(UnlockWindow, AChangedDescriptionIsRefusedBeforeAnyPassword) {
 
 TEST_F(UnlockWindow, RunRestoresIntoTemplatesOpensItAndEnds) {
     for (const bool enciphered : {false, true}) {
-        LockSpec spec;
-        spec.enciphered = enciphered;
-        auto window = Open(testing::Lock(spec));
+        LockRecipe recipe;
+        recipe.enciphered = enciphered;
+        auto window = Open(testing::Lock(recipe));
         WindowDriver ui(window->handle());
         ui.SetText(Ctl::txtPassword, L"open sesame");
         ui.Click(Ctl::cmdUnlock);
         const std::wstring target = templates + L"\\report.doc";
-        EXPECT_EQ(testsupport::ReadAll(target), spec.content);
+        EXPECT_EQ(testsupport::ReadAll(target), recipe.content);
         EXPECT_EQ(GetFileAttributesW(target.c_str()) & kRunAttributes, kRunAttributes);
         EXPECT_EQ(window->opened, std::vector<std::wstring>{target});
         EXPECT_TRUE(window->closed);
@@ -177,7 +177,7 @@ TEST_F(UnlockWindow, RunRestoresIntoTemplatesOpensItAndEnds) {
 }
 
 TEST_F(UnlockWindow, EnterInThePasswordBoxIsRun) {
-    auto window = Open(testing::Lock(LockSpec{}));
+    auto window = Open(testing::Lock(LockRecipe{}));
     WindowDriver ui(window->handle());
     HWND box = ui.Control(Ctl::txtPassword);
     ui.SetText(Ctl::txtPassword, L"open sesame");
@@ -194,26 +194,26 @@ TEST_F(UnlockWindow, EnterInThePasswordBoxIsRun) {
 }
 
 TEST_F(UnlockWindow, SaveWritesIntoTheChosenFolderOrEndsWhenCancelled) {
-    LockSpec spec;
-    spec.enciphered = true;
-    auto window = Open(testing::Lock(spec));
+    LockRecipe recipe;
+    recipe.enciphered = true;
+    auto window = Open(testing::Lock(recipe));
     WindowDriver(window->handle()).SetText(Ctl::txtPassword, L"open sesame");
     WindowDriver(window->handle()).Click(Ctl::cmdSaveFile);
-    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), spec.content);
+    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), recipe.content);
     EXPECT_TRUE(window->opened.empty());
     EXPECT_TRUE(window->closed);
 
-    auto cancelled = Open(testing::Lock(spec), L"other.exe");
+    auto cancelled = Open(testing::Lock(recipe), L"other.exe");
     cancelled->folder.clear();
     WindowDriver(cancelled->handle()).SetText(Ctl::txtPassword, L"open sesame");
     WindowDriver(cancelled->handle()).Click(Ctl::cmdSaveFile);
     EXPECT_EQ(cancelled->foldersAsked, 1);
     EXPECT_TRUE(cancelled->closed);
-    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), spec.content);  // only the first save
+    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), recipe.content);  // only the first save
 }
 
 TEST_F(UnlockWindow, AWrongPasswordEmptiesTheBoxAndTheWindowStays) {
-    auto window = Open(testing::Lock(LockSpec{}));
+    auto window = Open(testing::Lock(LockRecipe{}));
     WindowDriver ui(window->handle());
     ui.SetText(Ctl::txtPassword, L"Open Sesame");
     ui.Click(Ctl::cmdSaveFile);
@@ -234,9 +234,9 @@ TEST_F(UnlockWindow, AWrongPasswordEmptiesTheBoxAndTheWindowStays) {
 TEST_F(UnlockWindow, TheKeyChooserFillsTheBoxWithTheKeysFingerprint) {
     const std::string keyText = "the key: any file at all";
     const std::wstring key = scratch.Write(L"key.png", keyText);
-    LockSpec spec;
-    spec.password = suite::ToAnsi(PasswordFromKeyFile(key).password);
-    auto window = Open(testing::Lock(spec));
+    LockRecipe recipe;
+    recipe.password = suite::ToAnsi(PasswordFromKeyFile(key).password);
+    auto window = Open(testing::Lock(recipe));
     WindowDriver ui(window->handle());
 
     ui.SetText(Ctl::txtPassword, L"typed");
@@ -253,11 +253,11 @@ TEST_F(UnlockWindow, TheKeyChooserFillsTheBoxWithTheKeysFingerprint) {
     EXPECT_EQ(ui.Text(Ctl::txtPassword).size(), 32u);
     ui.Click(Ctl::cmdSaveFile);
     EXPECT_TRUE(window->closed);
-    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), spec.content);
+    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), recipe.content);
 }
 
 TEST_F(UnlockWindow, OneRestoreAtATime) {
-    auto window = Open(testing::Lock(LockSpec{}));
+    auto window = Open(testing::Lock(LockRecipe{}));
     WindowDriver ui(window->handle());
     bool inputsDisabled = false, barShown = false;
     window->whileChoosingFolder = [&] {
@@ -280,7 +280,7 @@ TEST_F(UnlockWindow, OneRestoreAtATime) {
 TEST_F(UnlockWindow, AFailureKeepsTheWindowWithItsInputs) {
     // A folder of the file's name where the file should go: the rename fails.
     CreateDirectoryW((chosen + L"\\report.doc").c_str(), nullptr);
-    auto window = Open(testing::Lock(LockSpec{}));
+    auto window = Open(testing::Lock(LockRecipe{}));
     WindowDriver ui(window->handle());
     ui.SetText(Ctl::txtPassword, L"open sesame");
     ui.Click(Ctl::cmdSaveFile);
@@ -293,11 +293,11 @@ TEST_F(UnlockWindow, AFailureKeepsTheWindowWithItsInputs) {
 }
 
 TEST_F(UnlockWindow, ClosingDuringARestoreStopsItAndWritesNothing) {
-    LockSpec spec;
-    spec.enciphered = true;
-    spec.content = Bytes(3000000, 'z');
-    for (size_t i = 0; i < spec.content.size(); i += 7) spec.content[i] = static_cast<uint8_t>(i >> 5);
-    auto window = Open(testing::Lock(spec));
+    LockRecipe recipe;
+    recipe.enciphered = true;
+    recipe.content = Bytes(3000000, 'z');
+    for (size_t i = 0; i < recipe.content.size(); i += 7) recipe.content[i] = static_cast<uint8_t>(i >> 5);
+    auto window = Open(testing::Lock(recipe));
     window->whileChoosingFolder = [&] { PostMessageW(window->handle(), WM_CLOSE, 0, 0); };
     WindowDriver(window->handle()).SetText(Ctl::txtPassword, L"open sesame");
     WindowDriver(window->handle()).Click(Ctl::cmdSaveFile);

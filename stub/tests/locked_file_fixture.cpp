@@ -10,7 +10,7 @@ namespace latchkin::testing {
 
 using namespace lockcore;
 
-Picture LockSpec::SmallIcon() {
+Picture LockRecipe::SmallIcon() {
     Picture icon;
     icon.format = Picture::Format::Bgra32;
     icon.width = icon.height = 2;
@@ -25,19 +25,20 @@ Bytes FakeStub() {
     return stub;
 }
 
-LockedFileDescription Describe(const LockSpec& spec) {
+LockedFileDescription Describe(const LockRecipe& recipe) {
     LockInputs in;
-    in.passwordDigest = PasswordDigest(spec.password);
-    in.hint = spec.hint;
-    in.fileName = spec.fileName;
-    in.content = spec.content;
-    in.enciphered = spec.enciphered;
-    in.icon = spec.icon;
-    if (spec.enciphered) {
-        const std::string storedHint = spec.hint.empty() ? kNoHint : spec.hint;
+    in.passwordDigest = PasswordDigest(recipe.password);
+    in.hint = recipe.hint;
+    in.fileName = recipe.fileName;
+    in.content = recipe.content;
+    in.enciphered = recipe.enciphered;
+    in.icon = recipe.icon;
+    if (recipe.enciphered) {
+        const std::string storedHint = recipe.hint.empty() ? kNoHint : recipe.hint;
         Work work;
-        const CipherResult encoded = EncodeBytes(in.content, FileExtensionOf(spec.fileName),
-                                                 ContentKey(spec.password, storedHint, spec.fileName), work);
+        const CipherResult encoded =
+            EncodeBytes(in.content, FileExtensionOf(recipe.fileName),
+                        ContentKey(recipe.password, storedHint, recipe.fileName), work);
         if (!encoded.ok()) return {};
     }
     std::optional<LockedFileDescription> description = BuildDescription(std::move(in));
@@ -49,8 +50,8 @@ Bytes Compose(const LockedFileDescription& description, const Bytes& stub) {
     return file ? *file : Bytes{};
 }
 
-Bytes Lock(const LockSpec& spec, const Bytes& stub) {
-    return Compose(Describe(spec), stub);
+Bytes Lock(const LockRecipe& recipe, const Bytes& stub) {
+    return Compose(Describe(recipe), stub);
 }
 
 LockedFileDescription WithText(LockedFileDescription description, const char* entry,

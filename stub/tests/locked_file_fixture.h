@@ -11,7 +11,7 @@ namespace latchkin::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-struct LockSpec {
+struct LockRecipe {
     std::string password = "open sesame";  // T: typed, or a key file's digest text
     std::string hint = "the usual one";
     std::string fileName = "report.doc";
@@ -25,12 +25,12 @@ struct LockSpec {
 // Bytes that stand for the stub image: they end with the zero the record overwrites.
 Bytes FakeStub();
 
-// The description the locker would write for `spec`; enciphered content goes
+// The description the locker would write for `recipe`; enciphered content goes
 // through the core's encoder with the content key.
-lockcore::LockedFileDescription Describe(const LockSpec& spec);
+lockcore::LockedFileDescription Describe(const LockRecipe& recipe);
 
 // The whole locked file: `stub` (FakeStub() when empty), then the record.
-Bytes Lock(const LockSpec& spec, const Bytes& stub = {});
+Bytes Lock(const LockRecipe& recipe, const Bytes& stub = {});
 Bytes Compose(const lockcore::LockedFileDescription& description, const Bytes& stub = {});
 
 // Replaces the stored value of a text entry (hint, file name, size text,

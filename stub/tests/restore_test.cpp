@@ -16,7 +16,7 @@ namespace latchkin {
 namespace {
 
 using testing::Bytes;
-using testing::LockSpec;
+using testing::LockRecipe;
 using testsupport::ScratchFolder;
 
 constexpr DWORD kRunAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -99,8 +99,8 @@ protected:
         host.folder = chosen;
     }
 
-    std::wstring Locked(const LockSpec& spec, const std::wstring& name = L"report.doc.exe") {
-        return scratch.Write(name, testing::Lock(spec));
+    std::wstring Locked(const LockRecipe& recipe, const std::wstring& name = L"report.doc.exe") {
+        return scratch.Write(name, testing::Lock(recipe));
     }
     RestoreResult Run(const std::wstring& locked, const std::wstring& password) {
         return RestoreFile(locked, password, RestoreAction::Run, host);
@@ -113,15 +113,15 @@ protected:
 TEST_F(Restore, RunPutsTheFileInTemplatesHiddenAndOpensIt) {
     // The second round replaces the hidden, read-only copy of the first.
     for (const bool enciphered : {false, true}) {
-        LockSpec spec;
-        spec.content = Content(120000);
-        spec.enciphered = enciphered;
+        LockRecipe recipe;
+        recipe.content = Content(120000);
+        recipe.enciphered = enciphered;
         host.opened.clear();
-        const RestoreResult result = Run(Locked(spec), L"open sesame");
+        const RestoreResult result = Run(Locked(recipe), L"open sesame");
         ASSERT_EQ(result.outcome, RestoreOutcome::Restored) << result.error;
         const std::wstring target = templates + L"\\report.doc";
         EXPECT_EQ(result.path, target);
-        EXPECT_EQ(testsupport::ReadAll(target), spec.content);
+        EXPECT_EQ(testsupport::ReadAll(target), recipe.content);
         EXPECT_EQ(GetFileAttributesW(target.c_str()) & kRunAttributes, kRunAttributes);
         EXPECT_EQ(host.opened, std::vector<std::wstring>{target});
         EXPECT_EQ(FilesIn(templates), std::vector<std::wstring>{L"report.doc"});  // no temporary left
@@ -133,14 +133,14 @@ TEST_F(Restore, RunPutsTheFileInTemplatesHiddenAndOpensIt) {
 }
 
 TEST_F(Restore, SaveWritesIntoTheChosenFolderAndReplacesAFileOfThatName) {
-    LockSpec spec;
-    spec.enciphered = true;
-    spec.content = Content(5000);
+    LockRecipe recipe;
+    recipe.enciphered = true;
+    recipe.content = Content(5000);
     scratch.Write(L"chosen\\report.doc", std::string("an older report"));
-    const RestoreResult result = Save(Locked(spec), L"open sesame");
+    const RestoreResult result = Save(Locked(recipe), L"open sesame");
     ASSERT_EQ(result.outcome, RestoreOutcome::Restored) << result.error;
     EXPECT_EQ(result.path, chosen + L"\\report.doc");
-    EXPECT_EQ(testsupport::ReadAll(result.path), spec.content);
+    EXPECT_EQ(testsupport::ReadAll(result.path), recipe.content);
     EXPECT_EQ(GetFileAttributesW(result.path.c_str()) & kRunAttributes, 0u);
     EXPECT_EQ(FilesIn(chosen), std::vector<std::wstring>{L"report.doc"});
     EXPECT_TRUE(host.opened.empty());
@@ -150,15 +150,15 @@ TEST_F(Restore, SaveWritesIntoTheChosenFolderAndReplacesAFileOfThatName) {
 TEST_F(Restore, AnEarlierRunCopyIsRemovedWhateverTheAction) {
     const std::wstring earlier = scratch.Write(L"Templates\\report.doc", std::string("earlier copy"));
     SetFileAttributesW(earlier.c_str(), kRunAttributes);
-    ASSERT_EQ(Save(Locked(LockSpec{}), L"open sesame").outcome, RestoreOutcome::Restored);
+    ASSERT_EQ(Save(Locked(LockRecipe{}), L"open sesame").outcome, RestoreOutcome::Restored);
     EXPECT_TRUE(FilesIn(templates).empty());
 }
 
 TEST_F(Restore, AFileOfTheUsersInTemplatesIsNeverRemovedNorReplaced) {
     const std::string own = "the user's own template";
     const std::wstring path = scratch.Write(L"Templates\\report.doc", own);
-    EXPECT_EQ(Save(Locked(LockSpec{}), L"open sesame").outcome, RestoreOutcome::Restored);
-    EXPECT_EQ(Run(Locked(LockSpec{}), L"open sesame").outcome, RestoreOutcome::Failed);
+    EXPECT_EQ(Save(Locked(LockRecipe{}), L"open sesame").outcome, RestoreOutcome::Restored);
+    EXPECT_EQ(Run(Locked(LockRecipe{}), L"open sesame").outcome, RestoreOutcome::Failed);
     EXPECT_EQ(testsupport::ReadAll(path), Bytes(own.begin(), own.end()));
     EXPECT_EQ(FilesIn(templates), std::vector<std::wstring>{L"report.doc"});
     EXPECT_TRUE(host.opened.empty());
@@ -166,16 +166,16 @@ TEST_F(Restore, AFileOfTheUsersInTemplatesIsNeverRemovedNorReplaced) {
 
 TEST_F(Restore, SaveCancelledWritesNothing) {
     host.folder.clear();
-    const RestoreResult result = Save(Locked(LockSpec{}), L"open sesame");
+    const RestoreResult result = Save(Locked(LockRecipe{}), L"open sesame");
     EXPECT_EQ(result.outcome, RestoreOutcome::Cancelled);
     EXPECT_TRUE(FilesIn(chosen).empty());
     EXPECT_TRUE(FilesIn(templates).empty());
 }
 
 TEST_F(Restore, AWrongPasswordIsRefusedAndTheRightOneThenWorks) {
-    LockSpec spec;
-    spec.enciphered = true;
-    const std::wstring locked = Locked(spec);
+    LockRecipe recipe;
+    recipe.enciphered = true;
+    const std::wstring locked = Locked(recipe);
     for (const wchar_t* wrong : {L"Open sesame", L"", L"open sesame "}) {
         EXPECT_EQ(Save(locked, wrong).outcome, RestoreOutcome::PasswordRefused) << wrong;
     }
@@ -188,24 +188,24 @@ TEST_F(Restore, AWrongPasswordIsRefusedAndTheRightOneThenWorks) {
 
     EXPECT_EQ(Save(locked, L"open sesame").outcome, RestoreOutcome::Restored);
     EXPECT_EQ(host.accepted, 1);
-    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), spec.content);
+    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), recipe.content);
 }
 
 TEST_F(Restore, AKeyFileStandsForItsFingerprint) {
     const std::string keyText = "any bytes at all will do as a key\r\n";
     const std::wstring key = scratch.Write(L"keys\\key.jpg", keyText);
     const std::wstring copy = scratch.Write(L"elsewhere\\renamed.bin", keyText);
-    LockSpec spec;
-    spec.password = suite::DigestText(Bytes(keyText.begin(), keyText.end()));
-    spec.enciphered = true;
-    const std::wstring locked = Locked(spec);
+    LockRecipe recipe;
+    recipe.password = suite::DigestText(Bytes(keyText.begin(), keyText.end()));
+    recipe.enciphered = true;
+    const std::wstring locked = Locked(recipe);
 
     const KeyFilePassword fromCopy = PasswordFromKeyFile(copy);
     ASSERT_TRUE(fromCopy.ok);
     EXPECT_EQ(fromCopy.password, PasswordFromKeyFile(key).password);
     EXPECT_EQ(fromCopy.password.size(), 32u);
     EXPECT_EQ(Save(locked, fromCopy.password).outcome, RestoreOutcome::Restored);
-    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), spec.content);
+    EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), recipe.content);
 
     const std::wstring changed = scratch.Write(L"keys\\changed.jpg", keyText + "!");
     EXPECT_EQ(Save(locked, PasswordFromKeyFile(changed).password).outcome, RestoreOutcome::PasswordRefused);
@@ -231,12 +231,12 @@ TEST_F(Restore, AForgedNameNeverLeavesTheTargetFolder) {
         {"..\\chosen2:stream", L"chosen2_stream"},
     };
     for (const auto& c : cases) {
-        LockSpec spec;
-        spec.fileName = c.stored;
-        const RestoreResult result = Save(Locked(spec), L"open sesame");
+        LockRecipe recipe;
+        recipe.fileName = c.stored;
+        const RestoreResult result = Save(Locked(recipe), L"open sesame");
         ASSERT_EQ(result.outcome, RestoreOutcome::Restored) << c.stored;
         EXPECT_EQ(result.path, chosen + L"\\" + c.written);
-        EXPECT_EQ(testsupport::ReadAll(result.path), spec.content);
+        EXPECT_EQ(testsupport::ReadAll(result.path), recipe.content);
     }
     EXPECT_EQ(FilesIn(chosen).size(), 3u);
     EXPECT_EQ(FilesIn(scratch.path()),
@@ -245,10 +245,10 @@ TEST_F(Restore, AForgedNameNeverLeavesTheTargetFolder) {
 
 TEST_F(Restore, AnUnusableNameIsRefusedWithItsReason) {
     for (const char* stored : {"CON", "..", "folder\\", "nul.txt"}) {
-        LockSpec spec;
-        spec.fileName = stored;
+        LockRecipe recipe;
+        recipe.fileName = stored;
         host.messages.clear();
-        const RestoreResult result = Run(Locked(spec), L"open sesame");
+        const RestoreResult result = Run(Locked(recipe), L"open sesame");
         EXPECT_EQ(result.outcome, RestoreOutcome::Failed) << stored;
         ASSERT_EQ(host.messages.size(), 2u) << stored;  // "Password OK!", then the reason
         EXPECT_EQ(host.messages[1].title, texts::kErrorTitle);
@@ -263,10 +263,10 @@ TEST_F(Restore, AFailureInTheMiddleSaysWhatFailedAndLeavesNothingBehind) {
     scratch.Write(L"chosen\\report.doc", older);
 
     // Content damaged where the description check does not look.
-    LockSpec spec;
-    spec.enciphered = true;
-    spec.content = Content(30000);
-    lockcore::LockedFileDescription description = testing::Describe(spec);
+    LockRecipe recipe;
+    recipe.enciphered = true;
+    recipe.content = Content(30000);
+    lockcore::LockedFileDescription description = testing::Describe(recipe);
     for (const lockcore::BagEntry& e : description.entries()) {
         if (const auto* bytes = std::get_if<Bytes>(&e.value)) {
             Bytes damaged = *bytes;
@@ -284,7 +284,7 @@ TEST_F(Restore, AFailureInTheMiddleSaysWhatFailedAndLeavesNothingBehind) {
 
     // The rename cannot happen: a folder holds the name.
     CreateDirectoryW((templates + L"\\report.doc").c_str(), nullptr);
-    result = Run(Locked(spec), L"open sesame");
+    result = Run(Locked(recipe), L"open sesame");
     EXPECT_EQ(result.outcome, RestoreOutcome::Failed);
     EXPECT_EQ(FilesIn(templates), std::vector<std::wstring>{L"report.doc"});
     EXPECT_TRUE(host.opened.empty());
@@ -293,10 +293,10 @@ TEST_F(Restore, AFailureInTheMiddleSaysWhatFailedAndLeavesNothingBehind) {
 }
 
 TEST_F(Restore, ProgressIsShownWhileDecipheringAndClearedAfter) {
-    LockSpec spec;
-    spec.enciphered = true;
-    spec.content = Content(400000);
-    ASSERT_EQ(Save(Locked(spec), L"open sesame").outcome, RestoreOutcome::Restored);
+    LockRecipe recipe;
+    recipe.enciphered = true;
+    recipe.content = Content(400000);
+    ASSERT_EQ(Save(Locked(recipe), L"open sesame").outcome, RestoreOutcome::Restored);
     ASSERT_FALSE(host.work.seen.empty());
     EXPECT_GE(*std::max_element(host.work.seen.begin(), host.work.seen.end()), 50);
     EXPECT_EQ(host.work.seen.back(), 0);
@@ -304,7 +304,7 @@ TEST_F(Restore, ProgressIsShownWhileDecipheringAndClearedAfter) {
 
 TEST_F(Restore, AnOpenThatFailsIsReportedWithThePath) {
     host.openSucceeds = false;
-    const RestoreResult result = Run(Locked(LockSpec{}), L"open sesame");
+    const RestoreResult result = Run(Locked(LockRecipe{}), L"open sesame");
     EXPECT_EQ(result.outcome, RestoreOutcome::Restored);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_NE(host.messages[1].text.find(result.path), std::wstring::npos);
@@ -320,13 +320,13 @@ TEST_F(Restore, NothingHappensWithoutALockedFile) {
 
 TEST(LockedFileOnDisk, IsReadWhateverItsNameAndTheOwnPathIsTheModule) {
     ScratchFolder scratch(L"latchkin-open");
-    LockSpec spec;
-    spec.hint = "Gi\xE1 tr\xEF";  // single-byte text
-    const Bytes file = testing::Lock(spec);
+    LockRecipe recipe;
+    recipe.hint = "Gi\xE1 tr\xEF";  // single-byte text
+    const Bytes file = testing::Lock(recipe);
     for (const wchar_t* name : {L"report.doc.exe", L"report.doc.locked", L"renamed without extension"}) {
         const OpenedLock lock = OpenLockedFile(scratch.Write(name, file));
         EXPECT_EQ(lock.status, LoadStatus::Loaded) << name;
-        EXPECT_EQ(lock.info.hint, spec.hint);
+        EXPECT_EQ(lock.info.hint, recipe.hint);
     }
     const std::wstring own = suite::OwnProgramPath();
     EXPECT_EQ(own.substr(own.find_last_of(L'\\') + 1), L"latchkin_tests.exe");

@@ -17,26 +17,26 @@ OpenedLock Open(const Bytes& file) {
 
 TEST(OpenLock, ReadsWhatTheWindowShowsAndTheRestoreNeeds) {
     for (const bool enciphered : {false, true}) {
-        LockSpec spec;
-        spec.enciphered = enciphered;
-        const OpenedLock lock = Open(Lock(spec));
+        LockRecipe recipe;
+        recipe.enciphered = enciphered;
+        const OpenedLock lock = Open(Lock(recipe));
         ASSERT_EQ(lock.status, LoadStatus::Loaded) << enciphered;
         EXPECT_EQ(lock.info.enciphered, enciphered);
-        EXPECT_EQ(lock.info.hint, spec.hint);
-        EXPECT_EQ(lock.info.fileName, spec.fileName);
-        EXPECT_EQ(lock.info.icon, spec.icon);
+        EXPECT_EQ(lock.info.hint, recipe.hint);
+        EXPECT_EQ(lock.info.fileName, recipe.fileName);
+        EXPECT_EQ(lock.info.icon, recipe.icon);
         EXPECT_EQ(lock.info.contentEntryName, lockcore::LocateContent(*lock.description)->entryName);
     }
 }
 
 TEST(OpenLock, AnEmptyHintReadsAsNoHint) {
-    LockSpec spec;
-    spec.hint.clear();
-    EXPECT_EQ(Open(Lock(spec)).info.hint, "No hint!");
+    LockRecipe recipe;
+    recipe.hint.clear();
+    EXPECT_EQ(Open(Lock(recipe)).info.hint, "No hint!");
 }
 
 TEST(OpenLock, SomethingThatIsNoLockedFileIsNotLocked) {
-    const Bytes locked = Lock(LockSpec{});
+    const Bytes locked = Lock(LockRecipe{});
     const Bytes truncated(locked.begin(), locked.end() - 1);
     Bytes lengthOff = locked;
     lengthOff[lengthOff.size() - 4] ^= 1;  // BeginPos no longer points at the record
@@ -45,7 +45,7 @@ TEST(OpenLock, SomethingThatIsNoLockedFileIsNotLocked) {
 }
 
 TEST(OpenLock, AChangedDescriptionIsTampered) {
-    const lockcore::LockedFileDescription description = Describe(LockSpec{});
+    const lockcore::LockedFileDescription description = Describe(LockRecipe{});
     const struct {
         const char* entry;
         std::string value;
@@ -61,16 +61,16 @@ TEST(OpenLock, AChangedDescriptionIsTampered) {
 }
 
 TEST(OpenLock, AMissingContentEntryIsNotLocked) {
-    lockcore::LockedFileDescription description = Describe(LockSpec{});
+    lockcore::LockedFileDescription description = Describe(LockRecipe{});
     const std::string contentName = lockcore::LocateContent(description)->entryName;
     description.Write(contentName, lockcore::BagValue(std::string()), lockcore::BagValue(std::string()));
     EXPECT_EQ(Open(Compose(description)).status, LoadStatus::NotLocked);
 }
 
 TEST(PasswordAccepted, OnlyTheExactPasswordText) {
-    LockSpec spec;
-    spec.password = "Open Sesame";
-    const LockInfo info = Open(Lock(spec)).info;
+    LockRecipe recipe;
+    recipe.password = "Open Sesame";
+    const LockInfo info = Open(Lock(recipe)).info;
     EXPECT_TRUE(PasswordAccepted(info, "Open Sesame"));
     for (const char* wrong : {"open sesame", "Open Sesame ", "", "xxxxx"})
         EXPECT_FALSE(PasswordAccepted(info, wrong)) << wrong;
@@ -96,22 +96,23 @@ TEST(RecoverContent, GivesTheOriginalBytesStoredOrEnciphered) {
     Bytes content(70000);
     for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>((i * i) >> 3);
     for (const bool enciphered : {false, true}) {
-        LockSpec spec;
-        spec.content = content;
-        spec.enciphered = enciphered;
-        OpenedLock lock = Open(Lock(spec));
+        LockRecipe recipe;
+        recipe.content = content;
+        recipe.enciphered = enciphered;
+        OpenedLock lock = Open(Lock(recipe));
         ASSERT_EQ(lock.status, LoadStatus::Loaded);
         lockcore::Work work;
-        const RecoveredContent recovered = RecoverContent(*lock.description, lock.info, spec.password, work);
+        const RecoveredContent recovered =
+            RecoverContent(*lock.description, lock.info, recipe.password, work);
         ASSERT_TRUE(recovered.ok) << recovered.error;
         EXPECT_EQ(recovered.bytes, content) << enciphered;
     }
 }
 
 TEST(RecoverContent, ADamagedCipherImageFailsWithItsReason) {
-    LockSpec spec;
-    spec.enciphered = true;
-    lockcore::LockedFileDescription description = Describe(spec);
+    LockRecipe recipe;
+    recipe.enciphered = true;
+    lockcore::LockedFileDescription description = Describe(recipe);
     const std::string contentName = lockcore::LocateContent(description)->entryName;
     Bytes image = *description.FindBytes(contentName);
     image[image.size() / 2] ^= 0x40;  // the description check does not cover the content
@@ -119,7 +120,7 @@ TEST(RecoverContent, ADamagedCipherImageFailsWithItsReason) {
     OpenedLock lock = Open(Compose(description));
     ASSERT_EQ(lock.status, LoadStatus::Loaded);
     lockcore::Work work;
-    const RecoveredContent recovered = RecoverContent(*lock.description, lock.info, spec.password, work);
+    const RecoveredContent recovered = RecoverContent(*lock.description, lock.info, recipe.password, work);
     EXPECT_FALSE(recovered.ok);
     EXPECT_TRUE(recovered.bytes.empty());
     EXPECT_FALSE(recovered.error.empty());
