@@ -1,10 +1,10 @@
 #include "ui_test_support.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
 #include "common/file_find.h"
+#include "common/fingerprint.h"
+#include "common/ui.h"
 #include "window_driver.h"
 
 namespace testsupport {
@@ -46,8 +46,7 @@ std::wstring ScratchFolder::Write(const std::wstring& relative, const std::vecto
     const std::wstring full = path_ + L"\\" + relative;
     const size_t slash = full.find_last_of(L'\\');
     CreateFolders(full.substr(0, slash));
-    std::ofstream out(std::filesystem::path(full), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    suite::WriteWholeFile(full, bytes);
     return full;
 }
 
@@ -68,16 +67,20 @@ void RemoveTree(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    for (const suite::FoundEntry& entry : suite::FindEntries(folder + L"\\*"))
+        if (entry.name != L"." && entry.name != L"..") names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<uint8_t> ReadAll(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return suite::ReadWholeFile(path);
 }
 
 std::wstring OwnFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
+    return suite::OwnProgramFolder();
 }
 
 RunningProgram::RunningProgram(const std::wstring& exePath) {
@@ -110,14 +113,15 @@ bool RunningProgram::WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
 }
 
 HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        // Only once shown: a window is created hidden, then sized and shown.
-        HWND w = FindWindowW(nullptr, caption.c_str());
-        if (w && IsWindowVisible(w)) return w;
-        if (GetTickCount() - start > timeoutMs) return nullptr;
-        PumpFor(50);
-    }
+    HWND window = nullptr;
+    // Only once shown: a window is created hidden, then sized and shown.
+    PumpUntil(
+        [&] {
+            window = FindWindowW(nullptr, caption.c_str());
+            return window && IsWindowVisible(window);
+        },
+        timeoutMs);
+    return window && IsWindowVisible(window) ? window : nullptr;
 }
 
 }  // namespace testsupport

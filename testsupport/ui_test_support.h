@@ -31,6 +31,10 @@ private:
 };
 
 void RemoveTree(const std::wstring& path);
+
+// The names in a folder, "." and ".." left out, in sorted order.
+std::vector<std::wstring> NamesIn(const std::wstring& folder);
+
 std::vector<uint8_t> ReadAll(const std::wstring& path);
 
 // The folder of the running test executable (where the runner copied the

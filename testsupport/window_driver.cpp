@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "common/ui.h"
+#include "common/window_work_host.h"
 
 namespace testsupport {
 
@@ -60,16 +61,24 @@ void WindowDriver::SetText(HWND control, const std::wstring& text) {
     SetWindowTextW(control, text.c_str());
 }
 
+namespace {
+
+void RunPendingMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace
+
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     while (!done()) {
         if (GetTickCount() - start > timeoutMs) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        RunPendingMessages();
     }
     return true;
 }
@@ -77,13 +86,52 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 void PumpFor(DWORD ms) {
     const DWORD start = GetTickCount();
     do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        RunPendingMessages();
         Sleep(5);
     } while (GetTickCount() - start < ms);
+}
+
+void PastTheLookPace() {
+    Sleep(2 * suite::WindowWorkHost::kEventLookMs);
+}
+
+RECT RectInParent(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+namespace {
+
+struct DialogSearch {
+    DWORD process;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDialogOf(HWND window, LPARAM param) {
+    auto& search = *reinterpret_cast<DialogSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (owner != search.process || lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForDialogOf(DWORD process, DWORD timeoutMs) {
+    DialogSearch search{process};
+    PumpUntil(
+        [&] {
+            EnumWindows(FindDialogOf, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    return search.found;
 }
 
 // ---- MessageBoxCatcher ----

@@ -69,6 +69,17 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 120000);
 // Lets this thread's pending messages run for about `ms` milliseconds.
 void PumpFor(DWORD ms);
 
+// Long enough that a window's next offer of events during long work looks at
+// its queue: what was posted before then is handled there.
+void PastTheLookPace();
+
+// The control's rectangle inside its parent, in pixels.
+RECT RectInParent(HWND control);
+
+// The first visible dialog (a message box, a file or folder chooser) of the
+// process, once it shows one; null after the time-out.
+HWND WaitForDialogOf(DWORD process, DWORD timeoutMs = 20000);
+
 // A message box that was shown: its title, text and icon (MB_ICONERROR,
 // MB_ICONEXCLAMATION, MB_ICONINFORMATION, MB_ICONQUESTION, or 0).
 struct ShownMessage {

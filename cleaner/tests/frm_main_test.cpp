@@ -33,6 +33,8 @@ namespace {
 using purgex::Ctl;
 using purgex::ScanState;
 using purgex::Timer;
+using testsupport::PastTheLookPace;
+using testsupport::RectInParent;
 
 // No file of the test prefix has this extension, so a walk examines only the
 // files a test plants.
@@ -53,12 +55,6 @@ void MakeSparseFile(const std::wstring& path, uint64_t size) {
     end.QuadPart = static_cast<LONGLONG>(size);
     ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(file.get()));
-}
-
-// Long enough that the window's next offer of events during long work looks
-// at its queue: what was posted before then is handled there.
-void PastTheLookPace() {
-    Sleep(2 * suite::WindowWorkHost::kEventLookMs);
 }
 
 // Runs once, on the timer's first tick after `ms` (only while events run).
@@ -82,14 +78,6 @@ DWORD SuspendCount(HANDLE thread) {
 
 int Twips(int pixels, HWND window) {
     return suite::PixelsToTwips(pixels, suite::WindowDpi(window));
-}
-
-// The control's rectangle inside its parent, in pixels.
-RECT RectInParent(HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
-    return r;
 }
 
 bool SameRect(const RECT& a, const RECT& b) {

@@ -27,10 +27,6 @@ TEST(PurgexExe, ShowsItsWindowAndEndsWhenItCloses) {
 
     HWND window = testsupport::WaitForWindow(purgex::kMainCaption);
     ASSERT_NE(window, nullptr);
-    // The caption exists from the first moment; the window is shown once it
-    // is complete.
-    const DWORD waitStart = GetTickCount();
-    while (!IsWindowVisible(window) && GetTickCount() - waitStart < 10000) testsupport::PumpFor(20);
     ASSERT_TRUE(IsWindowVisible(window));
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);

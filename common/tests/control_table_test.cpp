@@ -11,11 +11,13 @@
 #include "common/control_table.h"
 #include "common/ui.h"
 #include "common/window.h"
+#include "window_driver.h"
 
 namespace {
 
 using suite::Anchor;
 using suite::TwipsRect;
+using testsupport::RectInParent;
 namespace kind = suite::kind;
 
 enum class Ctl { fixed, right, bottom, width, height, centred, fill, corner, hidden, progress, list, Count };
@@ -59,13 +61,6 @@ protected:
 private:
     suite::ControlTable<Ctl> controls_;
 };
-
-RECT RectInParent(HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
 
 class ControlTableTest : public ::testing::Test {
 protected:

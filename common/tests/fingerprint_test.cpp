@@ -6,6 +6,7 @@
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "common/text.h"
+#include "common/ui.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -94,6 +95,14 @@ TEST(WriteWholeFile, ReplacesTheFileWithExactlyTheBytes) {
 }  // namespace
 
 namespace {
+
+// The runner starts every test program from C:\suite.
+TEST(OwnProgram, IsTheFileThatRuns) {
+    EXPECT_EQ(suite::OwnProgramFolder(), L"C:\\suite");
+    const std::wstring path = suite::OwnProgramPath();
+    EXPECT_EQ(path.rfind(L"C:\\suite\\", 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - 4), L".exe");
+}
 
 // Every Windows test relies on this: only the prefix's C: and the test drive
 // D: exist, so no test can reach the machine's own files.

@@ -23,6 +23,7 @@
 namespace {
 
 using suite::Anchor;
+using testsupport::PastTheLookPace;
 namespace kind = suite::kind;
 
 enum class Ctl { outer, inner, cmdGo, lblNote, bar, progress, Count };
@@ -199,11 +200,6 @@ TEST(Window, RunsModallyOverItsDisabledOwner) {
     MSG quit{};
     ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 3u);
-}
-
-// Long enough that the host's next offer of events looks at the queue.
-void PastTheLookPace() {
-    Sleep(2 * suite::WindowWorkHost::kEventLookMs);
 }
 
 TEST(WindowWorkHost, ShowsTheItemAndProgressRunsEventsAndSeesTheEnd) {

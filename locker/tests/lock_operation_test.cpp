@@ -60,15 +60,8 @@ std::vector<uint8_t> Content(size_t size) {
 }
 
 std::set<std::wstring> Listing(const std::wstring& folder) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (found.cFileName[0] != L'.') names.insert(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
+    const std::vector<std::wstring> names = testsupport::NamesIn(folder);
+    return {names.begin(), names.end()};
 }
 
 sealdex::LockRequest Request(const std::wstring& path, bool encipher = true) {

@@ -18,38 +18,6 @@ namespace {
 
 using sealdex::Ctl;
 
-struct DialogSearch {
-    DWORD process;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK FindDialogOf(HWND window, LPARAM param) {
-    auto& search = *reinterpret_cast<DialogSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t cls[32] = {};
-    GetClassNameW(window, cls, 32);
-    if (owner == search.process && IsWindowVisible(window) && lstrcmpW(cls, L"#32770") == 0) {
-        search.found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A dialog or message box the program shows, once it is there.
-HWND WaitForDialog(DWORD process) {
-    HWND found = nullptr;
-    testsupport::PumpUntil(
-        [&] {
-            DialogSearch search{process};
-            EnumWindows(FindDialogOf, reinterpret_cast<LPARAM>(&search));
-            found = search.found;
-            return found != nullptr;
-        },
-        20000);
-    return found;
-}
-
 std::wstring MessageText(HWND box) {
     HWND text = GetDlgItem(box, 0xFFFF);
     return text ? suite::WindowText(text) : std::wstring();
@@ -83,7 +51,7 @@ TEST(SealdexProgram, LocksAFileChosenInItsDialog) {
 
     // The file, through the program's own open-file dialog.
     PostMessageW(ui.Control(Ctl::cmdSelectFile), BM_CLICK, 0, 0);
-    HWND dialog = WaitForDialog(sealdexExe.id());
+    HWND dialog = testsupport::WaitForDialogOf(sealdexExe.id());
     ASSERT_NE(dialog, nullptr);
     HWND name = GetDlgItem(dialog, 0x47C);
     if (!name) name = GetDlgItem(dialog, 0x480);
@@ -98,7 +66,7 @@ TEST(SealdexProgram, LocksAFileChosenInItsDialog) {
     ui.SetText(Ctl::lblEnterPassAgain, L"open sesame");
     SendMessageW(ui.Control(Ctl::opt1), BM_CLICK, 0, 0);
     PostMessageW(ui.Control(Ctl::cmdLock), BM_CLICK, 0, 0);
-    HWND done = WaitForDialog(sealdexExe.id());
+    HWND done = testsupport::WaitForDialogOf(sealdexExe.id());
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(MessageText(done), L"File locked successfully!");
     PostMessageW(done, WM_COMMAND, IDOK, 0);

@@ -65,20 +65,6 @@ public:
     }
 };
 
-std::vector<std::wstring> FilesIn(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 Bytes Content(size_t n) {
     Bytes bytes(n);
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((i * 31) ^ (i >> 7));
@@ -124,7 +110,8 @@ TEST_F(Restore, RunPutsTheFileInTemplatesHiddenAndOpensIt) {
         EXPECT_EQ(testsupport::ReadAll(target), recipe.content);
         EXPECT_EQ(GetFileAttributesW(target.c_str()) & kRunAttributes, kRunAttributes);
         EXPECT_EQ(host.opened, std::vector<std::wstring>{target});
-        EXPECT_EQ(FilesIn(templates), std::vector<std::wstring>{L"report.doc"});  // no temporary left
+        EXPECT_EQ(testsupport::NamesIn(templates),
+                  std::vector<std::wstring>{L"report.doc"});  // no temporary left
         EXPECT_EQ(host.asked, 0);
     }
     ASSERT_FALSE(host.messages.empty());
@@ -142,7 +129,7 @@ TEST_F(Restore, SaveWritesIntoTheChosenFolderAndReplacesAFileOfThatName) {
     EXPECT_EQ(result.path, chosen + L"\\report.doc");
     EXPECT_EQ(testsupport::ReadAll(result.path), recipe.content);
     EXPECT_EQ(GetFileAttributesW(result.path.c_str()) & kRunAttributes, 0u);
-    EXPECT_EQ(FilesIn(chosen), std::vector<std::wstring>{L"report.doc"});
+    EXPECT_EQ(testsupport::NamesIn(chosen), std::vector<std::wstring>{L"report.doc"});
     EXPECT_TRUE(host.opened.empty());
     EXPECT_EQ(host.asked, 1);
 }
@@ -151,7 +138,7 @@ TEST_F(Restore, AnEarlierRunCopyIsRemovedWhateverTheAction) {
     const std::wstring earlier = scratch.Write(L"Templates\\report.doc", std::string("earlier copy"));
     SetFileAttributesW(earlier.c_str(), kRunAttributes);
     ASSERT_EQ(Save(Locked(LockRecipe{}), L"open sesame").outcome, RestoreOutcome::Restored);
-    EXPECT_TRUE(FilesIn(templates).empty());
+    EXPECT_TRUE(testsupport::NamesIn(templates).empty());
 }
 
 TEST_F(Restore, AFileOfTheUsersInTemplatesIsNeverRemovedNorReplaced) {
@@ -160,7 +147,7 @@ TEST_F(Restore, AFileOfTheUsersInTemplatesIsNeverRemovedNorReplaced) {
     EXPECT_EQ(Save(Locked(LockRecipe{}), L"open sesame").outcome, RestoreOutcome::Restored);
     EXPECT_EQ(Run(Locked(LockRecipe{}), L"open sesame").outcome, RestoreOutcome::Failed);
     EXPECT_EQ(testsupport::ReadAll(path), Bytes(own.begin(), own.end()));
-    EXPECT_EQ(FilesIn(templates), std::vector<std::wstring>{L"report.doc"});
+    EXPECT_EQ(testsupport::NamesIn(templates), std::vector<std::wstring>{L"report.doc"});
     EXPECT_TRUE(host.opened.empty());
 }
 
@@ -168,8 +155,8 @@ TEST_F(Restore, SaveCancelledWritesNothing) {
     host.folder.clear();
     const RestoreResult result = Save(Locked(LockRecipe{}), L"open sesame");
     EXPECT_EQ(result.outcome, RestoreOutcome::Cancelled);
-    EXPECT_TRUE(FilesIn(chosen).empty());
-    EXPECT_TRUE(FilesIn(templates).empty());
+    EXPECT_TRUE(testsupport::NamesIn(chosen).empty());
+    EXPECT_TRUE(testsupport::NamesIn(templates).empty());
 }
 
 TEST_F(Restore, AWrongPasswordIsRefusedAndTheRightOneThenWorks) {
@@ -184,7 +171,7 @@ TEST_F(Restore, AWrongPasswordIsRefusedAndTheRightOneThenWorks) {
     EXPECT_EQ(host.asked, 0);
     EXPECT_EQ(host.Titles(), L"!|!|!|");
     EXPECT_EQ(host.messages.front().text, texts::kPasswordFailed);
-    EXPECT_TRUE(FilesIn(chosen).empty());
+    EXPECT_TRUE(testsupport::NamesIn(chosen).empty());
 
     EXPECT_EQ(Save(locked, L"open sesame").outcome, RestoreOutcome::Restored);
     EXPECT_EQ(host.accepted, 1);
@@ -238,8 +225,8 @@ TEST_F(Restore, AForgedNameNeverLeavesTheTargetFolder) {
         EXPECT_EQ(result.path, chosen + L"\\" + c.written);
         EXPECT_EQ(testsupport::ReadAll(result.path), recipe.content);
     }
-    EXPECT_EQ(FilesIn(chosen).size(), 3u);
-    EXPECT_EQ(FilesIn(scratch.path()),
+    EXPECT_EQ(testsupport::NamesIn(chosen).size(), 3u);
+    EXPECT_EQ(testsupport::NamesIn(scratch.path()),
               (std::vector<std::wstring>{L"Templates", L"chosen", L"report.doc.exe"}));
 }
 
@@ -254,7 +241,7 @@ TEST_F(Restore, AnUnusableNameIsRefusedWithItsReason) {
         EXPECT_EQ(host.messages[1].title, texts::kErrorTitle);
         EXPECT_NE(host.messages[1].text.find(L"could not be restored"), std::wstring::npos);
     }
-    EXPECT_TRUE(FilesIn(templates).empty());
+    EXPECT_TRUE(testsupport::NamesIn(templates).empty());
     EXPECT_TRUE(host.opened.empty());
 }
 
@@ -279,14 +266,14 @@ TEST_F(Restore, AFailureInTheMiddleSaysWhatFailedAndLeavesNothingBehind) {
     RestoreResult result = Save(damaged, L"open sesame");
     EXPECT_EQ(result.outcome, RestoreOutcome::Failed);
     EXPECT_FALSE(result.error.empty());
-    EXPECT_EQ(FilesIn(chosen), std::vector<std::wstring>{L"report.doc"});
+    EXPECT_EQ(testsupport::NamesIn(chosen), std::vector<std::wstring>{L"report.doc"});
     EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), Bytes(older.begin(), older.end()));
 
     // The rename cannot happen: a folder holds the name.
     CreateDirectoryW((templates + L"\\report.doc").c_str(), nullptr);
     result = Run(Locked(recipe), L"open sesame");
     EXPECT_EQ(result.outcome, RestoreOutcome::Failed);
-    EXPECT_EQ(FilesIn(templates), std::vector<std::wstring>{L"report.doc"});
+    EXPECT_EQ(testsupport::NamesIn(templates), std::vector<std::wstring>{L"report.doc"});
     EXPECT_TRUE(host.opened.empty());
     EXPECT_EQ(host.messages.back().title, texts::kErrorTitle);
     EXPECT_NE(host.messages.back().text.find(result.error), std::wstring::npos);

@@ -65,26 +65,10 @@ struct Dialog {
     std::wstring text;  // a message box's text
 };
 
-BOOL CALLBACK FindDialogOf(HWND window, LPARAM param) {
-    auto& search = *reinterpret_cast<std::pair<DWORD, HWND>*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, 16);
-    if (owner != search.first || lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    search.second = window;
-    return FALSE;
-}
-
 // The next dialog (a message box, a file or folder chooser) the process shows.
 Dialog WaitForDialog(const RunningProgram& program) {
-    std::pair<DWORD, HWND> search{program.id(), nullptr};
-    WaitUntil([&] {
-        EnumWindows(FindDialogOf, reinterpret_cast<LPARAM>(&search));
-        return search.second != nullptr;
-    });
     Dialog dialog;
-    dialog.window = search.second;
+    dialog.window = testsupport::WaitForDialogOf(program.id(), kTimeoutMs);
     if (dialog.window) {
         dialog.title = TextOf(dialog.window);
         if (HWND text = GetDlgItem(dialog.window, 0xFFFF)) dialog.text = TextOf(text);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui.h"
 #include "ui_test_support.h"
 #include "uniui/open_dialog.h"
 
@@ -36,10 +35,6 @@ TEST(OpenDialog, EmptyArgumentsTakeTheDefaults) {
         EXPECT_EQ(got.initialFolder, c.folder);
         EXPECT_EQ(got.title, c.title);
     }
-}
-
-TEST(OpenDialog, ProgramFolderIsWhereTheProgramLies) {
-    EXPECT_EQ(suite::OwnProgramFolder(), testsupport::OwnFolder());
 }
 
 uniui::OpenDialogRequest g_seen;

@@ -24,16 +24,10 @@ namespace purgex {
 namespace {
 
 using killtest::FakeResults;
+using testsupport::RectInParent;
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-RECT RectInParent(HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
-    return r;
 }
 
 class KillWindowTest : public ::testing::Test {

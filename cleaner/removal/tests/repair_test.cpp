@@ -28,18 +28,6 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-std::vector<std::wstring> FolderNames(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    suite::FindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!search) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search.get(), &found));
-    return names;
-}
-
 TEST(Repair, RepairSystemPutsBackEveryValueOfTheTable) {
     const std::wstring system = SystemFolder();
     ASSERT_FALSE(system.empty());
@@ -77,7 +65,7 @@ TEST(Repair, HostsFileIsSwappedForAFreshOneAndTheOldOneKept) {
                        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     const std::wstring backup = hosts + L".bak";
     DeleteFileW(backup.c_str());
-    const size_t entries = FolderNames(SystemFolder() + L"\\drivers\\etc").size();
+    const size_t entries = testsupport::NamesIn(SystemFolder() + L"\\drivers\\etc").size();
 
     Turns turns;
     ASSERT_TRUE(RestoreHostsFile(hosts, turns));
@@ -86,7 +74,7 @@ TEST(Repair, HostsFileIsSwappedForAFreshOneAndTheOldOneKept) {
                   (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
               0u);
     EXPECT_EQ(testsupport::ReadAll(backup), Bytes(old));
-    EXPECT_EQ(FolderNames(SystemFolder() + L"\\drivers\\etc").size(),
+    EXPECT_EQ(testsupport::NamesIn(SystemFolder() + L"\\drivers\\etc").size(),
               entries + 1);  // hosts.bak, nothing else
 
     // When the backup cannot be made, the hosts file is left as it is.
@@ -130,7 +118,8 @@ TEST(TextFile, WriteTextFileWritesUtf16WithItsMarkAndReplacesSafely) {
     EXPECT_FALSE(WriteTextFile(path, L"C"));
     EXPECT_EQ(testsupport::ReadAll(path), (std::vector<uint8_t>{0xFF, 0xFE, 'B', 0}));
     EXPECT_FALSE(WriteTextFile(dir / L"no such folder\\report.txt", L"D"));
-    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::wstring>{L"report.txt"});  // nothing left beside it
+    EXPECT_EQ(testsupport::NamesIn(dir.path()),
+              std::vector<std::wstring>{L"report.txt"});  // nothing left beside it
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
