@@ -84,9 +84,7 @@ std::vector<Sample> SamplesOf(suite::ListView lstFile) {
 }
 
 std::vector<std::wstring> SamplePaths(suite::ListView lstFile) {
-    std::vector<std::wstring> paths;
-    for (int row = 0, n = lstFile.Count(); row < n; ++row) paths.push_back(lstFile.Cell(row, 0));
-    return paths;
+    return lstFile.ColumnTexts(0);
 }
 
 }  // namespace purgex

@@ -54,6 +54,12 @@ void ListView::RemoveRow(int row) {
     ListView_DeleteItem(list_, row);
 }
 
+std::vector<std::wstring> ListView::ColumnTexts(int column) const {
+    std::vector<std::wstring> texts;
+    for (int row = 0, count = Count(); row < count; ++row) texts.push_back(Cell(row, column));
+    return texts;
+}
+
 std::wstring ListView::Cell(int row, int column) const {
     // Grow the buffer until the text fits: paths may be long.
     for (int capacity = 512;; capacity *= 4) {

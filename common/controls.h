@@ -38,6 +38,7 @@ public:
     int AddRow(const std::vector<std::wstring>& cells, LPARAM data = 0);
     void RemoveRow(int row);
     std::wstring Cell(int row, int column) const;
+    std::vector<std::wstring> ColumnTexts(int column) const;  // every row's cell, in row order
     void SetCell(int row, int column, const std::wstring& text);
     LPARAM Data(int row) const;  // 0 when the row does not exist
     void SetData(int row, LPARAM data);

@@ -41,26 +41,18 @@ HMENU MakeMenu() {
     return bar;
 }
 
-std::vector<std::wstring> Column(suite::ListView list, int column) {
-    std::vector<std::wstring> texts;
-    const int count = list.Count();
-    texts.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int row = 0; row < count; ++row) texts.push_back(list.Cell(row, column));
-    return texts;
-}
-
 }  // namespace
 
 std::wstring BuildVirusReport(const ScanResults& results, const ReportClock& clock) {
     ReportInput input;
-    input.samples = ReadReportSamples(Column(results.lstFile(), 0));
+    input.samples = ReadReportSamples(results.lstFile().ColumnTexts(0));
     const suite::ListView registry = results.LVREG();
     const int rows = registry.Count();
     input.registry.reserve(static_cast<size_t>(std::max(rows, 0)));
     for (int row = 0; row < rows; ++row)
         input.registry.push_back({registry.Cell(row, 0), registry.Cell(row, 2)});
-    input.processes = Column(results.LVPRO(), 1);
-    input.files = Column(results.LVFILE(), 0);
+    input.processes = results.LVPRO().ColumnTexts(1);
+    input.files = results.LVFILE().ColumnTexts(0);
     input.timeText = clock.time;
     input.dateText = clock.date;
     return BuildVirusReport(input);
