@@ -22,28 +22,6 @@ bool CanMatch(const Sample& sample) {
            sample.fingerprint.size() == 32;
 }
 
-// The whole content, or nothing when any of it could not be read. The size is
-// taken again from the open file, so a file that changed since it was first
-// measured is still bounded and still judged on all of its bytes.
-bool ReadCandidate(const std::wstring& path, const SampleMatcher& matcher, std::vector<uint8_t>& bytes) {
-    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return false;
-    const auto wanted = static_cast<uint64_t>(size.QuadPart);
-    if (wanted > kMaxCandidateSize || !matcher.SizeCanMatch(wanted)) return false;
-    bytes.resize(static_cast<size_t>(wanted));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        DWORD chunk = 0;
-        const auto ask = static_cast<DWORD>(bytes.size() - got);
-        if (!ReadFile(file.get(), bytes.data() + got, ask, &chunk, nullptr) || chunk == 0) return false;
-        got += chunk;
-    }
-    return true;
-}
-
 }  // namespace
 
 Sample TakeSample(const std::wstring& path) {
@@ -83,9 +61,27 @@ bool SampleMatcher::CheckFile(const std::wstring& path) const {
     const uint64_t size = *found;
     // Identical content has an identical size: other sizes are never read.
     if (size > kMaxCandidateSize || !SizeCanMatch(size)) return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadCandidate(path, *this, bytes)) return false;
-    return MatchesContent(bytes);
+    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && CheckOpenFile(file.get()) == Verdict::Copy;
+}
+
+Verdict SampleMatcher::CheckOpenFile(HANDLE file) const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return Verdict::Unreadable;
+    if (size.QuadPart <= 0) return Verdict::NotACopy;
+    const auto length = static_cast<uint64_t>(size.QuadPart);
+    if (length > kMaxCandidateSize || !SizeCanMatch(length)) return Verdict::NotACopy;
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        DWORD chunk = 0;
+        if (!ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &chunk, nullptr) ||
+            chunk == 0)
+            return Verdict::Unreadable;
+        got += chunk;
+    }
+    return MatchesContent(bytes) ? Verdict::Copy : Verdict::NotACopy;
 }
 
 bool SampleMatcher::MatchesContent(const std::vector<uint8_t>& content) const {
