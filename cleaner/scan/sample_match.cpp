@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <wincrypt.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -38,11 +36,8 @@ Sample TakeSample(const std::wstring& path) {
     return sample;
 }
 
-SampleMatcher::SampleMatcher(std::vector<Sample> samples) : samples_(std::move(samples)) {
-    auto provider = std::make_shared<suite::CryptContext>();
-    if (CryptAcquireContextW(provider->put(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
-                             CRYPT_VERIFYCONTEXT))
-        provider_ = std::move(provider);
+SampleMatcher::SampleMatcher(std::vector<Sample> samples)
+    : samples_(std::move(samples)), provider_(suite::OpenDigestProvider()) {
     for (const Sample& sample : samples_)
         if (CanMatch(sample)) sizes_.push_back(sample.size);
     std::sort(sizes_.begin(), sizes_.end());
@@ -86,8 +81,7 @@ Verdict SampleMatcher::CheckOpenFile(HANDLE file) const {
 
 bool SampleMatcher::MatchesContent(const std::vector<uint8_t>& content) const {
     if (content.empty() || !SizeCanMatch(content.size())) return false;
-    const std::string digest =
-        provider_ ? suite::DigestText(*provider_, content) : suite::DigestText(content);
+    const std::string digest = provider_ ? suite::DigestText(provider_, content) : suite::DigestText(content);
     if (digest.empty()) return false;
     return std::any_of(samples_.begin(), samples_.end(), [&](const Sample& sample) {
         return CanMatch(sample) && sample.size == content.size() && sample.fingerprint == digest;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +59,7 @@ private:
     std::vector<uint64_t> sizes_;  // sorted sizes of the samples that can match
     // A provider context held for the matcher's life: the digests of the
     // candidates are taken through it, without a context of their own each.
-    std::shared_ptr<suite::CryptContext> provider_;
+    suite::CryptContext provider_;
 };
 
 }  // namespace purgex
