@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "cleaner/scan/scan_rules.h"
 #include "common/handles.h"
 #include "common/process_identity.h"
 
@@ -23,20 +24,6 @@ std::wstring ExecutablePath(DWORD pid) {
     suite::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return {};
     return suite::ProcessImagePath(process.get());
-}
-
-// The row's id as a number; false for a text that is not a plain decimal
-// 32-bit number, so that no unrelated process is touched.
-bool ParseProcessId(const std::wstring& text, DWORD& pid) {
-    if (text.empty() || text.size() > 10) return false;
-    unsigned long long value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') return false;
-        value = value * 10 + static_cast<unsigned>(c - L'0');
-    }
-    if (value > 0xFFFFFFFFull) return false;
-    pid = static_cast<DWORD>(value);
-    return true;
 }
 
 }  // namespace
@@ -88,7 +75,7 @@ bool SuspendProcessRunningFrom(DWORD pid, const std::wstring& image) {
 void SuspendFoundProcesses(suite::ListView LVPRO, suite::WorkHost& host) {
     for (int row = 0; row < LVPRO.Count(); ++row) {
         if (!host.PumpEvents()) return;
-        DWORD pid = 0;
+        uint32_t pid = 0;
         if (ParseProcessId(LVPRO.Cell(row, 2), pid)) SuspendProcessRunningFrom(pid, LVPRO.Cell(row, 1));
     }
 }

@@ -37,6 +37,18 @@ std::wstring DriveRoot(const std::wstring& driveEntry) {
     return std::wstring{letter, UpperAscii(driveEntry[1]), L'\\'};
 }
 
+bool ParseProcessId(const std::wstring& text, uint32_t& pid) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    if (value > 0xFFFFFFFFu) return false;
+    pid = static_cast<uint32_t>(value);
+    return true;
+}
+
 std::wstring ExtensionPattern(const std::wstring& extensionText) {
     return L"*." + ExtensionOf(extensionText);
 }

@@ -1,6 +1,6 @@
 // Text rules of the scan that need no platform: extensions, paths taken from
-// start-up values, search names and registry data shown as text. Kept free of
-// Windows headers so that they are built and tested natively too.
+// start-up values, process ids, search names and registry data shown as text.
+// Kept free of Windows headers so that they are built and tested natively too.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,10 @@ std::wstring QualifyPath(const std::wstring& folder);
 // empty text for entries never walked: drive A and entries too short to name
 // a drive.
 std::wstring DriveRoot(const std::wstring& driveEntry);
+
+// A process id as a row shows it: plain decimal digits within 32 bits; false
+// for anything else, so that no unrelated process is touched.
+bool ParseProcessId(const std::wstring& text, uint32_t& pid);
 
 // The search name for one text of the extension list: "*." and its extension.
 std::wstring ExtensionPattern(const std::wstring& extensionText);

@@ -57,6 +57,25 @@ TEST(ScanRules, DriveRootSkipsDriveA) {
     for (const auto& c : cases) EXPECT_EQ(DriveRoot(c.input), c.expected) << c.input;
 }
 
+TEST(ScanRules, ParseProcessId) {
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+        uint32_t pid;
+    };
+    const Case cases[] = {{L"1234", true, 1234},     {L"4294967295", true, 4294967295u},
+                          {L"4294967296", false, 0}, {L"", false, 0},
+                          {L"-4", false, 0},         {L" 4", false, 0},
+                          {L"4x", false, 0},         {L"99999999999", false, 0}};
+    for (const Case& c : cases) {
+        uint32_t pid = 0;
+        EXPECT_EQ(ParseProcessId(c.text, pid), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(pid, c.pid) << c.text;
+        }
+    }
+}
+
 TEST(ScanRules, ExtensionPattern) {
     EXPECT_EQ(ExtensionPattern(L"EXE"), L"*.EXE");
     EXPECT_EQ(ExtensionPattern(L""), L"*.");  // files without an extension
