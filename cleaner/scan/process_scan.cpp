@@ -18,14 +18,6 @@ bool IsSystemImage(const std::wstring& name) {
     return name == L"System Idle Process" || name == L"System";
 }
 
-// The full path of the process's executable, or the empty text when it
-// cannot be read.
-std::wstring ExecutablePath(DWORD pid) {
-    suite::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process) return {};
-    return suite::ProcessImagePath(process.get());
-}
-
 }  // namespace
 
 void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher) {
@@ -39,7 +31,7 @@ void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher) {
             const std::wstring image(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
             // The cleaner itself is never listed: suspending it would hang the scan.
             if (entry.th32ProcessID == self || IsSystemImage(image)) continue;
-            const std::wstring path = ExecutablePath(entry.th32ProcessID);
+            const std::wstring path = suite::ProcessImagePath(entry.th32ProcessID);
             if (path.empty() || !matcher.CheckFile(path)) continue;
             LVPRO.AddRow({image, path, std::to_wstring(entry.th32ProcessID)});
         } while (Process32NextW(snapshot.get(), &entry));
