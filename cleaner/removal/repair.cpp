@@ -6,6 +6,7 @@
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/registry_edit.h"
 #include "cleaner/removal/text_file.h"
+#include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
 
 namespace purgex {
@@ -56,8 +57,9 @@ void DeleteAutorunFiles(const std::vector<std::wstring>& drives, suite::WorkHost
     const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     for (const std::wstring& entry : drives) {
         if (!host.PumpEvents()) return;
-        if (entry.size() < 2 || entry[0] == L'A' || entry[0] == L'a') continue;
-        KillAndDeleteFile(entry.substr(0, 2) + L"\\autorun.inf", host);
+        const std::wstring root = DriveRoot(entry);
+        if (root.empty()) continue;  // drive A
+        KillAndDeleteFile(root + L"autorun.inf", host);
     }
 }
 

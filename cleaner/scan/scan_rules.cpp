@@ -20,6 +20,13 @@ wchar_t UpperAscii(wchar_t c) {
     return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 
+bool SameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+
 std::wstring TrimNull(const std::wstring& name) {
     const size_t nul = name.find(L'\0');
     return nul == std::wstring::npos ? name : name.substr(0, nul);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace purgex {
@@ -24,6 +25,10 @@ std::wstring ValueToPath(const std::wstring& text);
 // The letter in upper case when it is an ASCII letter; any other character
 // as it is.
 wchar_t UpperAscii(wchar_t c);
+
+// Equal texts when ASCII letters are compared in upper case; other
+// characters must match exactly.
+bool SameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b);
 
 // A fixed-length name of the file search cut at its first NUL.
 std::wstring TrimNull(const std::wstring& name);
