@@ -7,6 +7,7 @@
 #include "cleaner/scan/process_scan.h"
 #include "cleaner/scan/registry_scan.h"
 #include "common/controls.h"
+#include "common/file_find.h"
 
 namespace purgex {
 
@@ -66,7 +67,7 @@ bool frmMain::OnCreate() {
     SetUpControls();
     host_.SetWindow(handle());
     host_.ShowItemInPanel(control(Ctl::Bar1), 1);
-    suite::ListBox(control(Ctl::Drive1)).SetTexts(DriveEntries());
+    suite::ListBox(control(Ctl::Drive1)).SetTexts(suite::DriveEntries());
     EnterState(ScanState::Idle);
     return true;
 }

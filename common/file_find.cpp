@@ -50,4 +50,28 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::functi
     return entries;
 }
 
+std::vector<std::wstring> DriveEntries() {
+    std::vector<std::wstring> drives;
+    std::wstring buffer(64, L'\0');
+    for (;;) {
+        const DWORD length = GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0) return drives;
+        if (length < buffer.size()) break;
+        buffer.assign(static_cast<size_t>(length) + 1, L'\0');
+    }
+    for (const wchar_t* entry = buffer.c_str(); *entry; entry += wcslen(entry) + 1)
+        drives.emplace_back(entry);
+    return drives;
+}
+
+QuietDriveErrors::QuietDriveErrors(uint32_t flags) {
+    DWORD previous = 0;
+    SetThreadErrorMode(GetThreadErrorMode() | flags, &previous);
+    previous_ = previous;
+}
+
+QuietDriveErrors::~QuietDriveErrors() {
+    SetThreadErrorMode(previous_, nullptr);
+}
+
 }  // namespace suite

@@ -1,5 +1,5 @@
-// The file layer: whether a file exists, its size, and the entries of a
-// folder as the platform's search gives them.
+// The file layer: whether a file exists, its size, the entries of a folder
+// as the platform's search gives them, and the drives.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +37,24 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query);
 // The same, asking `goOn` after every entry, so that long work can let events
 // run while a large folder is listed; the entries so far when it says no.
 std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn);
+
+// Every logical drive in the platform's order, each beginning with its letter
+// and a colon ("C:\").
+std::vector<std::wstring> DriveEntries();
+
+// While alive, adds `flags` (SEM_ values) to this thread's error mode, and
+// puts the previous mode back at the end. With SEM_FAILCRITICALERRORS a drive
+// without its medium fails instead of showing the system's "insert a disk"
+// box, which would stop the work until answered.
+class QuietDriveErrors {
+public:
+    explicit QuietDriveErrors(uint32_t flags);
+    ~QuietDriveErrors();
+    QuietDriveErrors(const QuietDriveErrors&) = delete;
+    QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
+
+private:
+    uint32_t previous_ = 0;
+};
 
 }  // namespace suite

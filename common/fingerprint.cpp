@@ -57,12 +57,16 @@ bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
     return CloseHandle(file.release()) && ok;  // a late write error shows at closing
 }
 
-std::string DigestText(const std::vector<uint8_t>& bytes) {
+CryptContext OpenDigestProvider() {
     CryptContext provider;
     if (!CryptAcquireContextW(provider.put(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
                               CRYPT_VERIFYCONTEXT))
         return {};
-    return DigestText(provider, bytes);
+    return provider;
+}
+
+std::string DigestText(const std::vector<uint8_t>& bytes) {
+    return DigestText(OpenDigestProvider(), bytes);
 }
 
 std::string DigestText(const CryptContext& provider, const std::vector<uint8_t>& bytes) {

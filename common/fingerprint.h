@@ -28,6 +28,10 @@ struct FileContent {
 };
 FileContent ReadFileContent(const std::wstring& path);
 
+// A context of the provider the digests are taken through; empty when it is
+// not available.
+CryptContext OpenDigestProvider();
+
 // 32 upper-case hexadecimal digits of the MD5 of the bytes, or the empty text
 // when the provider or the hash object is not available.
 std::string DigestText(const std::vector<uint8_t>& bytes);

@@ -10,6 +10,11 @@ std::wstring ProcessImagePath(HANDLE process) {
     return path;
 }
 
+std::wstring ProcessImagePath(DWORD pid) {
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    return process ? ProcessImagePath(process.get()) : std::wstring();
+}
+
 bool SamePath(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     if (a.empty()) return true;

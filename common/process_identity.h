@@ -17,6 +17,10 @@ namespace suite {
 // cannot be read. The handle needs PROCESS_QUERY_LIMITED_INFORMATION.
 std::wstring ProcessImagePath(HANDLE process);
 
+// The same for a process id; the empty text also when the process cannot be
+// opened (no access, process gone).
+std::wstring ProcessImagePath(DWORD pid);
+
 // Two paths of the file system, letter case ignored.
 bool SamePath(const std::wstring& a, const std::wstring& b);
 

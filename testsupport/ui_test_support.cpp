@@ -4,6 +4,7 @@
 
 #include "common/file_find.h"
 #include "common/fingerprint.h"
+#include "common/process_identity.h"
 #include "common/ui.h"
 #include "window_driver.h"
 
@@ -110,6 +111,16 @@ bool RunningProgram::WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
     if (!process_ || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return false;
     if (exitCode) GetExitCodeProcess(process_, exitCode);
     return true;
+}
+
+bool RunningProgram::WaitUntilImageReadable(DWORD timeoutMs) const {
+    return PumpUntil([this] { return !suite::ProcessImagePath(id_).empty(); }, timeoutMs);
+}
+
+DWORD RunningProgram::SuspendCount() const {
+    const DWORD previous = SuspendThread(thread_);
+    if (previous != static_cast<DWORD>(-1)) ResumeThread(thread_);
+    return previous;
 }
 
 HWND WaitForWindow(const std::wstring& caption, DWORD timeoutMs) {

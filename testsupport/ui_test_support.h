@@ -56,6 +56,14 @@ public:
     HANDLE thread() const { return thread_; }  // the main thread
     // True when the program ended within the time; its exit code then.
     bool WaitForExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+    // Until its image path can be read, a scan cannot recognise the process;
+    // a loaded machine may take a while to get there. Lets this thread's
+    // messages run meanwhile; false when the time ran out.
+    bool WaitUntilImageReadable(DWORD timeoutMs = 30000) const;
+    // Suspending the main thread once more gives the previous count: at
+    // least 1 when it was already suspended. The extra suspension is taken
+    // back.
+    DWORD SuspendCount() const;
 
 private:
     HANDLE process_ = nullptr;

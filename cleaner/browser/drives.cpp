@@ -4,26 +4,13 @@
 
 #include "cleaner/browser/browser_text.h"
 #include "cleaner/browser/folder_read.h"
-#include "cleaner/scan/disk_scan.h"
+#include "common/file_find.h"
 
 namespace purgex {
 
 namespace {
 
 constexpr size_t kMaxDrives = 100;
-
-// While alive, a drive without a medium answers with an error instead of the
-// system's "insert a disk" box.
-class QuietDriveErrors {
-public:
-    QuietDriveErrors() { SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_); }
-    ~QuietDriveErrors() { SetThreadErrorMode(previous_, nullptr); }
-    QuietDriveErrors(const QuietDriveErrors&) = delete;
-    QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
-
-private:
-    DWORD previous_ = 0;
-};
 
 wchar_t LowerAscii(wchar_t c) {
     return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
@@ -37,7 +24,7 @@ std::wstring RootOf(wchar_t letter) {
 
 std::vector<DriveInfo> ReadDrives() {
     std::vector<DriveInfo> drives;
-    for (const std::wstring& entry : DriveEntries()) {
+    for (const std::wstring& entry : suite::DriveEntries()) {
         if (drives.size() == kMaxDrives) break;
         if (entry.empty()) continue;
         DriveInfo drive;
@@ -60,7 +47,7 @@ std::wstring VolumeName(const std::wstring& drive) {
         root += L"\\";
     wchar_t label[MAX_PATH + 1] = {};
     wchar_t fileSystem[MAX_PATH + 1] = {};
-    QuietDriveErrors quiet;
+    const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
     if (!GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, fileSystem,
                                MAX_PATH + 1))
         return {};
@@ -69,13 +56,13 @@ std::wstring VolumeName(const std::wstring& drive) {
 
 std::optional<std::wstring> DriveFreeSpaceLine(wchar_t letter) {
     ULARGE_INTEGER available, total, totalFree;
-    QuietDriveErrors quiet;
+    const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
     if (!GetDiskFreeSpaceExW(RootOf(letter).c_str(), &available, &total, &totalFree)) return std::nullopt;
     return FreeSpaceLine(total.QuadPart, totalFree.QuadPart, ThousandsSeparator());
 }
 
 FolderAccess ProbeFolder(const std::wstring& folder) {
-    QuietDriveErrors quiet;
+    const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderAccess::Ok : FolderAccess::Failed;

@@ -2,36 +2,12 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "common/file_find.h"
 #include "common/handles.h"
 
 namespace purgex {
 
 namespace {
-
-enum class Verdict { Copy, NotACopy, Unreadable };
-
-// The whole content through the handle, or nothing when it cannot all be
-// read; the size comes from the open file, so it bounds the read.
-Verdict CheckCopy(HANDLE file, const SampleMatcher& matcher) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) return Verdict::Unreadable;
-    if (size.QuadPart <= 0) return Verdict::NotACopy;
-    const auto length = static_cast<uint64_t>(size.QuadPart);
-    if (length > kMaxCandidateSize || !matcher.SizeCanMatch(length)) return Verdict::NotACopy;
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        DWORD chunk = 0;
-        if (!ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &chunk, nullptr) ||
-            chunk == 0)
-            return Verdict::Unreadable;
-        got += chunk;
-    }
-    return matcher.MatchesContent(bytes) ? Verdict::Copy : Verdict::NotACopy;
-}
 
 // Clears the attributes (a read-only file cannot be deleted) and marks the
 // file for deletion when the handle closes.
@@ -63,7 +39,7 @@ FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, R
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return suite::FileExists(path) ? FileOutcome::Failed : FileOutcome::Missing;
-    switch (CheckCopy(file.get(), matcher)) {
+    switch (matcher.CheckOpenFile(file.get())) {
         case Verdict::NotACopy:
             return FileOutcome::Changed;
         case Verdict::Unreadable:

@@ -34,10 +34,9 @@ KeyAndValue SplitLocation(const std::wstring& location, const std::wstring& rowV
 
 Hive RemovableHiveOf(const std::wstring& location) {
     if (location.find(L'\\') == std::wstring::npos) return Hive::None;
-    std::wstring root = RootKeyOf(location);
-    for (wchar_t& c : root) c = UpperAscii(c);
-    if (root == L"HKEY_CURRENT_USER") return Hive::CurrentUser;
-    if (root == L"HKEY_LOCAL_MACHINE") return Hive::LocalMachine;
+    const std::wstring root = RootKeyOf(location);
+    if (SameIgnoringAsciiCase(root, L"HKEY_CURRENT_USER")) return Hive::CurrentUser;
+    if (SameIgnoringAsciiCase(root, L"HKEY_LOCAL_MACHINE")) return Hive::LocalMachine;
     return Hive::None;
 }
 

@@ -50,8 +50,7 @@ bool ProcessExists(DWORD pid) {
 }
 
 std::wstring GetProcessPath(DWORD pid) {
-    suite::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    std::wstring path = process ? suite::ProcessImagePath(process.get()) : std::wstring();
+    std::wstring path = suite::ProcessImagePath(pid);
     return path.empty() ? L"SYSTEM" : path;
 }
 
@@ -66,8 +65,8 @@ void RunningImages::Refresh() {
     do {
         if (entry.th32ProcessID == self || entry.th32ProcessID == 0) continue;
         // Processes whose path cannot be read are passed over.
-        const std::wstring path = GetProcessPath(entry.th32ProcessID);
-        if (path != L"SYSTEM") images_.emplace_back(path, entry.th32ProcessID);
+        std::wstring path = suite::ProcessImagePath(entry.th32ProcessID);
+        if (!path.empty()) images_.emplace_back(std::move(path), entry.th32ProcessID);
     } while (Process32NextW(snapshot.get(), &entry));
 }
 

@@ -1,5 +1,7 @@
 #include "cleaner/removal/removal_phases.h"
 
+#include "cleaner/scan/scan_rules.h"
+
 namespace purgex {
 
 namespace {
@@ -18,18 +20,6 @@ bool Survived(FileOutcome outcome, const std::wstring& path, RemovalMachine& mac
 }
 
 }  // namespace
-
-bool ParseProcessId(const std::wstring& text, uint32_t& pid) {
-    if (text.empty() || text.size() > 10) return false;
-    uint64_t value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') return false;
-        value = value * 10 + static_cast<uint64_t>(c - L'0');
-    }
-    if (value > 0xFFFFFFFFu) return false;
-    pid = static_cast<uint32_t>(value);
-    return true;
-}
 
 bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machine, std::vector<bool>& keep) {
     keep.assign(rows.size(), true);

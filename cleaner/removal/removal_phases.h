@@ -95,8 +95,4 @@ RemovalResult RunRemovalPhases(const std::vector<ProcessRow>& processes,
                                const std::vector<RegistryRow>& registry, const std::vector<FileRow>& files,
                                RemovalMachine& machine);
 
-// A process id row text as a number: plain decimal digits within 32 bits;
-// false for anything else, so that no unrelated process is touched.
-bool ParseProcessId(const std::wstring& text, uint32_t& pid);
-
 }  // namespace purgex

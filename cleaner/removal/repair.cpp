@@ -6,27 +6,12 @@
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/registry_edit.h"
 #include "cleaner/removal/text_file.h"
+#include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
 
 namespace purgex {
 
 const char kHostsText[] = "127.0.0.1       localhost\r\n";
-
-namespace {
-
-// Drives without a medium fail quietly instead of asking for a disk.
-class QuietDriveErrors {
-public:
-    QuietDriveErrors() { SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_); }
-    ~QuietDriveErrors() { SetThreadErrorMode(previous_, nullptr); }
-    QuietDriveErrors(const QuietDriveErrors&) = delete;
-    QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
-
-private:
-    DWORD previous_ = 0;
-};
-
-}  // namespace
 
 std::wstring SystemFolder() {
     wchar_t folder[MAX_PATH] = {};
@@ -68,11 +53,13 @@ bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host) {
 }
 
 void DeleteAutorunFiles(const std::vector<std::wstring>& drives, suite::WorkHost& host) {
-    QuietDriveErrors quiet;
+    // Drives without a medium fail quietly instead of asking for a disk.
+    const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     for (const std::wstring& entry : drives) {
         if (!host.PumpEvents()) return;
-        if (entry.size() < 2 || entry[0] == L'A' || entry[0] == L'a') continue;
-        KillAndDeleteFile(entry.substr(0, 2) + L"\\autorun.inf", host);
+        const std::wstring root = DriveRoot(entry);
+        if (root.empty()) continue;  // drive A
+        KillAndDeleteFile(root + L"autorun.inf", host);
     }
 }
 

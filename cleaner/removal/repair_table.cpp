@@ -79,32 +79,19 @@ const std::array<RepairOperation, kRepairOperationCount> kRepairOperations = {{
 }};
 
 std::wstring LogonProgramFile(const std::wstring& systemFolder) {
-    std::wstring file = systemFolder;
-    if (file.empty() || file.back() != L'\\') file += L'\\';
-    return file + L"userinit.exe";
+    return QualifyPath(systemFolder) + L"userinit.exe";
 }
 
 std::wstring LogonProgramText(const std::wstring& systemFolder) {
     return LogonProgramFile(systemFolder) + L",";
 }
 
-namespace {
-
-bool SameIgnoringCase(const std::wstring& a, const wchar_t* b) {
-    const std::wstring other = b;
-    if (a.size() != other.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(other[i])) return false;
-    return true;
-}
-
-}  // namespace
-
 const RepairOperation* RestoringOperationOf(Hive hive, const KeyAndValue& value) {
     if (hive == Hive::None) return nullptr;
     for (const RepairOperation& op : kRepairOperations) {
         if (op.action == RepairAction::Delete || op.hive != hive) continue;
-        if (SameIgnoringCase(value.subKey, op.key) && SameIgnoringCase(value.valueName, op.valueName))
+        if (SameIgnoringAsciiCase(value.subKey, op.key) &&
+            SameIgnoringAsciiCase(value.valueName, op.valueName))
             return &op;
     }
     return nullptr;

@@ -139,39 +139,13 @@ private:
     suite::WorkHost& host_;
 };
 
-// The system's critical-error boxes ("There is no disk in the drive") off for
-// this thread while it lives: such a box would stop the walk until answered,
-// where a drive without its medium should simply yield nothing.
-class NoCriticalErrorBoxes {
-public:
-    NoCriticalErrorBoxes() { SetThreadErrorMode(GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &previous_); }
-    ~NoCriticalErrorBoxes() { SetThreadErrorMode(previous_, nullptr); }
-    NoCriticalErrorBoxes(const NoCriticalErrorBoxes&) = delete;
-    NoCriticalErrorBoxes& operator=(const NoCriticalErrorBoxes&) = delete;
-
-private:
-    DWORD previous_ = 0;
-};
-
 }  // namespace
-
-std::vector<std::wstring> DriveEntries() {
-    std::vector<std::wstring> drives;
-    std::wstring buffer(64, L'\0');
-    for (;;) {
-        const DWORD length = GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (length == 0) return drives;
-        if (length < buffer.size()) break;
-        buffer.assign(static_cast<size_t>(length) + 1, L'\0');
-    }
-    for (const wchar_t* entry = buffer.c_str(); *entry; entry += wcslen(entry) + 1)
-        drives.emplace_back(entry);
-    return drives;
-}
 
 void SearchDrives(const std::vector<std::wstring>& drives, const std::vector<std::wstring>& extensions,
                   suite::ListView LVFILE, const SampleMatcher& matcher, suite::WorkHost& host) {
-    const NoCriticalErrorBoxes quiet;
+    // A box ("There is no disk in the drive") would stop the walk until
+    // answered, where a drive without its medium should simply yield nothing.
+    const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
     for (const std::wstring& drive : drives) {
         if (!host.PumpEvents()) return;
         const std::wstring root = DriveRoot(drive);

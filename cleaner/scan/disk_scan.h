@@ -11,10 +11,6 @@
 
 namespace purgex {
 
-// Every logical drive in the platform's order, each beginning with its letter
-// and a colon ("C:\").
-std::vector<std::wstring> DriveEntries();
-
 // Drives outer, extensions inner, events before each; appends a row to LVFILE
 // for every file identical to a sample, in walk order. Drive A is skipped,
 // and so are folders that are links (junctions, symbolic links, mount

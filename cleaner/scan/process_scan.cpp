@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "cleaner/scan/scan_rules.h"
 #include "common/handles.h"
 #include "common/process_identity.h"
 
@@ -15,28 +16,6 @@ namespace {
 // Never examined, whatever their path.
 bool IsSystemImage(const std::wstring& name) {
     return name == L"System Idle Process" || name == L"System";
-}
-
-// The full path of the process's executable, or the empty text when it
-// cannot be read.
-std::wstring ExecutablePath(DWORD pid) {
-    suite::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process) return {};
-    return suite::ProcessImagePath(process.get());
-}
-
-// The row's id as a number; false for a text that is not a plain decimal
-// 32-bit number, so that no unrelated process is touched.
-bool ParseProcessId(const std::wstring& text, DWORD& pid) {
-    if (text.empty() || text.size() > 10) return false;
-    unsigned long long value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') return false;
-        value = value * 10 + static_cast<unsigned>(c - L'0');
-    }
-    if (value > 0xFFFFFFFFull) return false;
-    pid = static_cast<DWORD>(value);
-    return true;
 }
 
 }  // namespace
@@ -52,7 +31,7 @@ void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher) {
             const std::wstring image(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH));
             // The cleaner itself is never listed: suspending it would hang the scan.
             if (entry.th32ProcessID == self || IsSystemImage(image)) continue;
-            const std::wstring path = ExecutablePath(entry.th32ProcessID);
+            const std::wstring path = suite::ProcessImagePath(entry.th32ProcessID);
             if (path.empty() || !matcher.CheckFile(path)) continue;
             LVPRO.AddRow({image, path, std::to_wstring(entry.th32ProcessID)});
         } while (Process32NextW(snapshot.get(), &entry));
@@ -88,7 +67,7 @@ bool SuspendProcessRunningFrom(DWORD pid, const std::wstring& image) {
 void SuspendFoundProcesses(suite::ListView LVPRO, suite::WorkHost& host) {
     for (int row = 0; row < LVPRO.Count(); ++row) {
         if (!host.PumpEvents()) return;
-        DWORD pid = 0;
+        uint32_t pid = 0;
         if (ParseProcessId(LVPRO.Cell(row, 2), pid)) SuspendProcessRunningFrom(pid, LVPRO.Cell(row, 1));
     }
 }

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <wincrypt.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -22,28 +20,6 @@ bool CanMatch(const Sample& sample) {
            sample.fingerprint.size() == 32;
 }
 
-// The whole content, or nothing when any of it could not be read. The size is
-// taken again from the open file, so a file that changed since it was first
-// measured is still bounded and still judged on all of its bytes.
-bool ReadCandidate(const std::wstring& path, const SampleMatcher& matcher, std::vector<uint8_t>& bytes) {
-    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return false;
-    const auto wanted = static_cast<uint64_t>(size.QuadPart);
-    if (wanted > kMaxCandidateSize || !matcher.SizeCanMatch(wanted)) return false;
-    bytes.resize(static_cast<size_t>(wanted));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        DWORD chunk = 0;
-        const auto ask = static_cast<DWORD>(bytes.size() - got);
-        if (!ReadFile(file.get(), bytes.data() + got, ask, &chunk, nullptr) || chunk == 0) return false;
-        got += chunk;
-    }
-    return true;
-}
-
 }  // namespace
 
 Sample TakeSample(const std::wstring& path) {
@@ -60,11 +36,8 @@ Sample TakeSample(const std::wstring& path) {
     return sample;
 }
 
-SampleMatcher::SampleMatcher(std::vector<Sample> samples) : samples_(std::move(samples)) {
-    auto provider = std::make_shared<suite::CryptContext>();
-    if (CryptAcquireContextW(provider->put(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
-                             CRYPT_VERIFYCONTEXT))
-        provider_ = std::move(provider);
+SampleMatcher::SampleMatcher(std::vector<Sample> samples)
+    : samples_(std::move(samples)), provider_(suite::OpenDigestProvider()) {
     for (const Sample& sample : samples_)
         if (CanMatch(sample)) sizes_.push_back(sample.size);
     std::sort(sizes_.begin(), sizes_.end());
@@ -83,15 +56,32 @@ bool SampleMatcher::CheckFile(const std::wstring& path) const {
     const uint64_t size = *found;
     // Identical content has an identical size: other sizes are never read.
     if (size > kMaxCandidateSize || !SizeCanMatch(size)) return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadCandidate(path, *this, bytes)) return false;
-    return MatchesContent(bytes);
+    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && CheckOpenFile(file.get()) == Verdict::Copy;
+}
+
+Verdict SampleMatcher::CheckOpenFile(HANDLE file) const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return Verdict::Unreadable;
+    if (size.QuadPart <= 0) return Verdict::NotACopy;
+    const auto length = static_cast<uint64_t>(size.QuadPart);
+    if (length > kMaxCandidateSize || !SizeCanMatch(length)) return Verdict::NotACopy;
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        DWORD chunk = 0;
+        if (!ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &chunk, nullptr) ||
+            chunk == 0)
+            return Verdict::Unreadable;
+        got += chunk;
+    }
+    return MatchesContent(bytes) ? Verdict::Copy : Verdict::NotACopy;
 }
 
 bool SampleMatcher::MatchesContent(const std::vector<uint8_t>& content) const {
     if (content.empty() || !SizeCanMatch(content.size())) return false;
-    const std::string digest =
-        provider_ ? suite::DigestText(*provider_, content) : suite::DigestText(content);
+    const std::string digest = provider_ ? suite::DigestText(provider_, content) : suite::DigestText(content);
     if (digest.empty()) return false;
     return std::any_of(samples_.begin(), samples_.end(), [&](const Sample& sample) {
         return CanMatch(sample) && sample.size == content.size() && sample.fingerprint == digest;

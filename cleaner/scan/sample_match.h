@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,10 @@ struct Sample {
 // and whether the content was read completely.
 Sample TakeSample(const std::wstring& path);
 
+// What reading a candidate showed: a file whose content could not be read
+// whole is Unreadable, never a copy.
+enum class Verdict { Copy, NotACopy, Unreadable };
+
 class SampleMatcher {
 public:
     explicit SampleMatcher(std::vector<Sample> samples);
@@ -36,9 +39,11 @@ public:
     // removal deletes every file matched here.
     bool CheckFile(const std::wstring& path) const;
 
-    // The same test on content already read whole (the removal reads a file
-    // through the handle it deletes it with).
-    bool MatchesContent(const std::vector<uint8_t>& content) const;
+    // The same test through a file already open for reading, at its start
+    // (the removal reads a file through the handle it deletes it with). The
+    // size is taken from the open file, so a file that changed since it was
+    // measured is still bounded and judged on all of its bytes.
+    Verdict CheckOpenFile(HANDLE file) const;
 
     // Whether a candidate of this size could be a copy of some sample; lets
     // a caller that already knows the size skip the file.
@@ -47,11 +52,14 @@ public:
     const std::vector<Sample>& samples() const { return samples_; }
 
 private:
+    // The test on content already read whole.
+    bool MatchesContent(const std::vector<uint8_t>& content) const;
+
     std::vector<Sample> samples_;
     std::vector<uint64_t> sizes_;  // sorted sizes of the samples that can match
     // A provider context held for the matcher's life: the digests of the
     // candidates are taken through it, without a context of their own each.
-    std::shared_ptr<suite::CryptContext> provider_;
+    suite::CryptContext provider_;
 };
 
 }  // namespace purgex

@@ -20,6 +20,13 @@ wchar_t UpperAscii(wchar_t c) {
     return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 
+bool SameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+
 std::wstring TrimNull(const std::wstring& name) {
     const size_t nul = name.find(L'\0');
     return nul == std::wstring::npos ? name : name.substr(0, nul);
@@ -35,6 +42,18 @@ std::wstring DriveRoot(const std::wstring& driveEntry) {
     const wchar_t letter = UpperAscii(driveEntry[0]);
     if (letter == L'A') return {};
     return std::wstring{letter, UpperAscii(driveEntry[1]), L'\\'};
+}
+
+bool ParseProcessId(const std::wstring& text, uint32_t& pid) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    if (value > 0xFFFFFFFFu) return false;
+    pid = static_cast<uint32_t>(value);
+    return true;
 }
 
 std::wstring ExtensionPattern(const std::wstring& extensionText) {

@@ -1,11 +1,12 @@
 // Text rules of the scan that need no platform: extensions, paths taken from
-// start-up values, search names and registry data shown as text. Kept free of
-// Windows headers so that they are built and tested natively too.
+// start-up values, process ids, search names and registry data shown as text.
+// Kept free of Windows headers so that they are built and tested natively too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace purgex {
@@ -25,6 +26,10 @@ std::wstring ValueToPath(const std::wstring& text);
 // as it is.
 wchar_t UpperAscii(wchar_t c);
 
+// Equal texts when ASCII letters are compared in upper case; other
+// characters must match exactly.
+bool SameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b);
+
 // A fixed-length name of the file search cut at its first NUL.
 std::wstring TrimNull(const std::wstring& name);
 
@@ -35,6 +40,10 @@ std::wstring QualifyPath(const std::wstring& folder);
 // empty text for entries never walked: drive A and entries too short to name
 // a drive.
 std::wstring DriveRoot(const std::wstring& driveEntry);
+
+// A process id as a row shows it: plain decimal digits within 32 bits; false
+// for anything else, so that no unrelated process is touched.
+bool ParseProcessId(const std::wstring& text, uint32_t& pid);
 
 // The search name for one text of the extension list: "*." and its extension.
 std::wstring ExtensionPattern(const std::wstring& extensionText);

@@ -19,6 +19,7 @@
 
 #include "cleaner/frm_main.h"
 #include "cleaner/sample_list.h"
+#include "cleaner/scan/tests/engine_test_support.h"
 #include "common/controls.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
@@ -30,6 +31,7 @@
 
 namespace {
 
+using enginetest::Content;
 using purgex::Ctl;
 using purgex::ScanState;
 using purgex::Timer;
@@ -39,12 +41,6 @@ using testsupport::RectInParent;
 // No file of the test prefix has this extension, so a walk examines only the
 // files a test plants.
 const std::wstring kExt = L"pgxv";
-
-std::vector<uint8_t> Content(const std::string& tag, size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(tag[i % tag.size()]);
-    return bytes;
-}
 
 // A file of `size` bytes that takes no room: only its end is set.
 void MakeSparseFile(const std::wstring& path, uint64_t size) {
@@ -66,14 +62,6 @@ VOID CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
 void Later(UINT ms, std::function<void()> action) {
     g_later = std::move(action);
     SetTimer(nullptr, 0, ms, RunLater);
-}
-
-// Suspending once more gives the previous count: at least 1 when the thread
-// was already suspended. The extra suspension is taken back.
-DWORD SuspendCount(HANDLE thread) {
-    const DWORD previous = SuspendThread(thread);
-    if (previous != static_cast<DWORD>(-1)) ResumeThread(thread);
-    return previous;
 }
 
 int Twips(int pixels, HWND window) {
@@ -664,23 +652,17 @@ TEST_F(MainWindowTest, AFoundProcessIsSuspendedWhenTheMemoryAnimationEnds) {
     WalkTestDriveOnly();
     testsupport::RunningProgram running(virus);
     ASSERT_TRUE(running.running());
-    // The scan reads the process's image path; wait until it can be read.
-    ASSERT_TRUE(testsupport::PumpUntil([&] {
-        suite::UniqueHandle query(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.id()));
-        wchar_t path[MAX_PATH];
-        DWORD length = MAX_PATH;
-        return query && QueryFullProcessImageNameW(query.get(), 0, path, &length);
-    }));
+    ASSERT_TRUE(running.WaitUntilImageReadable());
 
     Click(Ctl::cmdStart);
     ASSERT_EQ(List(Ctl::LVPRO).Count(), 1);
     EXPECT_EQ(List(Ctl::LVPRO).Cell(0, 2), std::to_wstring(running.id()));
     Tick(Timer::tmrREG, 100);
     Tick(Timer::tmrPRO, 99);
-    EXPECT_EQ(SuspendCount(running.thread()), 0u);
+    EXPECT_EQ(running.SuspendCount(), 0u);
     Tick(Timer::tmrPRO, 1);
     EXPECT_EQ(window_.state(), ScanState::Finished);
-    EXPECT_GE(SuspendCount(running.thread()), 1u);
+    EXPECT_GE(running.SuspendCount(), 1u);
 }
 
 }  // namespace

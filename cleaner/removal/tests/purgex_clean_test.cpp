@@ -14,7 +14,6 @@
 #include "cleaner/frm_main.h"
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/frm_report.h"
-#include "cleaner/removal/processes.h"
 #include "cleaner/removal/repair.h"
 #include "cleaner/removal/text_file.h"
 #include "common/file_find.h"
@@ -109,8 +108,7 @@ TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
     ASSERT_TRUE(main.Create(SW_HIDE));
     ASSERT_TRUE(main.AddSample(kSample));
     ASSERT_EQ(main.Drive1(), (std::vector<std::wstring>{L"C:\\", L"D:\\"}));
-    // Until the process's image can be read, the memory phase cannot see it.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return GetProcessPath(running.id()) != L"SYSTEM"; }, 30000));
+    ASSERT_TRUE(running.WaitUntilImageReadable());
 
     WindowDriver(main.handle()).Click(Ctl::cmdStart);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return main.state() == ScanState::Finished; }, 500000));

@@ -229,24 +229,5 @@ TEST(RemovalPhases, ClosingTheProgramStopsTheRemovalAtOnce) {
     }
 }
 
-TEST(RemovalPhases, ParseProcessId) {
-    struct Case {
-        const wchar_t* text;
-        bool ok;
-        uint32_t pid;
-    };
-    const Case cases[] = {{L"1234", true, 1234},     {L"4294967295", true, 4294967295u},
-                          {L"4294967296", false, 0}, {L"", false, 0},
-                          {L"-4", false, 0},         {L" 4", false, 0},
-                          {L"4x", false, 0},         {L"99999999999", false, 0}};
-    for (const Case& c : cases) {
-        uint32_t pid = 0;
-        EXPECT_EQ(ParseProcessId(c.text, pid), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(pid, c.pid) << c.text;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace purgex

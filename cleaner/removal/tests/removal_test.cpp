@@ -16,6 +16,7 @@
 #include "common/file_find.h"
 #include "common/handles.h"
 #include "common/process_identity.h"
+#include "common/ui.h"
 #include "ui_test_support.h"
 
 namespace purgex {
@@ -30,26 +31,6 @@ struct CountingTurns : suite::WorkHost {
         return true;
     }
 };
-
-std::wstring OwnExe() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
-// Until the process's image path can be read, it cannot be recognised.
-bool Loaded(const RunningProgram& program) {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20))
-        if (GetProcessPath(program.id()) != L"SYSTEM") return true;
-    return false;
-}
-
-// Suspending once more gives the previous count; taken back at once.
-DWORD SuspendCount(HANDLE thread) {
-    const DWORD previous = SuspendThread(thread);
-    if (previous != static_cast<DWORD>(-1)) ResumeThread(thread);
-    return previous;
-}
 
 std::wstring Upper(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(towupper(c));
@@ -89,12 +70,12 @@ TEST_F(Removal, ProcessRoutinesActOnlyOnTheProcessThatRunsFromTheImage) {
     const std::wstring innocentExe = Impostor(L"innocent.exe");
     RunningProgram virus(virus_), innocent(innocentExe);
     ASSERT_TRUE(virus.running() && innocent.running());
-    ASSERT_TRUE(Loaded(virus) && Loaded(innocent));
+    ASSERT_TRUE(virus.WaitUntilImageReadable() && innocent.WaitUntilImageReadable());
 
     EXPECT_TRUE(suite::SamePath(GetProcessPath(virus.id()), virus_)) << GetProcessPath(virus.id());
     EXPECT_EQ(GetProcessPath(0xFFFFFFF0u), L"SYSTEM");
-    EXPECT_EQ(FindProcessByPath(Upper(virus_)), virus.id());  // letter case ignored
-    EXPECT_EQ(FindProcessByPath(OwnExe()), 0u);               // never the cleaner
+    EXPECT_EQ(FindProcessByPath(Upper(virus_)), virus.id());    // letter case ignored
+    EXPECT_EQ(FindProcessByPath(suite::OwnProgramPath()), 0u);  // never the cleaner
     EXPECT_TRUE(ProcessExists(virus.id()));
 
     // An id taken over by another program: nothing happens to it.
@@ -102,7 +83,7 @@ TEST_F(Removal, ProcessRoutinesActOnlyOnTheProcessThatRunsFromTheImage) {
     EXPECT_FALSE(KillProcess(innocent.id(), virus_, turns_));
     EXPECT_TRUE(innocent.running());
     // The cleaner itself is never ended.
-    EXPECT_FALSE(TerminateProcessById(GetCurrentProcessId(), OwnExe()));
+    EXPECT_FALSE(TerminateProcessById(GetCurrentProcessId(), suite::OwnProgramPath()));
 
     EXPECT_TRUE(KillProcess(virus.id(), Upper(virus_), turns_));
     DWORD code = 0;
@@ -146,7 +127,7 @@ TEST_F(Removal, DeleteCopyDeletesOnlyWhatIsStillACopy) {
 TEST_F(Removal, DeleteCopyEndsTheProcessesRunningFromIt) {
     const std::wstring running = Copy(L"running.exe");
     RunningProgram copy(running);
-    ASSERT_TRUE(copy.running() && Loaded(copy));
+    ASSERT_TRUE(copy.running() && copy.WaitUntilImageReadable());
     const SampleMatcher matcher(samples_);
     RunningImages images;  // taken before: found by its snapshot
     EXPECT_EQ(DeleteCopy(running, matcher, images, turns_), FileOutcome::Deleted);
@@ -158,7 +139,7 @@ TEST_F(Removal, DeleteCopyEndsTheProcessesRunningFromIt) {
     const std::wstring late = Copy(L"late.exe");
     RunningImages stale;
     RunningProgram lateCopy(late);
-    ASSERT_TRUE(lateCopy.running() && Loaded(lateCopy));
+    ASSERT_TRUE(lateCopy.running() && lateCopy.WaitUntilImageReadable());
     EXPECT_EQ(DeleteCopy(late, matcher, stale, turns_), FileOutcome::Deleted);
     EXPECT_FALSE(suite::FileExists(late));
 }
@@ -228,7 +209,8 @@ TEST_F(Removal, RunKillKeepsTheRowsThatAreSparedOrSurvive) {
     const std::wstring innocentExe = Impostor(L"innocent.exe");
     const std::wstring running = Copy(L"running.exe");
     RunningProgram virus(running), innocent(innocentExe);
-    ASSERT_TRUE(virus.running() && innocent.running() && Loaded(virus) && Loaded(innocent));
+    ASSERT_TRUE(virus.running() && innocent.running() && virus.WaitUntilImageReadable() &&
+                innocent.WaitUntilImageReadable());
     const std::wstring reusedCopy = Copy(L"reused.exe", FILE_ATTRIBUTE_HIDDEN);
     const std::wstring spared = Copy(L"spared.exe");
     const std::wstring replaced = Impostor(L"replaced.exe");
@@ -246,7 +228,7 @@ TEST_F(Removal, RunKillKeepsTheRowsThatAreSparedOrSurvive) {
     request.processes = {
         {running, std::to_wstring(virus.id()), true},
         {reusedCopy, std::to_wstring(innocent.id()), true},  // the id now names another program
-        {OwnExe(), std::to_wstring(GetCurrentProcessId()), true},
+        {suite::OwnProgramPath(), std::to_wstring(GetCurrentProcessId()), true},
     };
     request.registry = {
         {startup, L"HKEY_CURRENT_USER\\Software\\PurgexRemovalTest\\Run\\start", true, L"start"},
@@ -264,10 +246,10 @@ TEST_F(Removal, RunKillKeepsTheRowsThatAreSparedOrSurvive) {
 
     EXPECT_TRUE(virus.WaitForExit(5000));
     EXPECT_TRUE(innocent.running());
-    EXPECT_EQ(SuspendCount(innocent.thread()), 0u);
+    EXPECT_EQ(innocent.SuspendCount(), 0u);
     for (const std::wstring& gone : {running, reusedCopy, startup, usersCopy})
         EXPECT_FALSE(suite::FileExists(gone)) << gone;
-    for (const std::wstring& kept : {spared, replaced, held, OwnExe()})
+    for (const std::wstring& kept : {spared, replaced, held, suite::OwnProgramPath()})
         EXPECT_TRUE(suite::FileExists(kept)) << kept;
     EXPECT_FALSE(run.Has(L"start"));
     EXPECT_TRUE(users.Has(L"u"));

@@ -259,7 +259,7 @@ TEST_F(DiskScan, DrivesAreTheOuterLoopAndExtensionsTheInner) {
 }
 
 TEST_F(DiskScan, DriveEntriesNameEveryDriveAndDriveAIsNeverWalked) {
-    const auto drives = purgex::DriveEntries();
+    const auto drives = suite::DriveEntries();
     ASSERT_FALSE(drives.empty());
     for (const auto& d : drives) EXPECT_TRUE(d.size() >= 2 && d[1] == L':') << d;
     EXPECT_TRUE(std::find(drives.begin(), drives.end(), L"C:\\") != drives.end());
@@ -270,7 +270,7 @@ TEST_F(DiskScan, DriveEntriesNameEveryDriveAndDriveAIsNeverWalked) {
     const std::wstring onD = Copy(L"floppy\\copy.vxa");
     const bool mapped = DefineDosDeviceW(0, L"A:", floppy.c_str()) &&
                         GetFileAttributesW(L"A:\\copy.vxa") != INVALID_FILE_ATTRIBUTES;
-    std::vector<std::wstring> withA = purgex::DriveEntries();
+    std::vector<std::wstring> withA = suite::DriveEntries();
     if (!mapped) withA.insert(withA.begin(), L"a:\\");
 
     RecordingHost observer;

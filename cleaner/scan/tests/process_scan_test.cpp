@@ -13,6 +13,7 @@
 
 #include "cleaner/scan/process_scan.h"
 #include "common/handles.h"
+#include "common/ui.h"
 #include "common/window_work_host.h"
 #include "engine_test_support.h"
 #include "ui_test_support.h"
@@ -27,26 +28,6 @@ const std::wstring kSleeper = L"purgex_test_sleeper.exe";
 
 using Started = testsupport::RunningProgram;
 
-// Waits until the process's image path can be read, as the scan reads it; a
-// loaded machine may take a while to get there.
-bool Loaded(const Started& program) {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20)) {
-        suite::UniqueHandle query(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, program.id()));
-        wchar_t path[MAX_PATH];
-        DWORD length = MAX_PATH;
-        if (query && QueryFullProcessImageNameW(query.get(), 0, path, &length)) return true;
-    }
-    return false;
-}
-
-// Suspending once more gives the previous count: at least 1 when the thread
-// was already suspended. The extra suspension is taken back.
-DWORD SuspendCount(HANDLE thread) {
-    const DWORD previous = SuspendThread(thread);
-    if (previous != static_cast<DWORD>(-1)) ResumeThread(thread);
-    return previous;
-}
-
 suite::UniqueHandle ProcessHandle(const Started& program) {
     return suite::UniqueHandle(OpenProcess(PROCESS_TERMINATE, FALSE, program.id()));
 }
@@ -54,12 +35,6 @@ suite::UniqueHandle ProcessHandle(const Started& program) {
 void AppendBytes(const std::wstring& path, size_t count) {
     std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::app);
     out << std::string(count, 'p');
-}
-
-std::wstring OwnExe() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
 }
 
 Rows Scan(const purgex::SampleMatcher& matcher, TestList& lvpro) {
@@ -85,7 +60,8 @@ TEST_F(ProcessScan, ListsEveryProcessOfTheSampleAndSuspendsThem) {
     AppendBytes(innocentExe, 1);
     Started first(virus_), second(virus_), innocent(innocentExe);
     ASSERT_TRUE(first.running() && second.running() && innocent.running());
-    ASSERT_TRUE(Loaded(first) && Loaded(second) && Loaded(innocent));
+    ASSERT_TRUE(first.WaitUntilImageReadable() && second.WaitUntilImageReadable() &&
+                innocent.WaitUntilImageReadable());
 
     TestList lvpro(3);
     lvpro.list().AddRow({L"left from before", L"", L""});
@@ -99,11 +75,11 @@ TEST_F(ProcessScan, ListsEveryProcessOfTheSampleAndSuspendsThem) {
     }
     EXPECT_EQ(ids, (std::set<std::wstring>{std::to_wstring(first.id()), std::to_wstring(second.id())}));
 
-    EXPECT_EQ(SuspendCount(first.thread()), 0u);
+    EXPECT_EQ(first.SuspendCount(), 0u);
     purgex::SuspendFoundProcesses(lvpro.list(), host_);
-    EXPECT_GE(SuspendCount(first.thread()), 1u);
-    EXPECT_GE(SuspendCount(second.thread()), 1u);
-    EXPECT_EQ(SuspendCount(innocent.thread()), 0u);
+    EXPECT_GE(first.SuspendCount(), 1u);
+    EXPECT_GE(second.SuspendCount(), 1u);
+    EXPECT_EQ(innocent.SuspendCount(), 0u);
 }
 
 TEST_F(ProcessScan, NoMatchListsNothingAndIdsThatAreNotNumbersAreLeftAlone) {
@@ -119,7 +95,7 @@ TEST_F(ProcessScan, NoMatchListsNothingAndIdsThatAreNotNumbersAreLeftAlone) {
          std::vector<std::wstring>{L"", L"x" + id, id + L"x", L" " + id, L"-" + id, L"99999999999"})
         lvpro.list().AddRow({L"virus.exe", virus_, text});
     purgex::SuspendFoundProcesses(lvpro.list(), host_);
-    EXPECT_EQ(SuspendCount(sleeper.thread()), 0u);
+    EXPECT_EQ(sleeper.SuspendCount(), 0u);
 }
 
 TEST_F(ProcessScan, ARunningSampleOverTheCandidateLimitIsNeverFound) {
@@ -129,13 +105,13 @@ TEST_F(ProcessScan, ARunningSampleOverTheCandidateLimitIsNeverFound) {
     AppendBytes(big, static_cast<size_t>(purgex::kMaxCandidateSize));
     Started sleeper(big);
     ASSERT_TRUE(sleeper.running());
-    ASSERT_TRUE(Loaded(sleeper));
+    ASSERT_TRUE(sleeper.WaitUntilImageReadable());
     TestList lvpro(3);
     EXPECT_TRUE(Scan(MatcherOf({big}), lvpro).empty());
 }
 
 TEST(ProcessScanSelf, TheCleanerNeverListsOrSuspendsItself) {
-    const std::wstring own = OwnExe();
+    const std::wstring own = suite::OwnProgramPath();
     const auto sample = purgex::TakeSample(own);
     ASSERT_TRUE(sample.contentRead);
     ASSERT_LE(sample.size, purgex::kMaxCandidateSize) << "the own executable must be a matchable sample";
@@ -154,7 +130,7 @@ TEST(ProcessScanSelf, TheCleanerNeverListsOrSuspendsItself) {
 TEST_F(ProcessScan, SuspendingByIdReachesOnlyThatProcess) {
     Started target(virus_), bystander(virus_);
     ASSERT_TRUE(target.running() && bystander.running());
-    ASSERT_TRUE(Loaded(target) && Loaded(bystander));
+    ASSERT_TRUE(target.WaitUntilImageReadable() && bystander.WaitUntilImageReadable());
 
     // The id of a process that has ended names nothing: nothing is opened,
     // nothing else is touched.
@@ -167,12 +143,12 @@ TEST_F(ProcessScan, SuspendingByIdReachesOnlyThatProcess) {
         ASSERT_TRUE(gone.WaitForExit(10000));
     }
     EXPECT_FALSE(purgex::SuspendProcessThreads(ended));
-    EXPECT_EQ(SuspendCount(target.thread()), 0u);
-    EXPECT_EQ(SuspendCount(bystander.thread()), 0u);
+    EXPECT_EQ(target.SuspendCount(), 0u);
+    EXPECT_EQ(bystander.SuspendCount(), 0u);
 
     EXPECT_TRUE(purgex::SuspendProcessThreads(target.id()));
-    EXPECT_GE(SuspendCount(target.thread()), 1u);
-    EXPECT_EQ(SuspendCount(bystander.thread()), 0u);
+    EXPECT_GE(target.SuspendCount(), 1u);
+    EXPECT_EQ(bystander.SuspendCount(), 0u);
 }
 
 // A row names a process by its id and its executable; the id may have passed
@@ -182,7 +158,7 @@ TEST_F(ProcessScan, AFoundProcessIsSuspendedOnlyWhileItRunsFromTheRowsExecutable
     ASSERT_TRUE(CopyFileW(virus_.c_str(), otherExe.c_str(), FALSE));
     Started virus(virus_), other(otherExe);
     ASSERT_TRUE(virus.running() && other.running());
-    ASSERT_TRUE(Loaded(virus) && Loaded(other));
+    ASSERT_TRUE(virus.WaitUntilImageReadable() && other.WaitUntilImageReadable());
 
     std::wstring upper = virus_;
     CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
@@ -199,9 +175,9 @@ TEST_F(ProcessScan, AFoundProcessIsSuspendedOnlyWhileItRunsFromTheRowsExecutable
         TestList lvpro(3);
         lvpro.list().AddRow({L"virus.exe", c.path, std::to_wstring(c.process.id())});
         purgex::SuspendFoundProcesses(lvpro.list(), host_);
-        EXPECT_EQ(SuspendCount(c.process.thread()) >= 1, c.suspended) << c.what;
+        EXPECT_EQ(c.process.SuspendCount() >= 1, c.suspended) << c.what;
     }
-    EXPECT_FALSE(purgex::SuspendProcessRunningFrom(GetCurrentProcessId(), OwnExe()));
+    EXPECT_FALSE(purgex::SuspendProcessRunningFrom(GetCurrentProcessId(), suite::OwnProgramPath()));
 }
 
 }  // namespace

@@ -39,6 +39,23 @@ TEST(ScanRules, ValueToPath) {
     for (const auto& c : cases) EXPECT_EQ(ValueToPath(c.input), c.expected) << c.input;
 }
 
+TEST(ScanRules, SameIgnoringAsciiCase) {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {L"HKEY_Current_User", L"hkey_current_user", true},
+        {L"Run", L"Run ", false},
+        {L"", L"", true},
+        {L"[a]", L"[A]", true},
+        {L"@", L"`", false},                          // neighbours of the letters are no letters
+        {L"\u00E9t\u00E9", L"\u00C9T\u00C9", false},  // only ASCII letters are folded
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameIgnoringAsciiCase(c.a, c.b), c.same) << c.a << L" " << c.b;
+}
+
 TEST(ScanRules, TrimNullAndQualifyPath) {
     EXPECT_EQ(TrimNull(std::wstring(L"name\0junk\0", 10)), L"name");
     EXPECT_EQ(TrimNull(L"whole"), L"whole");
@@ -55,6 +72,25 @@ TEST(ScanRules, DriveRootSkipsDriveA) {
         {L"A:\\", L""},     {L"a: [floppy]", L""},   {L"C", L""},
     };
     for (const auto& c : cases) EXPECT_EQ(DriveRoot(c.input), c.expected) << c.input;
+}
+
+TEST(ScanRules, ParseProcessId) {
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+        uint32_t pid;
+    };
+    const Case cases[] = {{L"1234", true, 1234},     {L"4294967295", true, 4294967295u},
+                          {L"4294967296", false, 0}, {L"", false, 0},
+                          {L"-4", false, 0},         {L" 4", false, 0},
+                          {L"4x", false, 0},         {L"99999999999", false, 0}};
+    for (const Case& c : cases) {
+        uint32_t pid = 0;
+        EXPECT_EQ(ParseProcessId(c.text, pid), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(pid, c.pid) << c.text;
+        }
+    }
 }
 
 TEST(ScanRules, ExtensionPattern) {
