@@ -13,6 +13,7 @@
 #include "lockcore/derive.h"
 #include "lockcore/locked_file.h"
 #include "locker/path_parts.h"
+#include "stub/unlock.h"
 
 namespace sealdex {
 
@@ -147,7 +148,7 @@ void StoreLe32(uint8_t* at, uint32_t value) {
 
 // Writes the locked file (lockcore/FORMAT.md) to a new file that nothing else
 // may have, streaming the description instead of joining it in memory; the
-// core's reader checks the result before it counts. Removes the file on
+// stub's reader checks the result before it counts. Removes the file on
 // failure. Gives the platform's error code, 0 on success.
 DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
                          const lockcore::LockedFileDescription& description) {
@@ -210,16 +211,15 @@ bool SameAsFile(HANDLE file, const std::vector<uint8_t>& bytes) {
 
 struct Expected {
     const std::vector<uint8_t>* stub;
-    std::string password, hint, fileName, key;
+    std::string password, hint, fileName;
     bool enciphered;
     HANDLE original;
 };
 
-// Reads the locked file back as the stub will: the stub image, the intact
-// description with the right check value, name and hint, and the content
-// restored to exactly the original's bytes.
+// Reads the locked file back with the stub's own reading: the stub image, the
+// intact description with the right check value, name and hint, and the
+// content restored to exactly the original's bytes.
 bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expected, LockHost& host) {
-    std::vector<uint8_t> content;
     {
         suite::UniqueHandle locked(CreateFileW(lockedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -229,26 +229,23 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
             !std::equal(head.begin(), head.end(), expected.stub->begin()))
             return false;
     }
+    latchkin::RecoveredContent recovered;
     {
+        // Read from the file's record only, not the whole file; the
+        // description goes at the end of this block, its content taken
+        // rather than copied.
         auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
-        if (!description || !lockcore::DescriptionCheckPasses(*description)) return false;
-        const std::string check = description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry));
-        if (!lockcore::PasswordMatches(expected.password, check) ||
-            lockcore::ReadStoredText(*description, lockcore::kFileNameEntry) != expected.fileName ||
-            lockcore::ReadStoredText(*description, lockcore::kHintEntry) != expected.hint)
+        if (!description) return false;
+        latchkin::OpenedLock opened = latchkin::OpenLock(std::move(*description));
+        const latchkin::LockInfo& info = opened.info;
+        if (opened.status != latchkin::LoadStatus::Loaded ||
+            !latchkin::PasswordAccepted(info, expected.password) || info.fileName != expected.fileName ||
+            info.hint != expected.hint || info.enciphered != expected.enciphered)
             return false;
-        const auto located = lockcore::LocateContent(*description);
-        if (!located || located->enciphered != expected.enciphered) return false;
-        if (!expected.enciphered) return SameAsFile(expected.original, *located->content);
-        // The description goes at the end of this block: its content is
-        // taken rather than copied.
-        std::optional<std::vector<uint8_t>> taken = description->TakeBytes(located->entryName);
-        if (!taken) return false;
-        content = std::move(*taken);
+        HostBridge bridge(host, false);
+        recovered = latchkin::RecoverContent(*opened.description, info, expected.password, bridge.work());
     }
-    HostBridge bridge(host, false);
-    if (!lockcore::DecodeBytes(content, expected.key, bridge.work()).ok()) return false;
-    return SameAsFile(expected.original, content);
+    return recovered.ok && SameAsFile(expected.original, recovered.bytes);
 }
 
 // Deletes P or renames it to P + ".bak", never replacing a file.
@@ -359,7 +356,7 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         }
     }
 
-    const Expected expected{&request.stub, *password, hint, *name, key, request.encipher, original.get()};
+    const Expected expected{&request.stub, *password, hint, *name, request.encipher, original.get()};
     if (!ReadsBackAsTheOriginal(lockedPath, expected, host)) {
         DeleteFileW(lockedPath.c_str());
         return Fail(
