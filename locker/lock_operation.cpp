@@ -94,13 +94,6 @@ public:
     }
     DWORD error() const { return error_; }
 
-    bool Put(const void* data, size_t size) { return Drain() && Write(static_cast<const char*>(data), size); }
-    bool Drain() {
-        const size_t size = static_cast<size_t>(pptr() - pbase());
-        setp(buffer_.data(), buffer_.data() + kBlock);
-        return Write(buffer_.data(), size);
-    }
-
 protected:
     int_type overflow(int_type c) override {
         if (!Drain()) return traits_type::eof();
@@ -118,6 +111,12 @@ protected:
     }
 
 private:
+    bool Drain() {
+        const size_t size = static_cast<size_t>(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + kBlock);
+        return Write(buffer_.data(), size);
+    }
+    bool Put(const char* data, size_t size) { return Drain() && Write(data, size); }
     bool Write(const char* data, size_t size) {
         std::vector<char> probed;
         while (size > 0 && error_ == 0) {
@@ -142,36 +141,22 @@ private:
     DWORD error_ = 0;
 };
 
-void StoreLe32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Writes the locked file (lockcore/FORMAT.md) to a new file that nothing else
 // may have, streaming the description instead of joining it in memory; the
 // stub's reader checks the result before it counts. Removes the file on
 // failure. Gives the platform's error code, 0 on success.
 DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
                          const lockcore::LockedFileDescription& description) {
-    const uint64_t n = description.SerializedSize();
-    if (stub.size() + 15 + n > lockcore::kMaxLockedFileBytes) return ERROR_FILE_TOO_LARGE;
+    if (!lockcore::LockedFileFits(stub.size(), description.SerializedSize())) return ERROR_FILE_TOO_LARGE;
     suite::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
     DWORD error = 0;
     {
         FileSink sink(file.get());
-        // The record starts on the stub's last byte: type tag 0x2011, one
-        // dimension, N, lower bound 0; after it BeginPos, the stub's length.
-        uint8_t head[lockcore::kRecordHeadBytes] = {0x11, 0x20, 0x01, 0x00};
-        StoreLe32(head + 4, static_cast<uint32_t>(n));
-        uint8_t beginPos[4];
-        StoreLe32(beginPos, static_cast<uint32_t>(stub.size()));
         std::ostream out(&sink);
-        if (sink.Put(stub.data(), stub.size() - 1) && sink.Put(head, sizeof(head))) {
-            description.SerializeTo(out);
-            out.flush();
-            sink.Put(beginPos, sizeof(beginPos));
-        }
+        lockcore::EmitLockedFile(out, stub, description);
+        out.flush();
         error = sink.error();
     }
     // On the disk before the original may go.
