@@ -382,15 +382,7 @@ bool IsLockedBefore(const std::wstring& path) {
 }
 
 std::wstring PlatformErrorText(unsigned long code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
-        message.pop_back();
-    return L"Error: " + std::to_wstring(code) + L" - " + message;
+    return L"Error: " + std::to_wstring(code) + L" - " + suite::SystemErrorText(code);
 }
 
 WriteProbe SetWriteProbe(WriteProbe probe) {

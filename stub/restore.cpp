@@ -18,27 +18,9 @@ constexpr DWORD kRunAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN
 // WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
 constexpr size_t kWriteChunk = size_t{1} << 30;
 
-// The library's number formatting goes through printf, which the stub leaves out.
-std::wstring Decimal(DWORD value) {
-    wchar_t digits[16];
-    wchar_t* p = digits + 16;
-    do {
-        *--p = static_cast<wchar_t>(L'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return std::wstring(p, digits + 16);
-}
-
 std::wstring SystemErrorText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer ? buffer : L"", length);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-        text.pop_back();
-    if (text.empty()) text = L"Error " + Decimal(code) + L".";
+    std::wstring text = suite::SystemErrorText(code);
+    if (text.empty()) text = L"Error " + suite::Decimal(code) + L".";
     return text;
 }
 
