@@ -16,8 +16,9 @@ namespace suite {
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 
 // Creates or replaces the file with exactly these bytes; false when it cannot
-// be written whole.
-bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+// be written whole, with the system's error code in `error` when given.
+bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
+                    unsigned long* error = nullptr);
 
 // Like ReadWholeFile, but says whether the content is the whole file: opened,
 // read in full, and as long as its size said. Matching must never rest on

@@ -15,8 +15,6 @@ namespace latchkin {
 namespace {
 
 constexpr DWORD kRunAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-// WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
-constexpr size_t kWriteChunk = size_t{1} << 30;
 
 std::wstring SystemErrorText(DWORD code) {
     std::wstring text = suite::SystemErrorText(code);
@@ -65,26 +63,10 @@ public:
     }
 
     bool Write(const std::vector<uint8_t>& bytes, std::wstring& error) {
-        suite::UniqueHandle file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) {
-            error = SystemErrorText(GetLastError());
-            return false;
-        }
-        for (size_t done = 0; done < bytes.size();) {
-            const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, bytes.size() - done));
-            DWORD written = 0;
-            if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written != chunk) {
-                error = SystemErrorText(GetLastError());
-                return false;
-            }
-            done += written;
-        }
-        if (!CloseHandle(file.release())) {
-            error = SystemErrorText(GetLastError());
-            return false;
-        }
-        return true;
+        unsigned long code = 0;
+        if (suite::WriteWholeFile(path_, bytes, &code)) return true;
+        error = SystemErrorText(code);
+        return false;
     }
 
     bool MoveTo(const std::wstring& target, bool replace, std::wstring& error) {
