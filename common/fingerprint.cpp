@@ -122,4 +122,13 @@ std::optional<std::string> CompleteFileFingerprint(const std::wstring& path) {
     return digest;
 }
 
+KeyFileDigest DigestKeyFile(const std::wstring& path) {
+    const FileContent content = ReadFileContent(path);
+    if (!content.complete) return {{}, KeyFileRefusal::Unreadable};
+    if (content.bytes.empty()) return {{}, KeyFileRefusal::Empty};
+    std::string digest = DigestText(content.bytes);
+    if (digest.empty()) return {{}, KeyFileRefusal::NoDigest};
+    return {std::move(digest), KeyFileRefusal::None};
+}
+
 }  // namespace suite

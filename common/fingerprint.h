@@ -46,4 +46,14 @@ std::string FileFingerprint(const std::wstring& path);
 // otherwise.
 std::optional<std::string> CompleteFileFingerprint(const std::wstring& path);
 
+// A key file's digest, which stands in for a password. An unreadable or empty
+// file is refused: its digest would be the one of empty input, the same for
+// everyone. Each program words the refusal itself.
+enum class KeyFileRefusal { None, Unreadable, Empty, NoDigest };
+struct KeyFileDigest {
+    std::string digest;  // 32 upper-case hexadecimal digits when not refused
+    KeyFileRefusal refusal = KeyFileRefusal::None;
+};
+KeyFileDigest DigestKeyFile(const std::wstring& path);
+
 }  // namespace suite

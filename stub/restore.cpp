@@ -169,22 +169,14 @@ std::wstring BrowseForFolder(HWND owner, const std::wstring& start) {
 
 KeyFilePassword PasswordFromKeyFile(const std::wstring& path) {
     KeyFilePassword key;
-    const suite::FileContent content = suite::ReadFileContent(path);
-    if (!content.complete) {
-        key.error = texts::kKeyFileUnreadable;
-        return key;
+    const suite::KeyFileDigest digest = suite::DigestKeyFile(path);
+    if (digest.refusal == suite::KeyFileRefusal::None) {
+        key.ok = true;
+        key.password = suite::WidenAscii(digest.digest);
+    } else {
+        key.error =
+            digest.refusal == suite::KeyFileRefusal::Empty ? texts::kKeyFileEmpty : texts::kKeyFileUnreadable;
     }
-    if (content.bytes.empty()) {
-        key.error = texts::kKeyFileEmpty;
-        return key;
-    }
-    const std::string digest = suite::DigestText(content.bytes);
-    if (digest.empty()) {
-        key.error = texts::kKeyFileUnreadable;
-        return key;
-    }
-    key.ok = true;
-    key.password = suite::WidenAscii(digest);
     return key;
 }
 
