@@ -15,17 +15,11 @@ std::string ToAnsi(std::wstring_view text) {
 }
 
 std::optional<std::string> ToAnsiExact(std::wstring_view text) {
-    if (text.empty()) return std::string();
-    const int length = static_cast<int>(text.size());
-    BOOL substituted = FALSE;
-    // No best-fit mapping: a letter with a breve must not quietly become a plain one.
-    const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0,
-                                           nullptr, &substituted);
-    if (needed <= 0 || substituted) return std::nullopt;
-    std::string bytes(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, bytes.data(), needed, nullptr,
-                        &substituted);
-    if (substituted || FromAnsi(bytes) != text) return std::nullopt;
+    // The trip back catches both a substitute and a best-fit mapping (a letter
+    // with a breve quietly becoming a plain one); asking the conversion for
+    // "used default" instead would fail outright on a UTF-8 code page.
+    std::string bytes = ToAnsi(text);
+    if (FromAnsi(bytes) != text) return std::nullopt;
     return bytes;
 }
 
