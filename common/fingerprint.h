@@ -16,8 +16,9 @@ namespace suite {
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 
 // Creates or replaces the file with exactly these bytes; false when it cannot
-// be written whole.
-bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+// be written whole, with the system's error code in `error` when given.
+bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
+                    unsigned long* error = nullptr);
 
 // Like ReadWholeFile, but says whether the content is the whole file: opened,
 // read in full, and as long as its size said. Matching must never rest on
@@ -48,5 +49,15 @@ std::string FileFingerprint(const std::wstring& path);
 // The fingerprint only when the whole file was read and digested; nothing
 // otherwise.
 std::optional<std::string> CompleteFileFingerprint(const std::wstring& path);
+
+// A key file's digest, which stands in for a password. An unreadable or empty
+// file is refused: its digest would be the one of empty input, the same for
+// everyone. Each program words the refusal itself.
+enum class KeyFileRefusal { None, Unreadable, Empty, NoDigest };
+struct KeyFileDigest {
+    std::string digest;  // 32 upper-case hexadecimal digits when not refused
+    KeyFileRefusal refusal = KeyFileRefusal::None;
+};
+KeyFileDigest DigestKeyFile(const std::wstring& path);
 
 }  // namespace suite

@@ -15,17 +15,11 @@ std::string ToAnsi(std::wstring_view text) {
 }
 
 std::optional<std::string> ToAnsiExact(std::wstring_view text) {
-    if (text.empty()) return std::string();
-    const int length = static_cast<int>(text.size());
-    BOOL substituted = FALSE;
-    // No best-fit mapping: a letter with a breve must not quietly become a plain one.
-    const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0,
-                                           nullptr, &substituted);
-    if (needed <= 0 || substituted) return std::nullopt;
-    std::string bytes(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, bytes.data(), needed, nullptr,
-                        &substituted);
-    if (substituted || FromAnsi(bytes) != text) return std::nullopt;
+    // The trip back catches both a substitute and a best-fit mapping (a letter
+    // with a breve quietly becoming a plain one); asking the conversion for
+    // "used default" instead would fail outright on a UTF-8 code page.
+    std::string bytes = ToAnsi(text);
+    if (FromAnsi(bytes) != text) return std::nullopt;
     return bytes;
 }
 
@@ -41,6 +35,28 @@ std::wstring FromAnsi(std::string_view bytes) {
 
 std::wstring WidenAscii(std::string_view ascii) {
     return std::wstring(ascii.begin(), ascii.end());
+}
+
+std::wstring Decimal(unsigned long value) {
+    wchar_t digits[24];
+    wchar_t* p = digits + 24;
+    do {
+        *--p = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::wstring(p, digits + 24);
+}
+
+std::wstring SystemErrorText(unsigned long code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    return text;
 }
 
 }  // namespace suite

@@ -19,4 +19,12 @@ std::wstring FromAnsi(std::string_view bytes);
 // ASCII-only texts (digests, fixed captions) widen without a code page.
 std::wstring WidenAscii(std::string_view ascii);
 
+// The number in decimal digits, without the library's printf formatting
+// (which the stub's compact build leaves out).
+std::wstring Decimal(unsigned long value);
+
+// The system's text for an error code, without its trailing line break; empty
+// when the system has none. Each program words the rest around it.
+std::wstring SystemErrorText(unsigned long code);
+
 }  // namespace suite

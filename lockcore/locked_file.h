@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,12 @@ std::optional<LockedFileDescription> BuildDescription(LockInputs inputs, std::st
 std::optional<std::vector<uint8_t>> ComposeLockedFile(const std::vector<uint8_t>& stub,
                                                       const LockedFileDescription& description,
                                                       std::string* error = nullptr);
+
+// Streams the locked file to `out` without joining it in memory: the stub
+// but its last byte, the record head, the description, BeginPos. The caller
+// checks first what ComposeLockedFile checks.
+void EmitLockedFile(std::ostream& out, const std::vector<uint8_t>& stub,
+                    const LockedFileDescription& description);
 
 // Writes the locked file to `target`, which must not exist yet; a failure
 // removes what was written.

@@ -9,10 +9,20 @@ namespace fs = std::filesystem;
 
 using namespace locked_file_parts;
 
+void EmitLockedFile(std::ostream& out, const std::vector<uint8_t>& stub,
+                    const LockedFileDescription& description) {
+    out.write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size() - 1));
+    const auto head = RecordHead(static_cast<uint32_t>(description.SerializedSize()));
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    description.SerializeTo(out);
+    uint8_t beginPos[4];
+    StoreLe<uint32_t>(beginPos, static_cast<uint32_t>(stub.size()));
+    out.write(reinterpret_cast<const char*>(beginPos), 4);
+}
+
 bool WriteLockedFile(const fs::path& target, const std::vector<uint8_t>& stub,
                      const LockedFileDescription& description, std::string* error) {
     if (!CanWrite(stub, description, error)) return false;
-    const uint64_t n = description.SerializedSize();
     std::error_code ec;
     if (fs::exists(target, ec) || ec) return Fail(error, "the target already exists");
 
@@ -20,13 +30,7 @@ bool WriteLockedFile(const fs::path& target, const std::vector<uint8_t>& stub,
     {
         std::ofstream out(target, std::ios::binary);
         if (!out) return Fail(error, "the target cannot be created");
-        out.write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size() - 1));
-        const auto head = RecordHead(static_cast<uint32_t>(n));
-        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-        description.SerializeTo(out);
-        uint8_t beginPos[4];
-        StoreLe<uint32_t>(beginPos, static_cast<uint32_t>(stub.size()));
-        out.write(reinterpret_cast<const char*>(beginPos), 4);
+        EmitLockedFile(out, stub, description);
         out.close();
         written = !out.fail();
     }

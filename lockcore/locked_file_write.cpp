@@ -5,6 +5,7 @@
 #include <set>
 
 #include "lockcore/build_settings.h"
+#include "lockcore/cipher_parts.h"
 #include "lockcore/derive.h"
 #include "lockcore/locked_file.h"
 #include "lockcore/locked_file_parts.h"
@@ -16,11 +17,6 @@ using namespace locked_file_parts;
 
 namespace {
 
-std::mt19937& Random() {
-    thread_local std::mt19937 engine{std::random_device{}()};
-    return engine;
-}
-
 // The pool 1..8 of the order draw: the position is drawn from the first c - 1
 // elements, so 8 is never taken and 1..7 come out in a uniform random order.
 std::array<int, 7> DrawOrder() {
@@ -28,7 +24,7 @@ std::array<int, 7> DrawOrder() {
     std::array<int, 7> order{};
     for (int& next : order) {
         std::uniform_int_distribution<size_t> position(0, pool.size() - 2);
-        const auto it = pool.begin() + static_cast<std::ptrdiff_t>(position(Random()));
+        const auto it = pool.begin() + static_cast<std::ptrdiff_t>(position(cipher_parts::Random()));
         next = *it;
         pool.erase(it);
     }

@@ -63,9 +63,8 @@ lockcore::Picture FileIconPicture(const std::wstring& path) {
 }
 
 HBITMAP PictureBitmap(const lockcore::Picture& picture) {
-    if (picture.format != lockcore::Picture::Format::Bgra32 || !picture.valid() || picture.width == 0 ||
-        picture.width > lockcore::kMaxPictureSide || picture.height > lockcore::kMaxPictureSide)
-        return nullptr;
+    // valid() bounds both sides to 1..kMaxPictureSide.
+    if (picture.format != lockcore::Picture::Format::Bgra32 || !picture.valid()) return nullptr;
     void* bits = nullptr;
     HBITMAP bitmap =
         NewBitmap(nullptr, static_cast<int>(picture.width), static_cast<int>(picture.height), &bits);

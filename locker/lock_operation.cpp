@@ -13,6 +13,7 @@
 #include "lockcore/derive.h"
 #include "lockcore/locked_file.h"
 #include "locker/path_parts.h"
+#include "stub/unlock.h"
 
 namespace sealdex {
 
@@ -93,13 +94,6 @@ public:
     }
     DWORD error() const { return error_; }
 
-    bool Put(const void* data, size_t size) { return Drain() && Write(static_cast<const char*>(data), size); }
-    bool Drain() {
-        const size_t size = static_cast<size_t>(pptr() - pbase());
-        setp(buffer_.data(), buffer_.data() + kBlock);
-        return Write(buffer_.data(), size);
-    }
-
 protected:
     int_type overflow(int_type c) override {
         if (!Drain()) return traits_type::eof();
@@ -117,6 +111,12 @@ protected:
     }
 
 private:
+    bool Drain() {
+        const size_t size = static_cast<size_t>(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + kBlock);
+        return Write(buffer_.data(), size);
+    }
+    bool Put(const char* data, size_t size) { return Drain() && Write(data, size); }
     bool Write(const char* data, size_t size) {
         std::vector<char> probed;
         while (size > 0 && error_ == 0) {
@@ -141,36 +141,22 @@ private:
     DWORD error_ = 0;
 };
 
-void StoreLe32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Writes the locked file (lockcore/FORMAT.md) to a new file that nothing else
 // may have, streaming the description instead of joining it in memory; the
-// core's reader checks the result before it counts. Removes the file on
+// stub's reader checks the result before it counts. Removes the file on
 // failure. Gives the platform's error code, 0 on success.
 DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
                          const lockcore::LockedFileDescription& description) {
-    const uint64_t n = description.SerializedSize();
-    if (stub.size() + 15 + n > lockcore::kMaxLockedFileBytes) return ERROR_FILE_TOO_LARGE;
+    if (!lockcore::LockedFileFits(stub.size(), description.SerializedSize())) return ERROR_FILE_TOO_LARGE;
     suite::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
     DWORD error = 0;
     {
         FileSink sink(file.get());
-        // The record starts on the stub's last byte: type tag 0x2011, one
-        // dimension, N, lower bound 0; after it BeginPos, the stub's length.
-        uint8_t head[lockcore::kRecordHeadBytes] = {0x11, 0x20, 0x01, 0x00};
-        StoreLe32(head + 4, static_cast<uint32_t>(n));
-        uint8_t beginPos[4];
-        StoreLe32(beginPos, static_cast<uint32_t>(stub.size()));
         std::ostream out(&sink);
-        if (sink.Put(stub.data(), stub.size() - 1) && sink.Put(head, sizeof(head))) {
-            description.SerializeTo(out);
-            out.flush();
-            sink.Put(beginPos, sizeof(beginPos));
-        }
+        lockcore::EmitLockedFile(out, stub, description);
+        out.flush();
         error = sink.error();
     }
     // On the disk before the original may go.
@@ -210,16 +196,15 @@ bool SameAsFile(HANDLE file, const std::vector<uint8_t>& bytes) {
 
 struct Expected {
     const std::vector<uint8_t>* stub;
-    std::string password, hint, fileName, key;
+    std::string password, hint, fileName;
     bool enciphered;
     HANDLE original;
 };
 
-// Reads the locked file back as the stub will: the stub image, the intact
-// description with the right check value, name and hint, and the content
-// restored to exactly the original's bytes.
+// Reads the locked file back with the stub's own reading: the stub image, the
+// intact description with the right check value, name and hint, and the
+// content restored to exactly the original's bytes.
 bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expected, LockHost& host) {
-    std::vector<uint8_t> content;
     {
         suite::UniqueHandle locked(CreateFileW(lockedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -229,26 +214,23 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
             !std::equal(head.begin(), head.end(), expected.stub->begin()))
             return false;
     }
+    latchkin::RecoveredContent recovered;
     {
+        // Read from the file's record only, not the whole file; the
+        // description goes at the end of this block, its content taken
+        // rather than copied.
         auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
-        if (!description || !lockcore::DescriptionCheckPasses(*description)) return false;
-        const std::string check = description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry));
-        if (!lockcore::PasswordMatches(expected.password, check) ||
-            lockcore::ReadStoredText(*description, lockcore::kFileNameEntry) != expected.fileName ||
-            lockcore::ReadStoredText(*description, lockcore::kHintEntry) != expected.hint)
+        if (!description) return false;
+        latchkin::OpenedLock opened = latchkin::OpenLock(std::move(*description));
+        const latchkin::LockInfo& info = opened.info;
+        if (opened.status != latchkin::LoadStatus::Loaded ||
+            !latchkin::PasswordAccepted(info, expected.password) || info.fileName != expected.fileName ||
+            info.hint != expected.hint || info.enciphered != expected.enciphered)
             return false;
-        const auto located = lockcore::LocateContent(*description);
-        if (!located || located->enciphered != expected.enciphered) return false;
-        if (!expected.enciphered) return SameAsFile(expected.original, *located->content);
-        // The description goes at the end of this block: its content is
-        // taken rather than copied.
-        std::optional<std::vector<uint8_t>> taken = description->TakeBytes(located->entryName);
-        if (!taken) return false;
-        content = std::move(*taken);
+        HostBridge bridge(host, false);
+        recovered = latchkin::RecoverContent(*opened.description, info, expected.password, bridge.work());
     }
-    HostBridge bridge(host, false);
-    if (!lockcore::DecodeBytes(content, expected.key, bridge.work()).ok()) return false;
-    return SameAsFile(expected.original, content);
+    return recovered.ok && SameAsFile(expected.original, recovered.bytes);
 }
 
 // Deletes P or renames it to P + ".bak", never replacing a file.
@@ -359,7 +341,7 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         }
     }
 
-    const Expected expected{&request.stub, *password, hint, *name, key, request.encipher, original.get()};
+    const Expected expected{&request.stub, *password, hint, *name, request.encipher, original.get()};
     if (!ReadsBackAsTheOriginal(lockedPath, expected, host)) {
         DeleteFileW(lockedPath.c_str());
         return Fail(
@@ -400,15 +382,7 @@ bool IsLockedBefore(const std::wstring& path) {
 }
 
 std::wstring PlatformErrorText(unsigned long code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
-        message.pop_back();
-    return L"Error: " + std::to_wstring(code) + L" - " + message;
+    return L"Error: " + std::to_wstring(code) + L" - " + suite::SystemErrorText(code);
 }
 
 WriteProbe SetWriteProbe(WriteProbe probe) {

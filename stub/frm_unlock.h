@@ -17,6 +17,7 @@
 
 namespace latchkin {
 
+// The window's caption; tests find the window by it.
 constexpr wchar_t kUnlockCaption[] = L"Enter Password - Sealdex Final Version";
 
 // The controls of the window, by their names, in tab order.

@@ -15,30 +15,10 @@ namespace latchkin {
 namespace {
 
 constexpr DWORD kRunAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-// WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
-constexpr size_t kWriteChunk = size_t{1} << 30;
-
-// The library's number formatting goes through printf, which the stub leaves out.
-std::wstring Decimal(DWORD value) {
-    wchar_t digits[16];
-    wchar_t* p = digits + 16;
-    do {
-        *--p = static_cast<wchar_t>(L'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return std::wstring(p, digits + 16);
-}
 
 std::wstring SystemErrorText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer ? buffer : L"", length);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-        text.pop_back();
-    if (text.empty()) text = L"Error " + Decimal(code) + L".";
+    std::wstring text = suite::SystemErrorText(code);
+    if (text.empty()) text = L"Error " + suite::Decimal(code) + L".";
     return text;
 }
 
@@ -83,26 +63,10 @@ public:
     }
 
     bool Write(const std::vector<uint8_t>& bytes, std::wstring& error) {
-        suite::UniqueHandle file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) {
-            error = SystemErrorText(GetLastError());
-            return false;
-        }
-        for (size_t done = 0; done < bytes.size();) {
-            const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, bytes.size() - done));
-            DWORD written = 0;
-            if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written != chunk) {
-                error = SystemErrorText(GetLastError());
-                return false;
-            }
-            done += written;
-        }
-        if (!CloseHandle(file.release())) {
-            error = SystemErrorText(GetLastError());
-            return false;
-        }
-        return true;
+        unsigned long code = 0;
+        if (suite::WriteWholeFile(path_, bytes, &code)) return true;
+        error = SystemErrorText(code);
+        return false;
     }
 
     bool MoveTo(const std::wstring& target, bool replace, std::wstring& error) {
@@ -205,22 +169,14 @@ std::wstring BrowseForFolder(HWND owner, const std::wstring& start) {
 
 KeyFilePassword PasswordFromKeyFile(const std::wstring& path) {
     KeyFilePassword key;
-    const suite::FileContent content = suite::ReadFileContent(path);
-    if (!content.complete) {
-        key.error = texts::kKeyFileUnreadable;
-        return key;
+    const suite::KeyFileDigest digest = suite::DigestKeyFile(path);
+    if (digest.refusal == suite::KeyFileRefusal::None) {
+        key.ok = true;
+        key.password = suite::WidenAscii(digest.digest);
+    } else {
+        key.error =
+            digest.refusal == suite::KeyFileRefusal::Empty ? texts::kKeyFileEmpty : texts::kKeyFileUnreadable;
     }
-    if (content.bytes.empty()) {
-        key.error = texts::kKeyFileEmpty;
-        return key;
-    }
-    const std::string digest = suite::DigestText(content.bytes);
-    if (digest.empty()) {
-        key.error = texts::kKeyFileUnreadable;
-        return key;
-    }
-    key.ok = true;
-    key.password = suite::WidenAscii(digest);
     return key;
 }
 

@@ -5,7 +5,6 @@
 namespace latchkin::texts {
 
 constexpr wchar_t kProgramTitle[] = L"Latchkin";
-constexpr wchar_t kWindowCaption[] = L"Enter Password - Sealdex Final Version";
 constexpr wchar_t kLockMessage[] =
     L"This file has been locked by Sealdex\r\nPlease enter your password to run this file.";
 constexpr wchar_t kHintPrefix[] = L"G\u1EE3i \u00DD: ";

@@ -15,26 +15,30 @@ constexpr char kMissingCheckValue[] = "xxxxx";
 }  // namespace
 
 OpenedLock OpenLock(const uint8_t* data, size_t size) {
+    std::optional<lockcore::LockedFileDescription> description = lockcore::ReadDescription(data, size);
+    if (!description) return {};
+    return OpenLock(std::move(*description));
+}
+
+OpenedLock OpenLock(lockcore::LockedFileDescription description) {
     using namespace lockcore;
     OpenedLock opened;
-    std::optional<LockedFileDescription> description = ReadDescription(data, size);
-    if (!description) return opened;
     // A changed check value, hint, name or size text no longer matches the
     // size entry (or no longer finds it).
-    if (!DescriptionCheckPasses(*description)) {
+    if (!DescriptionCheckPasses(description)) {
         opened.status = LoadStatus::Tampered;
         return opened;
     }
-    const std::optional<LocatedContent> content = LocateContent(*description);
+    const std::optional<LocatedContent> content = LocateContent(description);
     if (!content) return opened;
 
     LockInfo& info = opened.info;
     info.enciphered = content->enciphered;
     info.contentEntryName = content->entryName;
-    info.checkValue = description->ReadText(EntryName(kPasswordEntry), kMissingCheckValue);
-    info.hint = ReadStoredText(*description, kHintEntry);
-    info.fileName = ReadStoredText(*description, kFileNameEntry);
-    info.icon = description->ReadPicture(EntryName(kFileIconEntry));
+    info.checkValue = description.ReadText(EntryName(kPasswordEntry), kMissingCheckValue);
+    info.hint = ReadStoredText(description, kHintEntry);
+    info.fileName = ReadStoredText(description, kFileNameEntry);
+    info.icon = description.ReadPicture(EntryName(kFileIconEntry));
     if (!info.icon.valid()) info.icon = Picture{};
     opened.description = std::move(description);
     opened.status = LoadStatus::Loaded;

@@ -41,6 +41,8 @@ struct OpenedLock {
 // Reads the locked file's bytes: the record at its end, the entries, and the
 // description check.
 OpenedLock OpenLock(const uint8_t* data, size_t size);
+// The same for a description already read: the check and the entries.
+OpenedLock OpenLock(lockcore::LockedFileDescription description);
 
 // T' against the stored check value.
 bool PasswordAccepted(const LockInfo& info, std::string_view passwordText);

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "common/controls.h"
+#include "common/ui.h"
 #include "common/window.h"
 
 namespace uniui {
@@ -82,12 +84,10 @@ void Paint(HWND label, HDC dc) {
         if (brush) FillRect(dc, &area, brush);
     }
 
-    const int length = GetWindowTextLengthW(label);
-    if (length == 0) return;
-    std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
-    caption.resize(static_cast<size_t>(GetWindowTextW(label, caption.data(), length + 1)));
+    const std::wstring caption = suite::WindowText(label);
+    if (caption.empty()) return;
 
-    HGDIOBJ oldFont = state->font ? SelectObject(dc, state->font) : nullptr;
+    const suite::SelectedFont font(dc, state->font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, IsWindowEnabled(label) ? ResolveColour(state->fore) : GetSysColor(COLOR_GRAYTEXT));
     // Whole lines only, as a multi-line edit control shows them.
@@ -97,7 +97,6 @@ void Paint(HWND label, HDC dc) {
         area.bottom = area.top + (area.bottom - area.top) / metrics.tmHeight * metrics.tmHeight;
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &area,
               DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    if (oldFont) SelectObject(dc, oldFont);
 }
 
 LRESULT CALLBACK LabelProcedure(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -226,10 +225,7 @@ bool RegisterLabelClass() {
 }
 
 std::wstring Label::Caption() const {
-    const int length = GetWindowTextLengthW(label_);
-    std::wstring caption(static_cast<size_t>(length) + 1, L'\0');
-    caption.resize(static_cast<size_t>(GetWindowTextW(label_, caption.data(), length + 1)));
-    return caption;
+    return suite::WindowText(label_);
 }
 
 void Label::SetCaption(const std::wstring& caption) {

@@ -1,4 +1,4 @@
-// Reads a locked file back with the core, as the stub would, and restores
+// Reads a locked file back with the stub's own reading, and restores
 // its content; every locked file a test makes goes through this.
 #pragma once
 
@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "lockcore/cipher.h"
-#include "lockcore/derive.h"
-#include "lockcore/locked_file.h"
+#include "stub/unlock.h"
 #include "ui_test_support.h"
 
 namespace locktest {
@@ -30,31 +28,23 @@ inline Restored Restore(const std::wstring& lockedPath, const std::wstring& pass
     const std::vector<uint8_t> bytes = testsupport::ReadAll(lockedPath);
     EXPECT_TRUE(bytes.size() > stub.size() && std::equal(stub.begin(), stub.end() - 1, bytes.begin()))
         << "the stub image heads the file";
-    const auto description = lockcore::ReadDescription(bytes.data(), bytes.size());
-    if (!description) {
-        ADD_FAILURE() << "no description";
+    latchkin::OpenedLock opened = latchkin::OpenLock(bytes.data(), bytes.size());
+    if (opened.status != latchkin::LoadStatus::Loaded) {
+        ADD_FAILURE() << (opened.status == latchkin::LoadStatus::Tampered ? "the description check fails"
+                                                                          : "no description or no content");
         return out;
     }
-    EXPECT_TRUE(lockcore::DescriptionCheckPasses(*description));
     const std::string t = suite::ToAnsi(password);
-    EXPECT_TRUE(
-        lockcore::PasswordMatches(t, description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry))));
-    out.hint = lockcore::ReadStoredText(*description, lockcore::kHintEntry);
-    out.fileName = lockcore::ReadStoredText(*description, lockcore::kFileNameEntry);
-    out.icon = description->ReadPicture(lockcore::EntryName(lockcore::kFileIconEntry));
-    const auto located = lockcore::LocateContent(*description);
-    if (!located) {
-        ADD_FAILURE() << "no content";
-        return out;
-    }
-    out.enciphered = located->enciphered;
-    out.content = *located->content;
-    if (out.enciphered) {
-        lockcore::Work work;
-        const auto decoded =
-            lockcore::DecodeBytes(out.content, lockcore::ContentKey(t, out.hint, out.fileName), work);
-        EXPECT_TRUE(decoded.ok()) << decoded.errorText;
-    }
+    EXPECT_TRUE(latchkin::PasswordAccepted(opened.info, t));
+    out.hint = opened.info.hint;
+    out.fileName = opened.info.fileName;
+    out.icon = opened.info.icon;
+    out.enciphered = opened.info.enciphered;
+    lockcore::Work work;
+    latchkin::RecoveredContent recovered =
+        latchkin::RecoverContent(*opened.description, opened.info, t, work);
+    EXPECT_TRUE(recovered.ok) << recovered.error;
+    out.content = std::move(recovered.bytes);
     return out;
 }
 
