@@ -9,31 +9,18 @@ namespace purgex {
 
 namespace {
 
-// Whether the shell must look at the item itself for its icon: programs,
-// icon files and shortcuts carry their own, and a folder can have its own
-// only when it is marked read-only or system. Every other icon follows from
-// the extension and the attributes, which the shell tells without touching
-// the item; in a large folder that is many times faster.
-bool ShellMustLook(const Listing& listing, size_t row) {
-    const ListingRow& r = listing.rows()[row];
-    if (r.kind == RowKind::Parent) return false;
-    if (r.kind == RowKind::Folder) return (r.entry.attributes & (attr::kReadOnly | attr::kSystem)) != 0;
-    const std::wstring ext = FoldCase(SplitFileName(r.entry.name).extension);
-    return ext == L"exe" || ext == L"ico" || ext == L"lnk";
-}
-
 // One shell request: where the small icon the desktop shows for the row
 // lies in the shell's own image list.
 struct ShellImage {
     HIMAGELIST list = nullptr;
     int index = -1;
 };
-ShellImage AskShell(const Listing& listing, size_t row) {
-    const ListingRow& r = listing.rows()[row];
-    const std::wstring path = listing.Path(row);
+ShellImage AskShell(const Listing& listing, const IconRequest& request) {
+    const ListingRow& r = listing.rows()[request.row];
+    const std::wstring path = listing.Path(request.row);
     UINT flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
     DWORD attributes = 0;
-    if (!ShellMustLook(listing, row)) {
+    if (!request.shellMustLook) {
         flags |= SHGFI_USEFILEATTRIBUTES;
         attributes = r.kind == RowKind::File ? r.entry.attributes : FILE_ATTRIBUTE_DIRECTORY;
         if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
@@ -134,7 +121,7 @@ size_t LoadListIcons(HIMAGELIST images, Listing& listing, HICON parentPicture) {
     ImageList_RemoveAll(images);
     const IconPlan plan = PlanListIcons(listing);
     ImageCopier copier;
-    for (size_t row : plan.requests) copier.Append(AskShell(listing, row), images);
+    for (const IconRequest& request : plan.requests) copier.Append(AskShell(listing, request), images);
     const int count = ImageList_GetImageCount(images);
     auto& rows = listing.rows();
     for (size_t row = 0; row < rows.size(); ++row) {

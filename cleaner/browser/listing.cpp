@@ -51,6 +51,19 @@ int CompareByColumn(const FolderEntry& a, const FolderEntry& b, int column) {
     }
 }
 
+// See IconRequest::shellMustLook; `extension` is the row's, folded.
+bool ShellMustLook(const ListingRow& row, const std::wstring& extension) {
+    switch (row.kind) {
+        case RowKind::Parent:
+            return false;
+        case RowKind::Folder:
+            return (row.entry.attributes & (attr::kReadOnly | attr::kSystem)) != 0;
+        case RowKind::File:
+            return extension == L"exe" || extension == L"ico" || extension == L"lnk";
+    }
+    return false;
+}
+
 }  // namespace
 
 Listing::Listing(std::wstring folder, FolderContent content, const SortState& sort, std::wstring separator)
@@ -153,11 +166,11 @@ IconPlan PlanListIcons(const Listing& listing) {
     int groupImage = -1;
     for (size_t row : order) {
         const std::wstring& extension = extensions[row];
-        const bool ownIcon =
-            extension.empty() || extension == L"exe" || extension == L"ico" || extension == L"lnk";
+        const bool mustLook = ShellMustLook(listing.rows()[row], extension);
+        const bool ownIcon = extension.empty() || mustLook;
         if (ownIcon || !groupExtension || *groupExtension != extension) {
             plan.imageOfRow[row] = static_cast<int>(plan.requests.size());
-            plan.requests.push_back(row);
+            plan.requests.push_back({row, mustLook});
             groupExtension = ownIcon ? nullptr : &extension;
             groupImage = plan.imageOfRow[row];
         } else {

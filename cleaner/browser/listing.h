@@ -111,9 +111,18 @@ std::wstring ParentPath(const std::wstring& folder);
 // without one (parent, folders, files without a dot) first, each with an
 // icon of its own; then one icon per extension, except that every "exe",
 // "ico" and "lnk" file gets its own.
+struct IconRequest {
+    size_t row;  // the row whose path is asked of the shell
+    // The shell must look at the item itself: programs, icon files and
+    // shortcuts carry their own icon, and a folder can have its own only when
+    // it is marked read-only or system. Every other icon follows from the
+    // extension and the attributes, told without touching the item (in a
+    // large folder, many times faster).
+    bool shellMustLook;
+};
 struct IconPlan {
-    std::vector<size_t> requests;  // rows whose path is asked of the shell, in order
-    std::vector<int> imageOfRow;   // per row: the index of its image among the requests
+    std::vector<IconRequest> requests;  // in order
+    std::vector<int> imageOfRow;        // per row: the index of its image among the requests
 };
 IconPlan PlanListIcons(const Listing& listing);
 

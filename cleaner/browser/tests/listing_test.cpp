@@ -140,7 +140,7 @@ struct PlanView {
 PlanView View(const Listing& listing) {
     const IconPlan plan = PlanListIcons(listing);
     PlanView view;
-    for (size_t row : plan.requests) view.requested.push_back(listing.Path(row));
+    for (const IconRequest& request : plan.requests) view.requested.push_back(listing.Path(request.row));
     view.images = plan.imageOfRow;
     return view;
 }
@@ -174,6 +174,21 @@ TEST(Listing, IconsOnePerExtensionExceptProgramsIconsShortcutsAndRowsWithoutOne)
     std::vector<int> own = {img[0], img[2], img[3], img[4], img[5], img[6], img[7]};
     std::sort(own.begin(), own.end());
     EXPECT_EQ(own, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST(Listing, TheShellLooksOnlyAtProgramsIconFilesShortcutsAndMarkedFolders) {
+    const Listing listing(
+        L"D:\\x",
+        Content({Folder(L"plain"), Folder(L"ro", kDirectory | kReadOnly),
+                 Folder(L"sys", kDirectory | kSystem), Folder(L"hid", kDirectory | kHidden)},
+                {File(L"a.EXE", 1), File(L"b.ico", 1), File(L"c.Lnk", 1), File(L"d.txt", 1),
+                 File(L"README", 1), File(L"e.exe.txt", 1, std::nullopt, kReadOnly | kSystem)}),
+        SortState{}, L",");
+    std::vector<std::wstring> looked;
+    for (const IconRequest& request : PlanListIcons(listing).requests)
+        if (request.shellMustLook) looked.push_back(listing.Path(request.row));
+    EXPECT_EQ(looked, (std::vector<std::wstring>{L"D:\\x\\ro", L"D:\\x\\sys", L"D:\\x\\a.EXE",
+                                                 L"D:\\x\\b.ico", L"D:\\x\\c.Lnk"}));
 }
 
 TEST(Listing, SelectedRowAfterAListing) {
