@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "cleaner/scan/scan_rules.h"
+
 namespace purgex {
 
 const ColumnDef kListColumns[col::kCount] = {
@@ -18,10 +20,6 @@ void SortListView(SortState& state, int clickedColumn) {
 }
 
 namespace {
-
-std::wstring Qualified(const std::wstring& folder) {
-    return !folder.empty() && folder.back() == L'\\' ? folder : folder + L'\\';
-}
 
 bool DateBefore(const std::optional<CalendarTime>& a, const std::optional<CalendarTime>& b) {
     if (!a || !b) return !a && b;  // an empty key sorts first
@@ -93,7 +91,7 @@ std::wstring Listing::Path(size_t row) const {
     if (row >= rows_.size()) return {};
     const ListingRow& r = rows_[row];
     if (r.kind == RowKind::Parent) return ParentPath(folder_);
-    return Qualified(folder_) + r.entry.name;
+    return QualifyPath(folder_) + r.entry.name;
 }
 
 std::wstring Listing::Cell(size_t row, int column) const {
