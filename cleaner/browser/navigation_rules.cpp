@@ -32,12 +32,11 @@ TabTarget ParentRowTab(const std::wstring& parentPath) {
 }
 
 TabTarget DriveTab(wchar_t letter) {
-    return {std::wstring{letter, L':'}, std::wstring{letter, L':', L'\\'}};
+    return {std::wstring{letter, L':'}, DriveRootOf(letter)};
 }
 
 TabTarget RootTab(const std::wstring& currentFolder) {
-    const std::wstring root =
-        currentFolder.empty() ? std::wstring() : std::wstring{currentFolder[0], L':', L'\\'};
+    const std::wstring root = currentFolder.empty() ? std::wstring() : DriveRootOf(currentFolder[0]);
     return {root, root};
 }
 
