@@ -139,6 +139,16 @@ std::wstring Listing::Summary() const {
     return ListingSummary(totalSize_, count_, separator_);
 }
 
+std::optional<size_t> Listing::FindByPrefix(const std::wstring& typed, size_t start) const {
+    const std::wstring folded = FoldCase(typed);
+    const size_t n = rows_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t row = (start + i) % n;
+        if (FoldCase(Cell(row, col::kFilename)).compare(0, folded.size(), folded) == 0) return row;
+    }
+    return std::nullopt;
+}
+
 std::wstring ParentPath(const std::wstring& folder) {
     const size_t slash = folder.rfind(L'\\');
     if (slash == std::wstring::npos) return folder;

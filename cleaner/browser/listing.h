@@ -93,6 +93,9 @@ public:
     // A file row is one whose Size cell is not empty.
     bool IsFileRow(size_t row) const { return row < rows_.size() && rows_[row].kind == RowKind::File; }
     std::wstring Summary() const;
+    // Type-to-find: the first row from `start` on, wrapping round, whose
+    // Filename cell begins with `typed`, letter case ignored.
+    std::optional<size_t> FindByPrefix(const std::wstring& typed, size_t start) const;
 
 private:
     std::wstring folder_;

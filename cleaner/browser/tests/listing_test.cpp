@@ -191,6 +191,31 @@ TEST(Listing, TheShellLooksOnlyAtProgramsIconFilesShortcutsAndMarkedFolders) {
                                                  L"D:\\x\\b.ico", L"D:\\x\\c.Lnk"}));
 }
 
+TEST(Listing, TypeToFindMatchesTheStartOfTheFilenameCellFromARowOnWrappingRound) {
+    // [...], alpha, Hidden, my.data, zeta, (.profile), archive.tar, empty, huge, README
+    const Listing listing(L"D:\\tree", Tree(), SortState{}, L",");
+    struct Case {
+        std::wstring typed;
+        size_t start;
+        std::optional<size_t> row;
+    };
+    const std::vector<Case> cases = {
+        {L"HID", 0, 2},
+        {L"h", 3, 8},
+        {L"h", 9, 2},  // wraps round
+        {L"ARCHIVE.T", 6, 6},
+        {L"archive.tar.", 0, std::nullopt},  // the extension is not in the cell
+        {L"[", 5, 0},
+        {L"", 4, 4},
+        {L"zz", 0, std::nullopt},
+        {L"z", 14, 4},  // a start past the end counts round
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listing.FindByPrefix(c.typed, c.start), c.row)
+            << std::string(c.typed.begin(), c.typed.end()) << " from " << c.start;
+    EXPECT_EQ(Listing().FindByPrefix(L"a", 0), std::nullopt);
+}
+
 TEST(Listing, SelectedRowAfterAListing) {
     struct Case {
         ReturnState state;
