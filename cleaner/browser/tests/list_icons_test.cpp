@@ -16,6 +16,7 @@
 
 #include "cleaner/browser/folder_read.h"
 #include "cleaner/browser/pictures.h"
+#include "common/fingerprint.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
 
@@ -25,12 +26,8 @@ namespace {
 // Three .txt files, two programs and a folder.
 void MakeExample(const std::wstring& folder) {
     CreateDirectoryW((folder + L"\\sub").c_str(), nullptr);
-    for (const wchar_t* name : {L"a.txt", L"B.TXT", L"c.txt", L"one.exe", L"two.exe"}) {
-        HANDLE file = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        CloseHandle(file);
-    }
+    for (const wchar_t* name : {L"a.txt", L"B.TXT", L"c.txt", L"one.exe", L"two.exe"})
+        ASSERT_TRUE(suite::WriteWholeFile(folder + L"\\" + name, {}));
 }
 
 size_t RowNamed(const Listing& listing, const std::wstring& name) {
