@@ -102,7 +102,7 @@ int main() {
     }
     HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT | LVS_OWNERDATA, 0, 0, 600, 400,
                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    purgex::ImageListHandle images = purgex::MakeSmallImageList();
+    suite::ImageListHandle images = purgex::MakeSmallImageList();
     const suite::OwnedIcon picture = purgex::ParentRowPicture(suite::OwnProgramFolder());
     ListView_SetImageList(list, images.get(), LVSIL_SMALL);
 
