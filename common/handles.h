@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <wincrypt.h>
 
 #include <utility>
@@ -107,6 +108,12 @@ struct Icon {
     static bool Valid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { DestroyIcon(h); }
 };
+struct ImageList {
+    using Handle = HIMAGELIST;
+    static Handle Invalid() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ImageList_Destroy(h); }
+};
 }  // namespace traits
 
 using UniqueHandle = UniqueResource<traits::Kernel>;  // file, process, thread, snapshot
@@ -118,5 +125,6 @@ using GdiObject = UniqueResource<traits::GdiObject>;
 using WindowsHook = UniqueResource<traits::Hook>;
 using LoadedModule = UniqueResource<traits::Module>;
 using OwnedIcon = UniqueResource<traits::Icon>;  // also cursors built from icons
+using ImageListHandle = UniqueResource<traits::ImageList>;
 
 }  // namespace suite

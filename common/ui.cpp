@@ -65,4 +65,19 @@ GdiObject MakeFont(const wchar_t* face, int hundredthsOfPoint, int weight, int d
                                  DEFAULT_PITCH | FF_SWISS, face));
 }
 
+PixelBitmap MakePixelBitmap(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* memory = nullptr;
+    PixelBitmap result;
+    result.bitmap.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0));
+    if (result.bitmap) result.pixels = static_cast<uint32_t*>(memory);
+    return result;
+}
+
 }  // namespace suite

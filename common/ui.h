@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/handles.h"
@@ -33,5 +34,13 @@ void CenterOnScreen(HWND window);
 // A font of the face at a size in hundredths of a point (825 for 8.25), at
 // the DPI.
 GdiObject MakeFont(const wchar_t* face, int hundredthsOfPoint, int weight, int dpi);
+
+// A top-down 32-bit bitmap section whose pixels can be read and written
+// directly; no bitmap and no pixels when it cannot be made.
+struct PixelBitmap {
+    GdiObject bitmap;
+    uint32_t* pixels = nullptr;
+};
+PixelBitmap MakePixelBitmap(int width, int height);
 
 }  // namespace suite

@@ -6,24 +6,9 @@
 #include <cstring>
 
 #include "common/handles.h"
+#include "common/ui.h"
 
 namespace sealdex {
-
-namespace {
-
-// A top-down 32-bit bitmap section of the given size; `bits` points at its pixels.
-HBITMAP NewBitmap(HDC dc, int width, int height, void** bits) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
-}
-
-}  // namespace
 
 lockcore::Picture FileIconPicture(const std::wstring& path) {
     SHFILEINFOW info{};
@@ -40,11 +25,10 @@ lockcore::Picture FileIconPicture(const std::wstring& path) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
-    void* bits = nullptr;
-    suite::GdiObject bitmap(NewBitmap(dc, width, height, &bits));
+    const suite::PixelBitmap bitmap = suite::MakePixelBitmap(width, height);
     lockcore::Picture picture;
-    if (dc && bitmap && bits) {
-        HGDIOBJ before = SelectObject(dc, bitmap.get());
+    if (dc && bitmap.pixels) {
+        HGDIOBJ before = SelectObject(dc, bitmap.bitmap.get());
         RECT all{0, 0, width, height};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         ImageList_Draw(list, info.iIcon, dc, 0, 0, ILD_TRANSPARENT);
@@ -55,7 +39,7 @@ lockcore::Picture FileIconPicture(const std::wstring& path) {
         picture.width = static_cast<uint32_t>(width);
         picture.height = static_cast<uint32_t>(height);
         picture.bytes.resize(static_cast<size_t>(width) * height * 4);
-        std::memcpy(picture.bytes.data(), bits, picture.bytes.size());
+        std::memcpy(picture.bytes.data(), bitmap.pixels, picture.bytes.size());
         for (size_t i = 3; i < picture.bytes.size(); i += 4) picture.bytes[i] = 0xFF;  // opaque, on white
     }
     if (dc) DeleteDC(dc);
@@ -65,11 +49,10 @@ lockcore::Picture FileIconPicture(const std::wstring& path) {
 HBITMAP PictureBitmap(const lockcore::Picture& picture) {
     // valid() bounds both sides to 1..kMaxPictureSide.
     if (picture.format != lockcore::Picture::Format::Bgra32 || !picture.valid()) return nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap =
-        NewBitmap(nullptr, static_cast<int>(picture.width), static_cast<int>(picture.height), &bits);
-    if (bitmap && bits) std::memcpy(bits, picture.bytes.data(), picture.bytes.size());
-    return bitmap;
+    suite::PixelBitmap bitmap =
+        suite::MakePixelBitmap(static_cast<int>(picture.width), static_cast<int>(picture.height));
+    if (bitmap.pixels) std::memcpy(bitmap.pixels, picture.bytes.data(), picture.bytes.size());
+    return static_cast<HBITMAP>(bitmap.bitmap.release());
 }
 
 }  // namespace sealdex

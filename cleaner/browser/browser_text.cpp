@@ -58,10 +58,6 @@ const DriveKind& KindOf(uint32_t type) {
     return kUnknownDrive;
 }
 
-wchar_t FoldChar(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
 }  // namespace
 
 std::wstring FormatGrouped(double value, const std::wstring& separator) {
@@ -113,6 +109,10 @@ wchar_t DriveLetterOfEntry(const std::wstring& entry) {
     return entry.size() >= 3 ? entry[2] : L'\0';
 }
 
+std::wstring DriveRootOf(wchar_t letter) {
+    return {letter, L':', L'\\'};
+}
+
 bool operator<(const CalendarTime& a, const CalendarTime& b) {
     const uint16_t left[] = {a.year, a.month, a.day, a.hour, a.minute};
     const uint16_t right[] = {b.year, b.month, b.day, b.hour, b.minute};
@@ -154,6 +154,10 @@ NameParts SplitFileName(const std::wstring& name) {
     const size_t dot = name.rfind(L'.');
     if (dot == std::wstring::npos) return {name, {}};
     return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+wchar_t FoldChar(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
 
 std::wstring FoldCase(std::wstring text) {

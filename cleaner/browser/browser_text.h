@@ -44,6 +44,8 @@ bool DriveEntryShowsLabel(uint32_t driveType);
 std::wstring DriveEntryText(wchar_t letter, uint32_t driveType, const std::wstring& volumeLabel);
 // The drive letter an entry stands for: its third character (0 when none).
 wchar_t DriveLetterOfEntry(const std::wstring& entry);
+// The root of a drive: "c:\" for c.
+std::wstring DriveRootOf(wchar_t letter);
 
 struct CalendarTime {
     uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
@@ -80,6 +82,7 @@ NameParts SplitFileName(const std::wstring& name);
 
 // ASCII letters folded to lower case; every other character as it is. Used
 // wherever the browser ignores letter case.
+wchar_t FoldChar(wchar_t c);
 std::wstring FoldCase(std::wstring text);
 int CompareFolded(const std::wstring& a, const std::wstring& b);
 

@@ -12,14 +12,6 @@ namespace {
 
 constexpr size_t kMaxDrives = 100;
 
-wchar_t LowerAscii(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-std::wstring RootOf(wchar_t letter) {
-    return {letter, L':', L'\\'};
-}
-
 }  // namespace
 
 std::vector<DriveInfo> ReadDrives() {
@@ -28,8 +20,8 @@ std::vector<DriveInfo> ReadDrives() {
         if (drives.size() == kMaxDrives) break;
         if (entry.empty()) continue;
         DriveInfo drive;
-        drive.letter = LowerAscii(entry[0]);
-        drive.type = GetDriveTypeW(RootOf(drive.letter).c_str());
+        drive.letter = FoldChar(entry[0]);
+        drive.type = GetDriveTypeW(DriveRootOf(drive.letter).c_str());
         drive.tooltip = DriveTooltip(drive.type);
         const std::wstring label =
             DriveEntryShowsLabel(drive.type) ? VolumeName(std::wstring(1, drive.letter)) : L"";
@@ -57,7 +49,8 @@ std::wstring VolumeName(const std::wstring& drive) {
 std::optional<std::wstring> DriveFreeSpaceLine(wchar_t letter) {
     ULARGE_INTEGER available, total, totalFree;
     const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
-    if (!GetDiskFreeSpaceExW(RootOf(letter).c_str(), &available, &total, &totalFree)) return std::nullopt;
+    if (!GetDiskFreeSpaceExW(DriveRootOf(letter).c_str(), &available, &total, &totalFree))
+        return std::nullopt;
     return FreeSpaceLine(total.QuadPart, totalFree.QuadPart, ThousandsSeparator());
 }
 
@@ -71,7 +64,7 @@ FolderAccess ProbeFolder(const std::wstring& folder) {
     // A folder whose drive root cannot be reached either: the drive is the
     // fault, not the folder.
     if (folder.size() >= 2 && folder[1] == L':' &&
-        GetFileAttributesW(RootOf(folder[0]).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GetFileAttributesW(DriveRootOf(folder[0]).c_str()) == INVALID_FILE_ATTRIBUTES)
         return FolderAccess::DeviceNotReady;
     return FolderAccess::Failed;
 }

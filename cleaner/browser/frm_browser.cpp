@@ -126,14 +126,9 @@ LRESULT Form1::OnNotify(NMHDR& header) {
             // Typing a name's first letters in the list finds it.
             const auto& find = reinterpret_cast<NMLVFINDITEMW&>(header);
             if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
-            const std::wstring typed = FoldCase(find.lvfi.psz);
-            const size_t n = listing_.size();
-            for (size_t i = 0; i < n; ++i) {
-                const size_t row = (static_cast<size_t>(std::max(0, find.iStart)) + i) % n;
-                if (FoldCase(listing_.Cell(row, col::kFilename)).compare(0, typed.size(), typed) == 0)
-                    return static_cast<LRESULT>(row);
-            }
-            return -1;
+            const auto row =
+                listing_.FindByPrefix(find.lvfi.psz, static_cast<size_t>(std::max(0, find.iStart)));
+            return row ? static_cast<LRESULT>(*row) : -1;
         }
         case NM_CLICK:
             ShowEntryPath();

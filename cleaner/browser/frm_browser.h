@@ -141,7 +141,7 @@ private:
     // Where the drive bar put the root and up buttons and the drop-down (twips).
     suite::TwipsRect rootRect_{}, upRect_{}, popupRect_{};
     int statusBar2Left_ = 0;  // twips inside Frame3, after the drive bar
-    ImageListHandle images_;
+    suite::ImageListHandle images_;
     suite::OwnedIcon parentPicture_, scrollPointer_, tabIcon_;
     suite::ToolTips tips_;
     bool scrollMode_ = false;

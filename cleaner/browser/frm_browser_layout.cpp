@@ -130,7 +130,7 @@ void Form1::BuildDriveBar() {
         tips_.Add(button, drive.tooltip);
         Hook(button, static_cast<UINT_PTR>(DriveButtonId(k)));
         popup.Add(drive.entry);
-        if (!folder_.empty() && (folder_[0] | 0x20) == (drive.letter | 0x20)) status2(drive.letter);
+        if (!folder_.empty() && FoldChar(folder_[0]) == FoldChar(drive.letter)) status2(drive.letter);
     }
     popupRect_ = controls_.Row(Ctl::List1).rect;
     popupRect_.height = kListItemHeight * std::max(1, popup.Count());
@@ -181,7 +181,7 @@ HWND Form1::TabButton(size_t index) const {
 
 HWND Form1::DriveButton(wchar_t letter) const {
     for (size_t k = 0; k < drives_.size() && k < driveButtons_.size(); ++k)
-        if ((drives_[k].letter | 0x20) == (letter | 0x20)) return driveButtons_[k];
+        if (FoldChar(drives_[k].letter) == FoldChar(letter)) return driveButtons_[k];
     return nullptr;
 }
 

@@ -69,8 +69,9 @@ void Form1::ShowNotReady() {
 
 void Form1::OpenDrive(wchar_t letter) {
     status2(letter);
-    AddFolderTab(DriveTab(letter));
-    if (SetCurrentFolder(std::wstring{letter, L':', L'\\'}) == Moved::NotReady) ShowNotReady();
+    const TabTarget tab = DriveTab(letter);
+    AddFolderTab(tab);
+    if (SetCurrentFolder(tab.path) == Moved::NotReady) ShowNotReady();
 }
 
 void Form1::ClickTab(size_t index) {
@@ -124,7 +125,7 @@ void Form1::ShowDrivePopup() {
     if (!folder_.empty()) {
         const std::vector<std::wstring> entries = list.Texts();
         for (size_t i = 0; i < entries.size(); ++i)
-            if ((DriveLetterOfEntry(entries[i]) | 0x20) == (folder_[0] | 0x20))
+            if (FoldChar(DriveLetterOfEntry(entries[i])) == FoldChar(folder_[0]))
                 list.Select(static_cast<int>(i));
     }
     SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);

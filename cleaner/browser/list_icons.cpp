@@ -1,5 +1,7 @@
 #include "cleaner/browser/list_icons.h"
 
+#include "common/ui.h"
+
 #include <shellapi.h>
 
 #include <algorithm>
@@ -9,31 +11,18 @@ namespace purgex {
 
 namespace {
 
-// Whether the shell must look at the item itself for its icon: programs,
-// icon files and shortcuts carry their own, and a folder can have its own
-// only when it is marked read-only or system. Every other icon follows from
-// the extension and the attributes, which the shell tells without touching
-// the item; in a large folder that is many times faster.
-bool ShellMustLook(const Listing& listing, size_t row) {
-    const ListingRow& r = listing.rows()[row];
-    if (r.kind == RowKind::Parent) return false;
-    if (r.kind == RowKind::Folder) return (r.entry.attributes & (attr::kReadOnly | attr::kSystem)) != 0;
-    const std::wstring ext = FoldCase(SplitFileName(r.entry.name).extension);
-    return ext == L"exe" || ext == L"ico" || ext == L"lnk";
-}
-
 // One shell request: where the small icon the desktop shows for the row
 // lies in the shell's own image list.
 struct ShellImage {
     HIMAGELIST list = nullptr;
     int index = -1;
 };
-ShellImage AskShell(const Listing& listing, size_t row) {
-    const ListingRow& r = listing.rows()[row];
-    const std::wstring path = listing.Path(row);
+ShellImage AskShell(const Listing& listing, const IconRequest& request) {
+    const ListingRow& r = listing.rows()[request.row];
+    const std::wstring path = listing.Path(request.row);
     UINT flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
     DWORD attributes = 0;
-    if (!ShellMustLook(listing, row)) {
+    if (!request.shellMustLook) {
         flags |= SHGFI_USEFILEATTRIBUTES;
         attributes = r.kind == RowKind::File ? r.entry.attributes : FILE_ATTRIBUTE_DIRECTORY;
         if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
@@ -54,11 +43,11 @@ constexpr size_t kPixels = kSize * kSize;
 // each image (under Wine especially).
 class ImageCopier {
 public:
-    ImageCopier() : dc_(CreateCompatibleDC(nullptr)) {
-        black_ = Surface(&blackBits_);
-        white_ = Surface(&whiteBits_);
-        result_ = Surface(&resultBits_);
-    }
+    ImageCopier()
+        : dc_(CreateCompatibleDC(nullptr)),
+          black_(suite::MakePixelBitmap(kSize, kSize)),
+          white_(suite::MakePixelBitmap(kSize, kSize)),
+          result_(suite::MakePixelBitmap(kSize, kSize)) {}
     ~ImageCopier() { DeleteDC(dc_); }
     ImageCopier(const ImageCopier&) = delete;
     ImageCopier& operator=(const ImageCopier&) = delete;
@@ -66,32 +55,17 @@ public:
     // Appends the image, or a blank one when there is none to draw; gives
     // whether an image was appended.
     bool Append(const ShellImage& from, HIMAGELIST to) {
-        if (!blackBits_ || !whiteBits_ || !resultBits_) return false;
-        std::fill(resultBits_, resultBits_ + kPixels, 0u);
-        if (from.list && Draw(from, black_, blackBits_, 0xFF000000u) &&
-            Draw(from, white_, whiteBits_, 0xFFFFFFFFu))
-            Combine();
+        if (!black_.pixels || !white_.pixels || !result_.pixels) return false;
+        std::fill(result_.pixels, result_.pixels + kPixels, 0u);
+        if (from.list && Draw(from, black_, 0xFF000000u) && Draw(from, white_, 0xFFFFFFFFu)) Combine();
         GdiFlush();
-        return ImageList_Add(to, static_cast<HBITMAP>(result_.get()), nullptr) >= 0;
+        return ImageList_Add(to, static_cast<HBITMAP>(result_.bitmap.get()), nullptr) >= 0;
     }
 
 private:
-    suite::GdiObject Surface(uint32_t** bits) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = kSize;
-        info.bmiHeader.biHeight = -kSize;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* memory = nullptr;
-        suite::GdiObject bitmap(CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &memory, nullptr, 0));
-        *bits = bitmap ? static_cast<uint32_t*>(memory) : nullptr;
-        return bitmap;
-    }
-
-    bool Draw(const ShellImage& from, const suite::GdiObject& surface, uint32_t* bits, uint32_t background) {
-        std::fill(bits, bits + kPixels, background);
-        HGDIOBJ old = SelectObject(dc_, surface.get());
+    bool Draw(const ShellImage& from, const suite::PixelBitmap& surface, uint32_t background) {
+        std::fill(surface.pixels, surface.pixels + kPixels, background);
+        HGDIOBJ old = SelectObject(dc_, surface.bitmap.get());
         const BOOL drawn = ImageList_DrawEx(from.list, from.index, dc_, 0, 0, kSize, kSize, CLR_NONE,
                                             CLR_NONE, ILD_TRANSPARENT);
         SelectObject(dc_, old);
@@ -101,7 +75,7 @@ private:
 
     void Combine() {
         for (size_t i = 0; i < kPixels; ++i) {
-            const uint32_t b = blackBits_[i], w = whiteBits_[i];
+            const uint32_t b = black_.pixels[i], w = white_.pixels[i];
             // Over black a pixel shows colour x opacity; over white that plus
             // the share of white let through.
             const int through = static_cast<int>((w >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
@@ -113,28 +87,25 @@ private:
                 const int colour = std::min(255, (premultiplied * 255 + alpha / 2) / alpha);
                 pixel |= static_cast<uint32_t>(colour) << shift;
             }
-            resultBits_[i] = pixel;
+            result_.pixels[i] = pixel;
         }
     }
 
     HDC dc_;
-    suite::GdiObject black_, white_, result_;
-    uint32_t* blackBits_ = nullptr;
-    uint32_t* whiteBits_ = nullptr;
-    uint32_t* resultBits_ = nullptr;
+    suite::PixelBitmap black_, white_, result_;
 };
 
 }  // namespace
 
-ImageListHandle MakeSmallImageList() {
-    return ImageListHandle(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 64, 64));
+suite::ImageListHandle MakeSmallImageList() {
+    return suite::ImageListHandle(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 64, 64));
 }
 
 size_t LoadListIcons(HIMAGELIST images, Listing& listing, HICON parentPicture) {
     ImageList_RemoveAll(images);
     const IconPlan plan = PlanListIcons(listing);
     ImageCopier copier;
-    for (size_t row : plan.requests) copier.Append(AskShell(listing, row), images);
+    for (const IconRequest& request : plan.requests) copier.Append(AskShell(listing, request), images);
     const int count = ImageList_GetImageCount(images);
     auto& rows = listing.rows();
     for (size_t row = 0; row < rows.size(); ++row) {

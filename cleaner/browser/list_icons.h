@@ -13,18 +13,8 @@
 
 namespace purgex {
 
-namespace traits {
-struct ImageList {
-    using Handle = HIMAGELIST;
-    static Handle Invalid() { return nullptr; }
-    static bool Valid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { ImageList_Destroy(h); }
-};
-}  // namespace traits
-using ImageListHandle = suite::UniqueResource<traits::ImageList>;
-
 // An empty list of 16 x 16 images with transparency.
-ImageListHandle MakeSmallImageList();
+suite::ImageListHandle MakeSmallImageList();
 
 // Empties `images`, asks the shell for the icons the plan names, in its
 // order, and gives each row its image. An icon the shell cannot tell leaves

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "cleaner/scan/scan_rules.h"
+
 namespace purgex {
 
 const ColumnDef kListColumns[col::kCount] = {
@@ -18,10 +20,6 @@ void SortListView(SortState& state, int clickedColumn) {
 }
 
 namespace {
-
-std::wstring Qualified(const std::wstring& folder) {
-    return !folder.empty() && folder.back() == L'\\' ? folder : folder + L'\\';
-}
 
 bool DateBefore(const std::optional<CalendarTime>& a, const std::optional<CalendarTime>& b) {
     if (!a || !b) return !a && b;  // an empty key sorts first
@@ -49,6 +47,19 @@ int CompareByColumn(const FolderEntry& a, const FolderEntry& b, int column) {
         default:
             return CompareFolded(SplitFileName(a.name).display, SplitFileName(b.name).display);
     }
+}
+
+// See IconRequest::shellMustLook; `extension` is the row's, folded.
+bool ShellMustLook(const ListingRow& row, const std::wstring& extension) {
+    switch (row.kind) {
+        case RowKind::Parent:
+            return false;
+        case RowKind::Folder:
+            return (row.entry.attributes & (attr::kReadOnly | attr::kSystem)) != 0;
+        case RowKind::File:
+            return extension == L"exe" || extension == L"ico" || extension == L"lnk";
+    }
+    return false;
 }
 
 }  // namespace
@@ -80,7 +91,7 @@ std::wstring Listing::Path(size_t row) const {
     if (row >= rows_.size()) return {};
     const ListingRow& r = rows_[row];
     if (r.kind == RowKind::Parent) return ParentPath(folder_);
-    return Qualified(folder_) + r.entry.name;
+    return QualifyPath(folder_) + r.entry.name;
 }
 
 std::wstring Listing::Cell(size_t row, int column) const {
@@ -128,6 +139,16 @@ std::wstring Listing::Summary() const {
     return ListingSummary(totalSize_, count_, separator_);
 }
 
+std::optional<size_t> Listing::FindByPrefix(const std::wstring& typed, size_t start) const {
+    const std::wstring folded = FoldCase(typed);
+    const size_t n = rows_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t row = (start + i) % n;
+        if (FoldCase(Cell(row, col::kFilename)).compare(0, folded.size(), folded) == 0) return row;
+    }
+    return std::nullopt;
+}
+
 std::wstring ParentPath(const std::wstring& folder) {
     const size_t slash = folder.rfind(L'\\');
     if (slash == std::wstring::npos) return folder;
@@ -153,11 +174,11 @@ IconPlan PlanListIcons(const Listing& listing) {
     int groupImage = -1;
     for (size_t row : order) {
         const std::wstring& extension = extensions[row];
-        const bool ownIcon =
-            extension.empty() || extension == L"exe" || extension == L"ico" || extension == L"lnk";
+        const bool mustLook = ShellMustLook(listing.rows()[row], extension);
+        const bool ownIcon = extension.empty() || mustLook;
         if (ownIcon || !groupExtension || *groupExtension != extension) {
             plan.imageOfRow[row] = static_cast<int>(plan.requests.size());
-            plan.requests.push_back(row);
+            plan.requests.push_back({row, mustLook});
             groupExtension = ownIcon ? nullptr : &extension;
             groupImage = plan.imageOfRow[row];
         } else {

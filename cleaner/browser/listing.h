@@ -93,6 +93,9 @@ public:
     // A file row is one whose Size cell is not empty.
     bool IsFileRow(size_t row) const { return row < rows_.size() && rows_[row].kind == RowKind::File; }
     std::wstring Summary() const;
+    // Type-to-find: the first row from `start` on, wrapping round, whose
+    // Filename cell begins with `typed`, letter case ignored.
+    std::optional<size_t> FindByPrefix(const std::wstring& typed, size_t start) const;
 
 private:
     std::wstring folder_;
@@ -111,9 +114,18 @@ std::wstring ParentPath(const std::wstring& folder);
 // without one (parent, folders, files without a dot) first, each with an
 // icon of its own; then one icon per extension, except that every "exe",
 // "ico" and "lnk" file gets its own.
+struct IconRequest {
+    size_t row;  // the row whose path is asked of the shell
+    // The shell must look at the item itself: programs, icon files and
+    // shortcuts carry their own icon, and a folder can have its own only when
+    // it is marked read-only or system. Every other icon follows from the
+    // extension and the attributes, told without touching the item (in a
+    // large folder, many times faster).
+    bool shellMustLook;
+};
 struct IconPlan {
-    std::vector<size_t> requests;  // rows whose path is asked of the shell, in order
-    std::vector<int> imageOfRow;   // per row: the index of its image among the requests
+    std::vector<IconRequest> requests;  // in order
+    std::vector<int> imageOfRow;        // per row: the index of its image among the requests
 };
 IconPlan PlanListIcons(const Listing& listing);
 

@@ -1,5 +1,7 @@
 #include "cleaner/browser/navigation_rules.h"
 
+#include "cleaner/scan/scan_rules.h"
+
 namespace purgex {
 
 namespace {
@@ -7,10 +9,6 @@ namespace {
 std::wstring AfterLastBackslash(const std::wstring& path) {
     const size_t slash = path.rfind(L'\\');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-std::wstring WithBackslash(const std::wstring& path) {
-    return !path.empty() && path.back() == L'\\' ? path : path + L'\\';
 }
 
 }  // namespace
@@ -23,12 +21,8 @@ std::wstring NormalFolder(const std::wstring& path) {
     return folder;
 }
 
-bool IsDriveRoot(const std::wstring& folder) {
-    return folder.size() == 3;
-}
-
 TabTarget FolderRowTab(const std::wstring& folderPath) {
-    return {AfterLastBackslash(folderPath), WithBackslash(folderPath)};
+    return {AfterLastBackslash(folderPath), QualifyPath(folderPath)};
 }
 
 TabTarget ParentRowTab(const std::wstring& parentPath) {
@@ -38,12 +32,11 @@ TabTarget ParentRowTab(const std::wstring& parentPath) {
 }
 
 TabTarget DriveTab(wchar_t letter) {
-    return {std::wstring{letter, L':'}, std::wstring{letter, L':', L'\\'}};
+    return {std::wstring{letter, L':'}, DriveRootOf(letter)};
 }
 
 TabTarget RootTab(const std::wstring& currentFolder) {
-    const std::wstring root =
-        currentFolder.empty() ? std::wstring() : std::wstring{currentFolder[0], L':', L'\\'};
+    const std::wstring root = currentFolder.empty() ? std::wstring() : DriveRootOf(currentFolder[0]);
     return {root, root};
 }
 
@@ -55,17 +48,16 @@ TabTarget UpTab(const std::wstring& currentFolder) {
 TabTarget FirstTab(const std::wstring& currentFolder) {
     // A root gets the caption "C:" the parent row would give it, not an
     // empty one, and its path only one backslash.
-    return ParentRowTab(WithBackslash(currentFolder));
+    return ParentRowTab(QualifyPath(currentFolder));
 }
 
 std::wstring EntryPath(const Listing& listing, size_t row) {
     const std::wstring& folder = listing.folder();
     if (row >= listing.size()) return folder;
-    const std::wstring separator = IsDriveRoot(folder) ? L"" : L"\\";
     const std::wstring ext = listing.Cell(row, col::kExt);
-    if (!ext.empty()) return folder + separator + listing.Cell(row, col::kFilename) + L"." + ext;
+    if (!ext.empty()) return QualifyPath(folder) + listing.Cell(row, col::kFilename) + L"." + ext;
     if (listing.rows()[row].kind == RowKind::Parent) return folder;
-    return folder + separator + listing.Cell(row, col::kFilename);
+    return QualifyPath(folder) + listing.Cell(row, col::kFilename);
 }
 
 void TabStrip::Reset(const TabTarget& first, int left, int width) {

@@ -15,7 +15,6 @@ namespace purgex {
 // A drive root keeps its backslash (C:\), any other folder has none
 // (C:\Tools); "c:" alone is the root of drive c.
 std::wstring NormalFolder(const std::wstring& path);
-bool IsDriveRoot(const std::wstring& folder);
 
 // The tab a move selects, or adds when no tab has its path.
 struct TabTarget {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "cleaner/scan/scan_rules.h"
+
 namespace purgex {
 
 namespace {
@@ -123,12 +125,12 @@ suite::OwnedIcon AsPointer(HICON icon, int size) {
 }  // namespace
 
 suite::OwnedIcon ParentRowPicture(const std::wstring& programFolder) {
-    if (auto icon = LoadIconFile(programFolder + L"\\" + kParentRowPictureFile, 16)) return icon;
+    if (auto icon = LoadIconFile(QualifyPath(programFolder) + kParentRowPictureFile, 16)) return icon;
     return DrawUpArrow();
 }
 
 suite::OwnedIcon ScrollModePointer(const std::wstring& programFolder) {
-    if (auto icon = LoadIconFile(programFolder + L"\\" + kScrollPointerFile, 32))
+    if (auto icon = LoadIconFile(QualifyPath(programFolder) + kScrollPointerFile, 32))
         if (auto pointer = AsPointer(icon.get(), 32)) return pointer;
     return DrawScrollPointer();
 }

@@ -16,6 +16,7 @@
 #include "cleaner/browser/folder_read.h"
 #include "cleaner/browser/list_icons.h"
 #include "cleaner/browser/pictures.h"
+#include "common/fingerprint.h"
 #include "common/ui.h"
 
 namespace {
@@ -25,16 +26,6 @@ constexpr int kExtensions = 50;
 constexpr int kFolders = 20;
 constexpr int kRuns = 5;
 const wchar_t kFolder[] = L"D:\\bench\\big";
-
-bool MakeFile(const std::wstring& path, DWORD attributes, DWORD size) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const std::string bytes(size, 'b');
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), size, &written, nullptr) && written == size;
-    CloseHandle(file);
-    return ok;
-}
 
 bool BuildFolder() {
     CreateDirectoryW(L"D:\\bench", nullptr);
@@ -49,9 +40,10 @@ bool BuildFolder() {
         const int extension = (i * 7) % kExtensions;
         const std::wstring name = L"f" + std::to_wstring((i * 7919) % 100003) + L"_" + std::to_wstring(i) +
                                   L".x" + std::to_wstring(extension);
-        const DWORD attributes = i % 10 == 0 ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
-        if (!MakeFile(std::wstring(kFolder) + L"\\" + name, attributes, static_cast<DWORD>(i % 97)))
+        const std::wstring path = std::wstring(kFolder) + L"\\" + name;
+        if (!suite::WriteWholeFile(path, std::vector<uint8_t>(static_cast<size_t>(i % 97), 'b')))
             return false;
+        if (i % 10 == 0 && !SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN)) return false;
     }
     return true;
 }
@@ -110,7 +102,7 @@ int main() {
     }
     HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT | LVS_OWNERDATA, 0, 0, 600, 400,
                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    purgex::ImageListHandle images = purgex::MakeSmallImageList();
+    suite::ImageListHandle images = purgex::MakeSmallImageList();
     const suite::OwnedIcon picture = purgex::ParentRowPicture(suite::OwnProgramFolder());
     ListView_SetImageList(list, images.get(), LVSIL_SMALL);
 

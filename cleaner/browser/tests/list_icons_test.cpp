@@ -16,6 +16,7 @@
 
 #include "cleaner/browser/folder_read.h"
 #include "cleaner/browser/pictures.h"
+#include "common/fingerprint.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
 
@@ -25,12 +26,8 @@ namespace {
 // Three .txt files, two programs and a folder.
 void MakeExample(const std::wstring& folder) {
     CreateDirectoryW((folder + L"\\sub").c_str(), nullptr);
-    for (const wchar_t* name : {L"a.txt", L"B.TXT", L"c.txt", L"one.exe", L"two.exe"}) {
-        HANDLE file = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        CloseHandle(file);
-    }
+    for (const wchar_t* name : {L"a.txt", L"B.TXT", L"c.txt", L"one.exe", L"two.exe"})
+        ASSERT_TRUE(suite::WriteWholeFile(folder + L"\\" + name, {}));
 }
 
 size_t RowNamed(const Listing& listing, const std::wstring& name) {
@@ -44,7 +41,7 @@ TEST(ListIcons, OneRequestPerExtensionOnePerProgramAndOnePerRowWithoutExtension)
     testsupport::ScratchFolder scratch(L"icons");
     MakeExample(scratch.path());
     Listing listing = ListFolderRows(scratch.path(), SortState{});
-    ImageListHandle images = MakeSmallImageList();
+    suite::ImageListHandle images = MakeSmallImageList();
     suite::OwnedIcon picture = ParentRowPicture(L"C:\\nowhere");
     const size_t requests = LoadListIcons(images.get(), listing, picture.get());
     EXPECT_EQ(requests, 5u);  // the parent row, sub, the .txt files, each program
@@ -72,7 +69,7 @@ TEST(ListIcons, AtADriveRootTheParentRowCostsNothing) {
     RemoveDirectoryW(L"D:\\scratch");  // left empty by other tests
     MakeExample(L"D:");
     Listing listing = ListFolderRows(L"D:\\", SortState{});
-    ImageListHandle images = MakeSmallImageList();
+    suite::ImageListHandle images = MakeSmallImageList();
     EXPECT_EQ(listing.size(), 6u);
     EXPECT_EQ(LoadListIcons(images.get(), listing, nullptr), 4u);
     EXPECT_EQ(ImageList_GetImageCount(images.get()), 4);
@@ -86,7 +83,7 @@ TEST(ListIcons, AFileGoneBeforeItsIconKeepsTheNumbering) {
     MakeExample(scratch.path());
     Listing listing = ListFolderRows(scratch.path(), SortState{});
     ASSERT_TRUE(DeleteFileW((scratch / L"one.exe").c_str()));
-    ImageListHandle images = MakeSmallImageList();
+    suite::ImageListHandle images = MakeSmallImageList();
     EXPECT_EQ(LoadListIcons(images.get(), listing, nullptr), 5u);
     EXPECT_EQ(ImageList_GetImageCount(images.get()), 5);
     EXPECT_EQ(listing.rows()[RowNamed(listing, L"two.exe")].image,
@@ -95,23 +92,15 @@ TEST(ListIcons, AFileGoneBeforeItsIconKeepsTheNumbering) {
 
 // The image drawn over grey, as the list view would draw it.
 std::vector<uint32_t> DrawnOverGrey(HIMAGELIST list, int index) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = 16;
-    info.bmiHeader.biHeight = -16;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
+    const suite::PixelBitmap surface = suite::MakePixelBitmap(16, 16);
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::vector<uint32_t> pixels(256, 0xFF808080u);
-    std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
-    HGDIOBJ old = SelectObject(dc, surface);
+    std::copy(pixels.begin(), pixels.end(), surface.pixels);
+    HGDIOBJ old = SelectObject(dc, surface.bitmap.get());
     ImageList_DrawEx(list, index, dc, 0, 0, 16, 16, CLR_NONE, CLR_NONE, ILD_TRANSPARENT);
     GdiFlush();
-    std::copy(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 256, pixels.begin());
+    std::copy(surface.pixels, surface.pixels + 256, pixels.begin());
     SelectObject(dc, old);
-    DeleteObject(surface);
     DeleteDC(dc);
     for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
     return pixels;
@@ -121,7 +110,7 @@ TEST(ListIcons, EachImageLooksAsTheShellDrawsItsFile) {
     testsupport::ScratchFolder scratch(L"looks");
     MakeExample(scratch.path());
     Listing listing = ListFolderRows(scratch.path(), SortState{});
-    ImageListHandle images = MakeSmallImageList();
+    suite::ImageListHandle images = MakeSmallImageList();
     LoadListIcons(images.get(), listing, nullptr);
     for (const wchar_t* name : {L"a.txt", L"sub", L"one.exe"}) {
         const size_t row = RowNamed(listing, name);

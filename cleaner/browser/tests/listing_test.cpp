@@ -140,7 +140,7 @@ struct PlanView {
 PlanView View(const Listing& listing) {
     const IconPlan plan = PlanListIcons(listing);
     PlanView view;
-    for (size_t row : plan.requests) view.requested.push_back(listing.Path(row));
+    for (const IconRequest& request : plan.requests) view.requested.push_back(listing.Path(request.row));
     view.images = plan.imageOfRow;
     return view;
 }
@@ -174,6 +174,46 @@ TEST(Listing, IconsOnePerExtensionExceptProgramsIconsShortcutsAndRowsWithoutOne)
     std::vector<int> own = {img[0], img[2], img[3], img[4], img[5], img[6], img[7]};
     std::sort(own.begin(), own.end());
     EXPECT_EQ(own, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST(Listing, TheShellLooksOnlyAtProgramsIconFilesShortcutsAndMarkedFolders) {
+    const Listing listing(
+        L"D:\\x",
+        Content({Folder(L"plain"), Folder(L"ro", kDirectory | kReadOnly),
+                 Folder(L"sys", kDirectory | kSystem), Folder(L"hid", kDirectory | kHidden)},
+                {File(L"a.EXE", 1), File(L"b.ico", 1), File(L"c.Lnk", 1), File(L"d.txt", 1),
+                 File(L"README", 1), File(L"e.exe.txt", 1, std::nullopt, kReadOnly | kSystem)}),
+        SortState{}, L",");
+    std::vector<std::wstring> looked;
+    for (const IconRequest& request : PlanListIcons(listing).requests)
+        if (request.shellMustLook) looked.push_back(listing.Path(request.row));
+    EXPECT_EQ(looked, (std::vector<std::wstring>{L"D:\\x\\ro", L"D:\\x\\sys", L"D:\\x\\a.EXE",
+                                                 L"D:\\x\\b.ico", L"D:\\x\\c.Lnk"}));
+}
+
+TEST(Listing, TypeToFindMatchesTheStartOfTheFilenameCellFromARowOnWrappingRound) {
+    // [...], alpha, Hidden, my.data, zeta, (.profile), archive.tar, empty, huge, README
+    const Listing listing(L"D:\\tree", Tree(), SortState{}, L",");
+    struct Case {
+        std::wstring typed;
+        size_t start;
+        std::optional<size_t> row;
+    };
+    const std::vector<Case> cases = {
+        {L"HID", 0, 2},
+        {L"h", 3, 8},
+        {L"h", 9, 2},  // wraps round
+        {L"ARCHIVE.T", 6, 6},
+        {L"archive.tar.", 0, std::nullopt},  // the extension is not in the cell
+        {L"[", 5, 0},
+        {L"", 4, 4},
+        {L"zz", 0, std::nullopt},
+        {L"z", 14, 4},  // a start past the end counts round
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listing.FindByPrefix(c.typed, c.start), c.row)
+            << std::string(c.typed.begin(), c.typed.end()) << " from " << c.start;
+    EXPECT_EQ(Listing().FindByPrefix(L"a", 0), std::nullopt);
 }
 
 TEST(Listing, SelectedRowAfterAListing) {

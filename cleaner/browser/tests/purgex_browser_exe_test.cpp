@@ -7,51 +7,40 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cleaner/browser/frm_browser.h"
 #include "cleaner/frm_main.h"
 #include "common/control_table.h"
+#include "common/fingerprint.h"
+#include "common/handles.h"
 #include "ui_test_support.h"
 #include "window_driver.h"
 
 namespace {
-
-BOOL CALLBACK TakeListView(HWND child, LPARAM out) {
-    wchar_t name[64] = {};
-    GetClassNameW(child, name, 64);
-    if (lstrcmpW(name, WC_LISTVIEWW) != 0) return TRUE;
-    *reinterpret_cast<HWND*>(out) = child;
-    return FALSE;
-}
-
-HWND FindListView(HWND window) {
-    HWND found = nullptr;
-    EnumChildWindows(window, TakeListView, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
 
 // The text of a cell of a list view in another process: the item and its
 // buffer are placed in that process's memory.
 std::wstring RemoteCell(HWND list, int row, int column) {
     DWORD id = 0;
     GetWindowThreadProcessId(list, &id);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+    const suite::UniqueHandle process(
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id));
     if (!process) return L"?";
     constexpr int kChars = 1024;
     auto* remote = static_cast<char*>(VirtualAllocEx(
-        process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+        process.get(), nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
     std::wstring text(kChars, L'\0');
     if (remote) {
         LVITEMW item{};
         item.iSubItem = column;
         item.cchTextMax = kChars;
         item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
-        WriteProcessMemory(process, remote, &item, sizeof(item), nullptr);
+        WriteProcessMemory(process.get(), remote, &item, sizeof(item), nullptr);
         SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote));
-        ReadProcessMemory(process, item.pszText, text.data(), kChars * sizeof(wchar_t), nullptr);
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        ReadProcessMemory(process.get(), item.pszText, text.data(), kChars * sizeof(wchar_t), nullptr);
+        VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
     }
-    CloseHandle(process);
     text.resize(wcsnlen(text.c_str(), kChars));
     return text;
 }
@@ -60,26 +49,21 @@ TEST(PurgexBrowserExe, APickByKeyboardLandsInTheSampleList) {
     // Purgex opens the browser in its current folder, which is ours; this
     // file sorts before the programs there.
     const std::wstring sample = testsupport::OwnFolder() + L"\\aaa-sample.bin";
-    {
-        HANDLE file = CreateFileW(sample.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, "virus sample", 12, &written, nullptr);
-        CloseHandle(file);
-    }
+    const std::string content = "virus sample";
+    ASSERT_TRUE(suite::WriteWholeFile(sample, std::vector<uint8_t>(content.begin(), content.end())));
     ASSERT_TRUE(SetCurrentDirectoryW(testsupport::OwnFolder().c_str()));
     testsupport::RunningProgram purgexExe(testsupport::OwnFolder() + L"\\Purgex.exe");
     ASSERT_TRUE(purgexExe.started());
     HWND main = testsupport::WaitForWindow(purgex::kMainCaption);
     ASSERT_NE(main, nullptr);
 
-    HWND add = FindWindowExW(main, nullptr, L"Button", L"Them vao mau virus");
+    HWND add = testsupport::WindowDriver(main).ControlByCaption(L"Them vao mau virus", L"Button");
     ASSERT_NE(add, nullptr);
     PostMessageW(add, BM_CLICK, 0, 0);  // the browser runs modally inside this click
     HWND browser = testsupport::WaitForWindow(purgex::kBrowserCaption);
     ASSERT_NE(browser, nullptr);
     EXPECT_FALSE(IsWindowEnabled(main));
-    HWND list = FindListView(browser);
+    HWND list = testsupport::WindowDriver(browser).Control(purgex::Form1::Ctl::ListView1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(testsupport::PumpUntil([list] { return ListView_GetItemCount(list) > 1; }, 10000));
     EXPECT_EQ(RemoteCell(list, 1, 0), L"aaa-sample");
