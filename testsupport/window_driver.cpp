@@ -1,6 +1,8 @@
 #include "window_driver.h"
 
 #include <deque>
+#include <map>
+#include <memory>
 
 #include "common/ui.h"
 #include "common/window_work_host.h"
@@ -123,15 +125,54 @@ BOOL CALLBACK FindDialogOf(HWND window, LPARAM param) {
 
 }  // namespace
 
-HWND WaitForDialogOf(DWORD process, DWORD timeoutMs) {
+HWND VisibleDialogOf(DWORD process) {
     DialogSearch search{process};
-    PumpUntil(
-        [&] {
-            EnumWindows(FindDialogOf, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        timeoutMs);
+    EnumWindows(FindDialogOf, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND WaitForDialogOf(DWORD process, DWORD timeoutMs) {
+    HWND found = nullptr;
+    PumpUntil([&] { return (found = VisibleDialogOf(process)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+namespace {
+
+// The actions waiting for their timers, by timer id (one thread).
+std::map<UINT_PTR, std::function<void()>>& LaterActions() {
+    static std::map<UINT_PTR, std::function<void()>> actions;
+    return actions;
+}
+
+VOID CALLBACK RunLaterTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    auto& actions = LaterActions();
+    const auto found = actions.find(timer);
+    if (found == actions.end()) return;
+    std::function<void()> action = std::move(found->second);
+    actions.erase(found);
+    if (action) action();
+}
+
+void WatchForDialog(std::shared_ptr<std::function<void(HWND)>> action, UINT settleMs) {
+    RunLater(50, [action, settleMs] {
+        HWND dialog = VisibleDialogOf();
+        if (!dialog) return WatchForDialog(action, settleMs);
+        if (settleMs == 0) return (*action)(dialog);
+        RunLater(settleMs, [action, dialog] { (*action)(dialog); });
+    });
+}
+
+}  // namespace
+
+void RunLater(UINT ms, std::function<void()> action) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, ms, RunLaterTick);
+    if (timer) LaterActions()[timer] = std::move(action);
+}
+
+void WhenDialogShows(std::function<void(HWND dialog)> action, UINT settleMs) {
+    WatchForDialog(std::make_shared<std::function<void(HWND)>>(std::move(action)), settleMs);
 }
 
 // ---- MessageBoxCatcher ----

@@ -80,6 +80,20 @@ RECT RectInParent(HWND control);
 // process, once it shows one; null after the time-out.
 HWND WaitForDialogOf(DWORD process, DWORD timeoutMs = 20000);
 
+// The same without waiting: the first visible dialog of the process now, or
+// null.
+HWND VisibleDialogOf(DWORD process = GetCurrentProcessId());
+
+// Runs `action` once, on this thread, at the first timer tick after `ms`:
+// whenever events run, a modal dialog's own loop included. For acting on a
+// window while the code under test waits in such a loop.
+void RunLater(UINT ms, std::function<void()> action);
+
+// Runs `action` with the first dialog of this process that shows while
+// events run, `settleMs` after it was first seen (a dialog still filling its
+// controls when it shows). Looks every 50 ms.
+void WhenDialogShows(std::function<void(HWND dialog)> action, UINT settleMs = 0);
+
 // A message box that was shown: its title, text and icon (MB_ICONERROR,
 // MB_ICONEXCLAMATION, MB_ICONINFORMATION, MB_ICONQUESTION, or 0).
 struct ShownMessage {

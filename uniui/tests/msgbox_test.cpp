@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "uniui/msgbox.h"
+#include "window_driver.h"
 
 namespace {
 
@@ -21,30 +22,13 @@ struct BoxReader {
     HFONT textFontHandle = nullptr;
     bool read = false;
 };
-BoxReader* g_reader = nullptr;
-
-BOOL CALLBACK FindBox(HWND window, LPARAM out) {
-    wchar_t cls[32] = {};
-    GetClassNameW(window, cls, 32);
-    if (IsWindowVisible(window) && lstrcmpW(cls, L"#32770") == 0) {
-        *reinterpret_cast<HWND*>(out) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 std::wstring TextOf(HWND window) {
     wchar_t text[512] = {};
     GetWindowTextW(window, text, 512);
     return text;
 }
 
-void CALLBACK ReadAndPress(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND box = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
-    if (!box || g_reader->read) return;
-    KillTimer(nullptr, timer);
-    BoxReader& r = *g_reader;
+void ReadAndPress(HWND box, BoxReader& r) {
     r.read = true;
     r.title = TextOf(box);
     HWND toPress = nullptr;
@@ -68,11 +52,8 @@ void CALLBACK ReadAndPress(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 int ShowAndRead(BoxReader& reader, UINT style, const std::wstring& caption = L"Box") {
-    g_reader = &reader;
-    SetTimer(nullptr, 0, 50, ReadAndPress);
-    const int answer = uniui::UniMsgBox(L"Ba\u0323n co\u0301 muo\u0302\u0301n?", style, caption, nullptr);
-    g_reader = nullptr;
-    return answer;
+    testsupport::WhenDialogShows([&reader](HWND box) { ReadAndPress(box, reader); });
+    return uniui::UniMsgBox(L"Ba\u0323n co\u0301 muo\u0302\u0301n?", style, caption, nullptr);
 }
 
 const std::wstring kOk = L"\u0110\u00F3ng", kYes = L"C\u00F3", kNo = L"Kh\u00F4ng",
@@ -125,10 +106,8 @@ TEST(UniMsgBox, LeavesNoHookBehind) {
     // An ordinary box shown afterwards keeps its own captions.
     BoxReader plain;
     plain.press = L"&No";
-    g_reader = &plain;
-    SetTimer(nullptr, 0, 50, ReadAndPress);
+    testsupport::WhenDialogShows([&plain](HWND box) { ReadAndPress(box, plain); });
     EXPECT_EQ(MessageBoxW(nullptr, L"plain", L"Box", MB_YESNO), IDNO);
-    g_reader = nullptr;
     EXPECT_EQ(plain.buttons, (std::vector<std::wstring>{L"&Yes", L"&No"}));
 }
 

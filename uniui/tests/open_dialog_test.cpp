@@ -6,6 +6,7 @@
 
 #include "ui_test_support.h"
 #include "uniui/open_dialog.h"
+#include "window_driver.h"
 
 namespace {
 
@@ -57,44 +58,25 @@ struct DialogDriver {
     std::wstring title;
     bool answered = false;
 };
-DialogDriver* g_driver = nullptr;
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM out) {
-    wchar_t cls[32] = {};
-    GetClassNameW(window, cls, 32);
-    if (IsWindowVisible(window) && lstrcmpW(cls, L"#32770") == 0) {
-        *reinterpret_cast<HWND*>(out) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog || g_driver->answered) return;
-    KillTimer(nullptr, timer);
-    g_driver->answered = true;
+void DriveDialog(HWND dialog, DialogDriver& driver) {
+    driver.answered = true;
     wchar_t title[256] = {};
     GetWindowTextW(dialog, title, 256);
-    g_driver->title = title;
-    if (g_driver->typed.empty()) {
+    driver.title = title;
+    if (driver.typed.empty()) {
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         return;
     }
     // The file name box: a combo box in the explorer-style dialog, an edit box otherwise.
     HWND name = GetDlgItem(dialog, 0x47C);
     if (!name) name = GetDlgItem(dialog, 0x480);
-    SetWindowTextW(name, g_driver->typed.c_str());
+    SetWindowTextW(name, driver.typed.c_str());
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 
 std::wstring RunRealDialog(DialogDriver& driver, const uniui::OpenDialogRequest& request) {
-    g_driver = &driver;
-    SetTimer(nullptr, 0, 100, DriveDialog);
-    std::wstring chosen = uniui::ShowOpenDialog(request, {L"c:\\", L"Latchkin"});
-    g_driver = nullptr;
-    return chosen;
+    testsupport::WhenDialogShows([&driver](HWND dialog) { DriveDialog(dialog, driver); });
+    return uniui::ShowOpenDialog(request, {L"c:\\", L"Latchkin"});
 }
 
 TEST(OpenDialog, RealDialogGivesAUnicodePathOrNothingOnCancel) {
