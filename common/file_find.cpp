@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "common/handles.h"
@@ -72,6 +73,38 @@ QuietDriveErrors::QuietDriveErrors(uint32_t flags) {
 
 QuietDriveErrors::~QuietDriveErrors() {
     SetThreadErrorMode(previous_, nullptr);
+}
+
+namespace {
+
+// Content larger than this is never written whole; the readers refuse it too.
+constexpr size_t kMaxWholeWrite = 0x7FFFFFFF;
+
+// WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
+constexpr size_t kWriteChunk = size_t{1} << 30;
+
+DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > kMaxWholeWrite) return ERROR_FILE_TOO_LARGE;
+    UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    for (size_t done = 0; done < bytes.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, bytes.size() - done));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) return GetLastError();
+        if (written != chunk) return ERROR_HANDLE_DISK_FULL;
+        done += written;
+    }
+    // A late write error shows at closing.
+    return CloseHandle(file.release()) ? 0 : GetLastError();
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes, unsigned long* error) {
+    const DWORD code = WriteWhole(path, bytes);
+    if (error) *error = code;
+    return code == 0;
 }
 
 }  // namespace suite

@@ -1,5 +1,5 @@
 // The file layer: whether a file exists, its size, the entries of a folder
-// as the platform's search gives them, and the drives.
+// as the platform's search gives them, the drives, and writing a whole file.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,11 @@
 #include <vector>
 
 namespace suite {
+
+// Creates or replaces the file with exactly these bytes; false when it cannot
+// be written whole, with the system's error code in `error` when given.
+bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
+                    unsigned long* error = nullptr);
 
 // True when the path's attributes can be read and do not mark a folder.
 bool FileExists(const std::wstring& path);

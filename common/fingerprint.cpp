@@ -1,7 +1,5 @@
 #include "common/fingerprint.h"
 
-#include <algorithm>
-
 #include <windows.h>
 
 #include <wincrypt.h>
@@ -45,35 +43,6 @@ FileContent ReadFileContent(const std::wstring& path) {
 
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
     return ReadFileContent(path).bytes;
-}
-
-namespace {
-
-// WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
-constexpr size_t kWriteChunk = size_t{1} << 30;
-
-DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    if (bytes.size() > kMaxWholeRead) return ERROR_FILE_TOO_LARGE;
-    UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return GetLastError();
-    for (size_t done = 0; done < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, bytes.size() - done));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) return GetLastError();
-        if (written != chunk) return ERROR_HANDLE_DISK_FULL;
-        done += written;
-    }
-    // A late write error shows at closing.
-    return CloseHandle(file.release()) ? 0 : GetLastError();
-}
-
-}  // namespace
-
-bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes, unsigned long* error) {
-    const DWORD code = WriteWhole(path, bytes);
-    if (error) *error = code;
-    return code == 0;
 }
 
 CryptContext OpenDigestProvider() {

@@ -1,4 +1,4 @@
-// Whole-file reading and writing, and the MD5 fingerprint through the platform's
+// Whole-file reading, and the MD5 fingerprint through the platform's
 // cryptographic provider; shared by all three programs.
 #pragma once
 
@@ -14,11 +14,6 @@ namespace suite {
 // The file's bytes; empty when it cannot be opened, is empty or cannot be read.
 // A short read gives the bytes actually returned.
 std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
-
-// Creates or replaces the file with exactly these bytes; false when it cannot
-// be written whole, with the system's error code in `error` when given.
-bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
-                    unsigned long* error = nullptr);
 
 // Like ReadWholeFile, but says whether the content is the whole file: opened,
 // read in full, and as long as its size said. Matching must never rest on

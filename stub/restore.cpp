@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "common/text.h"

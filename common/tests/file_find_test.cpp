@@ -1,4 +1,5 @@
-// The file layer: existence, size and the folder enumerator.
+// The file layer: existence, size, the folder enumerator and the whole-file
+// writer.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "common/file_find.h"
+#include "common/fingerprint.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -50,6 +52,18 @@ TEST(FindEntries, GivesNamesSizesAndFoldersOfTheSearch) {
     EXPECT_EQ(texts[0].name, L"a.txt");
     EXPECT_TRUE(suite::FindEntries(dir / L"nothing\\*.*").empty());
     EXPECT_TRUE(suite::FindEntries(dir / L"*.none").empty());
+}
+
+TEST(WriteWholeFile, ReplacesTheFileWithExactlyTheBytes) {
+    testsupport::ScratchFolder dir(L"write-whole");
+    const std::wstring path = dir.Write(L"old.bin", std::string("a longer earlier content"));
+    const std::vector<uint8_t> bytes{0, 1, 2, 0xFF};
+    ASSERT_TRUE(suite::WriteWholeFile(path, bytes));
+    EXPECT_EQ(suite::ReadWholeFile(path), bytes);
+    ASSERT_TRUE(suite::WriteWholeFile(path, {}));
+    EXPECT_TRUE(suite::ReadFileContent(path).complete);
+    EXPECT_TRUE(suite::ReadWholeFile(path).empty());
+    EXPECT_FALSE(suite::WriteWholeFile(dir / L"no-such-folder\\x.bin", bytes));
 }
 
 }  // namespace

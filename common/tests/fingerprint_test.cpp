@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "common/text.h"
@@ -78,18 +79,6 @@ TEST(CompleteFileFingerprint, RefusesWhatCouldNotBeRead) {
     ASSERT_TRUE(exclusive);
     EXPECT_FALSE(suite::CompleteFileFingerprint(locked).has_value());
     EXPECT_EQ(FileFingerprint(locked), kEmptyDigest);
-}
-
-TEST(WriteWholeFile, ReplacesTheFileWithExactlyTheBytes) {
-    testsupport::ScratchFolder dir(L"write-whole");
-    const std::wstring path = dir.Write(L"old.bin", std::string("a longer earlier content"));
-    const std::vector<uint8_t> bytes{0, 1, 2, 0xFF};
-    ASSERT_TRUE(suite::WriteWholeFile(path, bytes));
-    EXPECT_EQ(suite::ReadWholeFile(path), bytes);
-    ASSERT_TRUE(suite::WriteWholeFile(path, {}));
-    EXPECT_TRUE(suite::ReadFileContent(path).complete);
-    EXPECT_TRUE(suite::ReadWholeFile(path).empty());
-    EXPECT_FALSE(suite::WriteWholeFile(dir / L"no-such-folder\\x.bin", bytes));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"

@@ -16,6 +16,7 @@
 
 #include "cleaner/browser/folder_read.h"
 #include "cleaner/browser/pictures.h"
+#include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/ui.h"
 #include "ui_test_support.h"

@@ -12,6 +12,7 @@
 #include "cleaner/browser/frm_browser.h"
 #include "cleaner/frm_main.h"
 #include "common/control_table.h"
+#include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "ui_test_support.h"

@@ -20,6 +20,7 @@
 #include "cleaner/frm_main.h"
 #include "common/control_table.h"
 #include "common/controls.h"
+#include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/message_loop.h"
 
