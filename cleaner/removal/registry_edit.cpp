@@ -1,5 +1,6 @@
 #include "cleaner/removal/registry_edit.h"
 
+#include "cleaner/scan/scan_rules.h"
 #include "common/handles.h"
 
 namespace purgex {
@@ -8,7 +9,7 @@ namespace {
 
 bool CreateKey(Hive hive, const std::wstring& keyPath, suite::RegKey& key) {
     HKEY root = HiveKey(hive);
-    return root && RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+    return root && RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, RegistryAccess(KEY_SET_VALUE),
                                    nullptr, key.put(), nullptr) == ERROR_SUCCESS;
 }
 
@@ -32,7 +33,7 @@ bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& 
     HKEY root = HiveKey(hive);
     suite::RegKey key;
     if (!root ||
-        RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS)
+        RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_SET_VALUE), key.put()) != ERROR_SUCCESS)
         return false;
     return RegDeleteValueW(key.get(), valueName.c_str()) == ERROR_SUCCESS;
 }

@@ -1,6 +1,7 @@
 // Writing and deleting registry values for the removal and the repair. The
-// key path names the key itself: on 64-bit Windows the 64-bit view is used,
-// so a path under Software\WOW6432Node reaches the 32-bit view's key.
+// key path names the key itself: keys are opened in the view the scan reads
+// (RegistryAccess: the 64-bit view, in either build), so a path under
+// Software\WOW6432Node reaches the 32-bit view's key.
 #pragma once
 
 #include <windows.h>

@@ -142,5 +142,24 @@ TEST(ScanRules, RegistryDataText) {
         EXPECT_EQ(RegistryDataText(cases[i].type, cases[i].data), cases[i].expected) << "case " << i;
 }
 
+// A 32-bit build on 64-bit Windows once read the machine keys in the 32-bit
+// view and deleted in the 64-bit one. Every key is now opened in the 64-bit
+// view in either build, and the 32-bit view's keys are named by their path
+// there, so that a Location names one key for the scan and the removal.
+TEST(ScanRules, OneRegistryViewForTheScanAndTheRemoval) {
+    constexpr uint32_t kKeyRead = 0x20019, kKeySetValue = 0x0002, kKeyAllAccess = 0xF003F;
+    for (uint32_t rights : {kKeyRead, kKeySetValue, kKeyAllAccess}) {
+        EXPECT_EQ(RegistryAccess(rights) & ~kRegistry64BitView, rights);
+        EXPECT_EQ(RegistryAccess(rights) & 0x0300u, 0x0100u);  // KEY_WOW64_64KEY, never KEY_WOW64_32KEY
+    }
+    const std::wstring prefix = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\";
+    for (size_t i = 0; i < 3; ++i) {
+        const std::wstring native = kStartupKeys[2 + i];
+        const std::wstring wow = kStartupKeys32BitView[i];
+        ASSERT_EQ(native.rfind(prefix, 0), 0u) << i;
+        EXPECT_EQ(wow, prefix + L"WOW6432Node\\" + native.substr(prefix.size())) << i;
+    }
+}
+
 }  // namespace
 }  // namespace purgex
