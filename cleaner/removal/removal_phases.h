@@ -79,10 +79,11 @@ bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machin
 
 // Registry phase: for each ticked row, deletes the file (when still a copy)
 // and the value at the key the Location names (HKEY_CURRENT_USER and
-// HKEY_LOCAL_MACHINE only). A file that is no longer a copy leaves the value
-// too. The logon shell and logon program values are written back to their
-// standard texts instead: deleting them would leave a system nobody can log
-// on to. A row stays when its file survived.
+// HKEY_LOCAL_MACHINE only). A file that survived leaves the value too: one
+// that is no longer a copy says the value may not be the virus's, and a copy
+// that could not be deleted is still started by it. The logon shell and logon program values are written back
+// to their standard texts instead: deleting them would leave a system nobody can log on to. A row stays when
+// its file survived.
 bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine& machine,
                            std::vector<bool>& keep);
 

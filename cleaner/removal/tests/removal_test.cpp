@@ -115,13 +115,49 @@ TEST_F(Removal, DeleteCopyDeletesOnlyWhatIsStillACopy) {
     CreateDirectoryW((dir_ / L"folder.exe").c_str(), nullptr);
     EXPECT_EQ(DeleteCopy(dir_ / L"folder.exe", matcher, images, turns_), FileOutcome::Missing);
 
-    // Held open by a program that shares no deletion: it stays.
+    // Held open by a program that shares no deletion: it stays, judged all
+    // the same, so that a file no longer a copy says so.
     const std::wstring held = Copy(L"held.exe");
+    const std::wstring heldImpostor = Impostor(L"held impostor.exe");
     suite::UniqueHandle holder(
         CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(holder);
+    suite::UniqueHandle impostorHolder(
+        CreateFileW(heldImpostor.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder && impostorHolder);
     EXPECT_EQ(DeleteCopy(held, matcher, images, turns_), FileOutcome::Failed);
     EXPECT_TRUE(suite::FileExists(held));
+    EXPECT_EQ(DeleteCopy(heldImpostor, matcher, images, turns_), FileOutcome::Changed);
+    EXPECT_TRUE(suite::FileExists(heldImpostor));
+}
+
+// The check and the deletion are one act: a copy another program holds open
+// for writing could change between them, so it is not deleted; and the check
+// never lets a writer in until the deletion is done.
+TEST_F(Removal, DeleteCopyNeverDeletesAFileThatMayChangeMeanwhile) {
+    const SampleMatcher matcher(samples_);
+    RunningImages images;
+    const std::wstring open = Copy(L"open.exe");
+    suite::UniqueHandle writer(CreateFileW(open.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(DeleteCopy(open, matcher, images, turns_), FileOutcome::Failed);
+    const char changed[] = "changed";
+    DWORD wrote = 0;
+    ASSERT_TRUE(WriteFile(writer.get(), changed, sizeof(changed), &wrote, nullptr));
+    writer.reset();
+    ASSERT_TRUE(suite::FileExists(open));
+    EXPECT_EQ(testsupport::ReadAll(open)[0], 'c');
+
+    // Judging holds the file against writers.
+    const std::wstring copy = Copy(L"copy.exe");
+    suite::UniqueHandle judge(CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(judge);
+    EXPECT_EQ(matcher.CheckOpenFile(judge.get()), Verdict::Copy);
+    EXPECT_FALSE(suite::UniqueHandle(CreateFileW(copy.c_str(), GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr)));
 }
 
 TEST_F(Removal, DeleteCopyEndsTheProcessesRunningFromIt) {
