@@ -72,11 +72,12 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
         if (outcome == FileOutcome::Changed || outcome == FileOutcome::Failed) continue;
         const Hive hive = RemovableHiveOf(row.location);
         const KeyAndValue value = SplitLocation(row.location, row.valueName);
+        ValueOutcome valueOutcome = ValueOutcome::Deleted;
         if (const RepairOperation* restore = RestoringOperationOf(hive, value))
             machine.RestoreValue(*restore);
         else if (hive != Hive::None)
-            machine.DeleteValue(hive, value.subKey, value.valueName);
-        keep[i] = Survived(outcome, row.filePath, machine);
+            valueOutcome = machine.DeleteValue(hive, value.subKey, value.valueName, row.filePath);
+        keep[i] = valueOutcome == ValueOutcome::Repointed;
     }
     return true;
 }

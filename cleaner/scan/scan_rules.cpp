@@ -123,4 +123,8 @@ std::wstring RegistryDataText(uint32_t type, const uint8_t* data, size_t size) {
     }
 }
 
+bool ValueNamesFile(uint32_t type, const uint8_t* data, size_t size, const std::wstring& filePath) {
+    return !filePath.empty() && ValueToPath(RegistryDataText(type, data, size)) == filePath;
+}
+
 }  // namespace purgex

@@ -77,6 +77,12 @@ inline std::wstring RegistryDataText(uint32_t type, const std::vector<uint8_t>& 
 // Whether the type's data is text (and so measured as text).
 bool IsTextType(uint32_t type);
 
+// Whether a start-up value's data still names `filePath`: read as the scan
+// reads it (RegistryDataText, then ValueToPath), the path compared exactly.
+// The removal deletes a value only while this holds, so a value pointed
+// elsewhere since the scan is left alone.
+bool ValueNamesFile(uint32_t type, const uint8_t* data, size_t size, const std::wstring& filePath);
+
 // Start-up keys in the order they are searched; the part before the first
 // backslash names the root.
 extern const wchar_t* const kStartupKeys[5];
