@@ -19,8 +19,9 @@ namespace purgex {
 // sample, so that it is never suspended or terminated.
 void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher);
 
-// Suspends every thread of the process; true when at least one thread was
-// opened. Refuses the cleaner's own process (false).
+// Suspends every thread of the process (SuspendThreadsOf on a snapshot's
+// ids); true when at least one thread was suspended. Refuses the cleaner's
+// own process (false).
 bool SuspendProcessThreads(DWORD pid);
 
 // Suspends those of the listed threads that belong to the process now: an

@@ -11,6 +11,8 @@
 
 namespace purgex {
 
+static_assert(kRegistry64BitView == KEY_WOW64_64KEY, "the portable rule names the platform's 64-bit view");
+
 namespace {
 
 constexpr wchar_t kWinlogonKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";

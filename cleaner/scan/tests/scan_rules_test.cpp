@@ -168,8 +168,8 @@ TEST(ScanRules, ValueNamesFile) {
     EXPECT_FALSE(ValueNamesFile(regtype::kSz, nullptr, 0, L""));  // a row without a path deletes nothing
 }
 
-// A 32-bit build on 64-bit Windows once read the machine keys in the 32-bit
-// view and deleted in the 64-bit one. Every key is now opened in the 64-bit
+// A 32-bit build on 64-bit Windows must not read the machine keys in the
+// 32-bit view and delete in the 64-bit one: every key is opened in the 64-bit
 // view in either build, and the 32-bit view's keys are named by their path
 // there, so that a Location names one key for the scan and the removal.
 TEST(ScanRules, OneRegistryViewForTheScanAndTheRemoval) {
