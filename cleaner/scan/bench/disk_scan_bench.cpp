@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "cleaner/frm_main.h"
-#include "common/control_table.h"
 #include "common/controls.h"
 #include "common/fingerprint.h"
 #include "common/message_loop.h"
+#include "window_driver.h"
 
 namespace {
 
@@ -104,22 +104,8 @@ double Now() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-struct ControlSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchControl(HWND child, LPARAM param) {
-    auto& search = *reinterpret_cast<ControlSearch*>(param);
-    if (GetDlgCtrlID(child) != search.id) return TRUE;
-    search.found = child;
-    return FALSE;
-}
-
 HWND ControlOf(HWND window, purgex::Ctl id) {
-    ControlSearch search{suite::ControlId(id), nullptr};
-    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return testsupport::WindowDriver(window).Control(id);
 }
 
 // Keeps one event always waiting for the window's thread, from a thread of
@@ -162,10 +148,9 @@ public:
         Ran();  // before the poster is waited for
         going_ = false;
         poster_.join();
-        MSG msg;
-        while (PeekMessageW(&msg, window_, WM_APP, WM_APP, PM_REMOVE)) {
-        }
-        return longest_ * 1000.0;
+        const double longest = longest_;
+        suite::PumpPendingMessages();  // the last event posted, still waiting
+        return longest * 1000.0;
     }
 
 private:
