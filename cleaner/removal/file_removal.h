@@ -17,12 +17,16 @@ namespace purgex {
 // it. True when no file exists at the path afterwards.
 bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host);
 
-// The removal's deletion of a found file. Through one handle, the file is
-// read and compared with the samples (size and fingerprint, as the scan
-// does); only a copy has the processes running from it terminated, its
-// attributes cleared and is deleted, so a file replaced since the scan is
-// never touched. `images` is refreshed when something not in it may hold
-// the file. The phases let events run before each row, so this does not.
+// The removal's deletion of a found file. Through one handle that shares no
+// writing, the file is read and compared with the samples (size and
+// fingerprint, as the scan does); only a copy has the processes running from
+// it terminated, its attributes cleared and is deleted through that handle,
+// so a file replaced or changed since the scan is never touched. A file that
+// cannot be opened for deletion is still judged through a read-only handle:
+// Changed when it is no longer a copy, Failed when it is (after the
+// processes running from it were ended and the deletion tried once more).
+// `images` is refreshed when something not in it may hold the file. The
+// phases let events run before each row, so this does not.
 FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, RunningImages& images,
                        suite::WorkHost& host);
 

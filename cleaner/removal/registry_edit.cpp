@@ -1,5 +1,8 @@
 #include "cleaner/removal/registry_edit.h"
 
+#include <vector>
+
+#include "cleaner/scan/scan_rules.h"
 #include "common/handles.h"
 
 namespace purgex {
@@ -8,7 +11,7 @@ namespace {
 
 bool CreateKey(Hive hive, const std::wstring& keyPath, suite::RegKey& key) {
     HKEY root = HiveKey(hive);
-    return root && RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+    return root && RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, RegistryAccess(KEY_SET_VALUE),
                                    nullptr, key.put(), nullptr) == ERROR_SUCCESS;
 }
 
@@ -32,9 +35,36 @@ bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& 
     HKEY root = HiveKey(hive);
     suite::RegKey key;
     if (!root ||
-        RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS)
+        RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_SET_VALUE), key.put()) != ERROR_SUCCESS)
         return false;
     return RegDeleteValueW(key.get(), valueName.c_str()) == ERROR_SUCCESS;
+}
+
+ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
+                                  const std::wstring& filePath) {
+    // Far more than the scan ever takes a path from: anything longer was not
+    // what it found.
+    constexpr DWORD kMaxData = 64 * 1024;
+    HKEY root = HiveKey(hive);
+    suite::RegKey key;
+    if (!root) return ValueOutcome::Failed;
+    const LSTATUS opened =
+        RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_QUERY_VALUE | KEY_SET_VALUE), key.put());
+    if (opened == ERROR_FILE_NOT_FOUND) return ValueOutcome::Absent;
+    if (opened != ERROR_SUCCESS) return ValueOutcome::Failed;
+    DWORD type = 0;
+    DWORD size = 0;
+    const LSTATUS asked = RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size);
+    if (asked == ERROR_FILE_NOT_FOUND) return ValueOutcome::Absent;
+    if (asked != ERROR_SUCCESS) return ValueOutcome::Failed;
+    if (size > kMaxData) return ValueOutcome::Repointed;
+    std::vector<uint8_t> data(size);
+    DWORD got = size;
+    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
+        return ValueOutcome::Repointed;  // changed between the two calls
+    if (!ValueNamesFile(type, data.data(), got, filePath)) return ValueOutcome::Repointed;
+    return RegDeleteValueW(key.get(), valueName.c_str()) == ERROR_SUCCESS ? ValueOutcome::Deleted
+                                                                          : ValueOutcome::Failed;
 }
 
 bool WriteRegDword(Hive hive, const std::wstring& keyPath, const std::wstring& valueName, uint32_t number) {

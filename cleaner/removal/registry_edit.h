@@ -1,6 +1,7 @@
 // Writing and deleting registry values for the removal and the repair. The
-// key path names the key itself: on 64-bit Windows the 64-bit view is used,
-// so a path under Software\WOW6432Node reaches the 32-bit view's key.
+// key path names the key itself: keys are opened in the view the scan reads
+// (RegistryAccess: the 64-bit view, in either build), so a path under
+// Software\WOW6432Node reaches the 32-bit view's key.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "cleaner/removal/location.h"
+#include "cleaner/removal/removal_phases.h"
 
 namespace purgex {
 
@@ -18,6 +20,12 @@ HKEY HiveKey(Hive hive);
 // Opens the key, deletes the named value (empty: the key's default value),
 // closes the key. True when the value was deleted.
 bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& valueName);
+
+// The removal's deletion of a start-up value: the value's data is read
+// again and the value deleted only while it still names `filePath` as the
+// scan reads it (ValueNamesFile).
+ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
+                                  const std::wstring& filePath);
 
 // Open the key (creating it when missing), write the value, close the key.
 // True when the value was written.

@@ -29,8 +29,9 @@ bool SystemRemoval::FileExists(const std::wstring& path) {
     return suite::FileExists(path);
 }
 
-void SystemRemoval::DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) {
-    DeleteRegValue(hive, subKey, valueName);
+ValueOutcome SystemRemoval::DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
+                                        const std::wstring& filePath) {
+    return DeleteRegValueNaming(hive, subKey, valueName, filePath);
 }
 
 void SystemRemoval::RestoreValue(const RepairOperation& op) {

@@ -25,7 +25,8 @@ public:
     void KillProcess(uint32_t pid, const std::wstring& image) override;
     FileOutcome DeleteCopy(const std::wstring& path) override;
     bool FileExists(const std::wstring& path) override;
-    void DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) override;
+    ValueOutcome DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
+                             const std::wstring& filePath) override;
     void RestoreValue(const RepairOperation& op) override;
 
 private:

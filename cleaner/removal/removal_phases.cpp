@@ -67,16 +67,17 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
         const RegistryRow& row = rows[i];
         if (!row.ticked) continue;
         const FileOutcome outcome = machine.DeleteCopy(row.filePath);
-        // A file that is not a copy any more says the value may not be the
-        // virus's either.
-        if (outcome == FileOutcome::Changed) continue;
+        // A file no longer a copy may not be the virus's, and a copy that
+        // could not be deleted would still be started: the value stays.
+        if (outcome == FileOutcome::Changed || outcome == FileOutcome::Failed) continue;
         const Hive hive = RemovableHiveOf(row.location);
         const KeyAndValue value = SplitLocation(row.location, row.valueName);
+        ValueOutcome valueOutcome = ValueOutcome::Deleted;
         if (const RepairOperation* restore = RestoringOperationOf(hive, value))
             machine.RestoreValue(*restore);
         else if (hive != Hive::None)
-            machine.DeleteValue(hive, value.subKey, value.valueName);
-        keep[i] = Survived(outcome, row.filePath, machine);
+            valueOutcome = machine.DeleteValue(hive, value.subKey, value.valueName, row.filePath);
+        keep[i] = valueOutcome == ValueOutcome::Repointed;
     }
     return true;
 }

@@ -40,6 +40,14 @@ enum class FileOutcome {
     Failed,   // still a copy (or unreadable), and it could not be deleted
 };
 
+// What became of a start-up value the removal came to.
+enum class ValueOutcome {
+    Deleted,    // it still named the row's file and is gone
+    Repointed,  // it names another file now: left alone, and its row kept
+    Absent,     // no such value (or key) any more
+    Failed,     // it could not be read or deleted
+};
+
 // What the phases do to the machine; they let events run before each row.
 class RemovalMachine {
 public:
@@ -56,7 +64,10 @@ public:
     // while it is still a copy of a sample.
     virtual FileOutcome DeleteCopy(const std::wstring& path) = 0;
     virtual bool FileExists(const std::wstring& path) = 0;
-    virtual void DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) = 0;
+    // Deletes the value only while its data still names `filePath` (it may
+    // have been pointed elsewhere since the scan).
+    virtual ValueOutcome DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
+                                     const std::wstring& filePath) = 0;
     // Writes a value back to its standard text (a value the system needs).
     virtual void RestoreValue(const RepairOperation& op) = 0;
 };
@@ -78,11 +89,14 @@ struct RemovalResult {
 bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machine, std::vector<bool>& keep);
 
 // Registry phase: for each ticked row, deletes the file (when still a copy)
-// and the value at the key the Location names (HKEY_CURRENT_USER and
-// HKEY_LOCAL_MACHINE only). A file that is no longer a copy leaves the value
-// too. The logon shell and logon program values are written back to their
-// standard texts instead: deleting them would leave a system nobody can log
-// on to. A row stays when its file survived.
+// and then the value at the key the Location names (HKEY_CURRENT_USER and
+// HKEY_LOCAL_MACHINE only), while the value still names that file. A file
+// that survived leaves the value and the row too: one that is no longer a
+// copy says the value may not be the virus's, and a copy that could not be
+// deleted is still started by it. The logon shell and logon program values
+// are written back to their standard texts instead: deleting them would
+// leave a system nobody can log on to. A row stays when its file survived or
+// its value now names another file.
 bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine& machine,
                            std::vector<bool>& keep);
 

@@ -8,6 +8,7 @@
 #include "cleaner/removal/text_file.h"
 #include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
+#include "common/fingerprint.h"
 
 namespace purgex {
 
@@ -44,12 +45,57 @@ std::wstring HostsFilePath(const std::wstring& systemFolder) {
     return path + L"drivers\\etc\\hosts";
 }
 
+std::wstring HostsBackupName(const std::wstring& hostsPath, int number) {
+    return number == 0 ? hostsPath + L".bak" : hostsPath + L".bak." + std::to_wstring(number);
+}
+
+namespace {
+
+// Backups tried before the repair gives up rather than lose a file.
+constexpr int kMaxHostsBackups = 100;
+
+// Where `current` is to be kept: the first backup name that is free, or
+// empty with `kept` set when a backup already holds exactly this content.
+// False when none can be used (a folder in the way, or every name taken by
+// other content), so that nothing is replaced.
+bool ChooseHostsBackup(const std::wstring& hostsPath, const std::vector<uint8_t>& current,
+                       std::wstring& backup) {
+    for (int number = 0; number < kMaxHostsBackups; ++number) {
+        const std::wstring name = HostsBackupName(hostsPath, number);
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+            backup = name;
+            return true;
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+        // An older backup with other content is never overwritten.
+        const suite::FileContent old = suite::ReadFileContent(name);
+        if (old.complete && old.bytes == current) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host) {
     if (!host.PumpEvents()) return false;
     KillProcessesRunningFrom(hostsPath, RunningImages(), host);
-    if (suite::FileExists(hostsPath)) SetFileAttributesW(hostsPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-    const std::vector<uint8_t> bytes(kHostsText, kHostsText + sizeof(kHostsText) - 1);
-    return ReplaceFileContent(hostsPath, bytes, hostsPath + L".bak");
+    const std::vector<uint8_t> fresh(kHostsText, kHostsText + sizeof(kHostsText) - 1);
+    std::wstring backup;
+    if (suite::FileExists(hostsPath)) {
+        // A file that cannot be read whole cannot be kept: it is left alone.
+        const suite::FileContent current = suite::ReadFileContent(hostsPath);
+        if (!current.complete) return false;
+        if (current.bytes == fresh) {
+            // Already fresh: nothing to keep, and no backup is touched.
+            return SetFileAttributesW(hostsPath.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+        }
+        if (!ChooseHostsBackup(hostsPath, current.bytes, backup)) return false;
+        SetFileAttributesW(hostsPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    return ReplaceFileContent(hostsPath, fresh, backup);
 }
 
 void DeleteAutorunFiles(const std::vector<std::wstring>& drives, suite::WorkHost& host) {

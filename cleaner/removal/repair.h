@@ -30,10 +30,16 @@ std::wstring HostsFilePath(const std::wstring& systemFolder = SystemFolder());
 extern const char kHostsText[];
 
 // Terminates what runs from the hosts file, clears its attributes, and puts
-// the fresh file in its place, keeping the previous one beside it as
-// "hosts.bak". True when the fresh file is in place; on failure the
+// the fresh file in its place. The previous file is kept beside it first,
+// unless it already is the fresh text: as "hosts.bak", or, when that holds
+// other content (an older user's file), as "hosts.bak.1", "hosts.bak.2"...
+// A backup holding the same content is not made twice, and no backup is
+// ever overwritten. True when the fresh file is in place; on failure the
 // previous file stays.
 bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host);
+
+// The backup names of the hosts file, from 0: "hosts.bak", "hosts.bak.1"...
+std::wstring HostsBackupName(const std::wstring& hostsPath, int number);
 
 // For each drive entry ("C:\", "d: [label]") but drive A, events first:
 // deletes autorun.inf in the drive's root. No system error box is shown for

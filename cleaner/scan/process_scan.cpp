@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "cleaner/scan/scan_rules.h"
 #include "common/handles.h"
@@ -41,19 +42,32 @@ void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher) {
 
 bool SuspendProcessThreads(DWORD pid) {
     if (pid == GetCurrentProcessId()) return false;
-    suite::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot) return false;
-    THREADENTRY32 thread{};
-    thread.dwSize = sizeof(thread);
-    if (!Thread32First(snapshot.get(), &thread)) return false;
+    std::vector<DWORD> threads;
+    {
+        suite::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+        if (!snapshot) return false;
+        THREADENTRY32 thread{};
+        thread.dwSize = sizeof(thread);
+        if (!Thread32First(snapshot.get(), &thread)) return false;
+        do {
+            if (thread.th32OwnerProcessID == pid) threads.push_back(thread.th32ThreadID);
+        } while (Thread32Next(snapshot.get(), &thread));
+    }
+    return SuspendThreadsOf(pid, threads);
+}
+
+bool SuspendThreadsOf(DWORD pid, const std::vector<DWORD>& threadIds) {
+    if (pid == GetCurrentProcessId()) return false;
     bool opened = false;
-    do {
-        if (thread.th32OwnerProcessID != pid) continue;
-        suite::UniqueHandle handle(OpenThread(THREAD_ALL_ACCESS, FALSE, thread.th32ThreadID));
-        if (!handle) continue;
+    for (DWORD id : threadIds) {
+        suite::UniqueHandle handle(
+            OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id));
+        // A thread that ended since the snapshot leaves its id free for a
+        // thread of any program: only one the process owns is suspended.
+        if (!handle || GetProcessIdOfThread(handle.get()) != pid) continue;
         SuspendThread(handle.get());
         opened = true;
-    } while (Thread32Next(snapshot.get(), &thread));
+    }
     return opened;
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "cleaner/scan/sample_match.h"
 #include "common/controls.h"
@@ -18,9 +19,16 @@ namespace purgex {
 // sample, so that it is never suspended or terminated.
 void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher);
 
-// Suspends every thread of the process; true when at least one thread was
-// opened. Refuses the cleaner's own process (false).
+// Suspends every thread of the process (SuspendThreadsOf on a snapshot's
+// ids); true when at least one thread was suspended. Refuses the cleaner's
+// own process (false).
 bool SuspendProcessThreads(DWORD pid);
+
+// Suspends those of the listed threads that belong to the process now: an
+// id from a snapshot may have passed to another program's thread since. True
+// when at least one was suspended. The caller holds the process open, so its
+// id cannot pass to another process meanwhile.
+bool SuspendThreadsOf(DWORD pid, const std::vector<DWORD>& threadIds);
 
 // Suspends the process's threads only while it still runs from `image` (a
 // process id passes to another program once its process has ended; see

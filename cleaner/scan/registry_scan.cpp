@@ -11,19 +11,7 @@
 
 namespace purgex {
 
-const wchar_t* const kStartupKeys[5] = {
-    L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-    L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
-    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
-};
-
-const wchar_t* const kStartupKeys32BitView[3] = {
-    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
-    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
-};
+static_assert(kRegistry64BitView == KEY_WOW64_64KEY, "the portable rule names the platform's 64-bit view");
 
 namespace {
 
@@ -76,7 +64,8 @@ HKEY RootNamed(const std::wstring& name) {
 
 std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
     suite::RegKey key;
-    if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
+    if (RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_READ), key.put()) != ERROR_SUCCESS)
+        return {};
     DWORD type = 0;
     DWORD size = 0;
     if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
@@ -108,7 +97,8 @@ void ListStartupValues(const std::wstring& keyText, suite::ListView LVREG, const
     const HKEY root = RootNamed(keyText.substr(0, slash));
     if (!root) return;
     suite::RegKey key;
-    if (RegOpenKeyExW(root, keyText.substr(slash + 1).c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, keyText.substr(slash + 1).c_str(), 0, RegistryAccess(KEY_ALL_ACCESS),
+                      key.put()) != ERROR_SUCCESS)
         return;
 
     for (DWORD index = 0;; ++index) {
@@ -134,9 +124,7 @@ void ScanRegistry(suite::ListView LVREG, const SampleMatcher& matcher) {
     LVREG.Clear();
     CheckWinlogon(LVREG, matcher);
     for (const wchar_t* keyText : kStartupKeys) ListStartupValues(keyText, LVREG, matcher);
-#if defined(_WIN64)
     for (const wchar_t* keyText : kStartupKeys32BitView) ListStartupValues(keyText, LVREG, matcher);
-#endif
     LVREG.CheckAll();
 }
 

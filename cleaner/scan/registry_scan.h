@@ -7,19 +7,10 @@
 #include <string>
 
 #include "cleaner/scan/sample_match.h"
+#include "cleaner/scan/scan_rules.h"
 #include "common/controls.h"
 
 namespace purgex {
-
-// Start-up keys in the order they are searched; the part before the first
-// backslash names the root.
-extern const wchar_t* const kStartupKeys[5];
-
-// The machine keys of the 32-bit view, where a 32-bit program's start-up
-// values land. The 64-bit build searches them after kStartupKeys, by the
-// path where the values really are, so that a removal deletes them there;
-// the 32-bit build reaches this view through kStartupKeys already.
-extern const wchar_t* const kStartupKeys32BitView[3];
 
 // Rows of LVREG: value name, file path, location (key text, "\", name).
 // Empties LVREG, adds the logon findings then those of each start-up key,
@@ -34,7 +25,7 @@ void CheckWinlogon(suite::ListView LVREG, const SampleMatcher& matcher);
 void ListStartupValues(const std::wstring& keyText, suite::ListView LVREG, const SampleMatcher& matcher);
 
 // A REG_SZ value's text up to its first NUL; the empty text for any other
-// type or any failure.
+// type or any failure. Read in the view RegistryAccess names.
 std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);
 
 }  // namespace purgex

@@ -67,15 +67,20 @@ Verdict SampleMatcher::CheckOpenFile(HANDLE file) const {
     if (size.QuadPart <= 0) return Verdict::NotACopy;
     const auto length = static_cast<uint64_t>(size.QuadPart);
     if (length > kMaxCandidateSize || !SizeCanMatch(length)) return Verdict::NotACopy;
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    // One byte more than measured: a file that grew while it was read is
+    // judged on what it now holds, never on its first `length` bytes.
+    std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1);
     size_t got = 0;
     while (got < bytes.size()) {
         DWORD chunk = 0;
-        if (!ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &chunk, nullptr) ||
-            chunk == 0)
+        if (!ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &chunk, nullptr))
             return Verdict::Unreadable;
+        if (chunk == 0) break;  // the end of the file
         got += chunk;
     }
+    // A copy only when exactly the measured length was there.
+    if (got != length) return Verdict::NotACopy;
+    bytes.resize(got);
     return MatchesContent(bytes) ? Verdict::Copy : Verdict::NotACopy;
 }
 

@@ -42,7 +42,9 @@ public:
     // The same test through a file already open for reading, at its start
     // (the removal reads a file through the handle it deletes it with). The
     // size is taken from the open file, so a file that changed since it was
-    // measured is still bounded and judged on all of its bytes.
+    // measured is still bounded and judged on all of its bytes: only a file
+    // that holds exactly the measured length when read to its end can be a
+    // copy.
     Verdict CheckOpenFile(HANDLE file) const;
 
     // Whether a candidate of this size could be a copy of some sample; lets

@@ -2,6 +2,20 @@
 
 namespace purgex {
 
+const wchar_t* const kStartupKeys[5] = {
+    L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+    L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
+};
+
+const wchar_t* const kStartupKeys32BitView[3] = {
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
+};
+
 std::wstring ExtensionOf(const std::wstring& path) {
     const size_t dot = path.rfind(L'.');
     if (dot == std::wstring::npos) return path;
@@ -107,6 +121,10 @@ std::wstring RegistryDataText(uint32_t type, const uint8_t* data, size_t size) {
         default:
             return kUnknownDataText;
     }
+}
+
+bool ValueNamesFile(uint32_t type, const uint8_t* data, size_t size, const std::wstring& filePath) {
+    return !filePath.empty() && ValueToPath(RegistryDataText(type, data, size)) == filePath;
 }
 
 }  // namespace purgex

@@ -77,4 +77,31 @@ inline std::wstring RegistryDataText(uint32_t type, const std::vector<uint8_t>& 
 // Whether the type's data is text (and so measured as text).
 bool IsTextType(uint32_t type);
 
+// Whether a start-up value's data still names `filePath`: read as the scan
+// reads it (RegistryDataText, then ValueToPath), the path compared exactly.
+// The removal deletes a value only while this holds, so a value pointed
+// elsewhere since the scan is left alone.
+bool ValueNamesFile(uint32_t type, const uint8_t* data, size_t size, const std::wstring& filePath);
+
+// Start-up keys in the order they are searched; the part before the first
+// backslash names the root.
+extern const wchar_t* const kStartupKeys[5];
+
+// The machine keys of the 32-bit view, where a 32-bit program's start-up
+// values land, named by their path in the 64-bit view. Searched after
+// kStartupKeys by either build, so that a Location says which view its value
+// is in.
+extern const wchar_t* const kStartupKeys32BitView[3];
+
+// The platform's KEY_WOW64_64KEY: the 64-bit view of the registry, without
+// redirection (ignored by 32-bit Windows, which has no other view).
+constexpr uint32_t kRegistry64BitView = 0x0100;
+
+// The rights every key of the scan and the removal is opened with: the
+// 64-bit view, in the 32-bit build too, so that the scan reads and the
+// removal deletes in the one key a Location names.
+constexpr uint32_t RegistryAccess(uint32_t rights) {
+    return rights | kRegistry64BitView;
+}
+
 }  // namespace purgex

@@ -50,8 +50,13 @@ public:
         ++existsAsked;
         return files.count(path) != 0;
     }
-    void DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) override {
+    // Values pointed at another file since the scan, by name.
+    std::vector<std::wstring> repointed;
+    ValueOutcome DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
+                             const std::wstring&) override {
+        if (std::count(repointed.begin(), repointed.end(), valueName)) return ValueOutcome::Repointed;
         values.push_back({hive, subKey, valueName});
+        return ValueOutcome::Deleted;
     }
     void RestoreValue(const RepairOperation& op) override { restored.push_back(op.valueName); }
 
@@ -148,9 +153,13 @@ TEST(RemovalPhases, RegistryRows) {
          {L"changed.exe", L"HKEY_CURRENT_USER\\" + run + L"\\d", true, L"d"},
          {},
          true},
-        {L"undeletable: the value goes, the row stays",
+        {L"a copy that cannot be deleted: it is still started, so file, value and row stay",
          {L"stuck.exe", L"HKEY_LOCAL_MACHINE\\" + run + L"\\e", true, L"e"},
-         {{Hive::LocalMachine, run, L"e"}},
+         {},
+         true},
+        {L"the value names another file since the scan: the file goes, the value and row stay",
+         {L"copy.exe", L"HKEY_CURRENT_USER\\" + run + L"\\moved", true, L"moved"},
+         {},
          true},
         {L"another root: file only",
          {L"copy3.exe", L"HKEY_USERS\\.DEFAULT\\" + run + L"\\f", true, L"f"},
@@ -164,6 +173,7 @@ TEST(RemovalPhases, RegistryRows) {
     };
     for (const Case& c : cases) {
         FakeMachine m;
+        m.repointed = {L"moved"};
         m.files = {{L"copy.exe", FileKind::Copy},        {L"copy2.exe", FileKind::Copy},
                    {L"copy3.exe", FileKind::Copy},       {L"copy4.exe", FileKind::Copy},
                    {L"copy32.exe", FileKind::Copy},      {L"changed.exe", FileKind::Changed},

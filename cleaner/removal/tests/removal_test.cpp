@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cleaner/removal/file_removal.h"
@@ -115,13 +116,49 @@ TEST_F(Removal, DeleteCopyDeletesOnlyWhatIsStillACopy) {
     CreateDirectoryW((dir_ / L"folder.exe").c_str(), nullptr);
     EXPECT_EQ(DeleteCopy(dir_ / L"folder.exe", matcher, images, turns_), FileOutcome::Missing);
 
-    // Held open by a program that shares no deletion: it stays.
+    // Held open by a program that shares no deletion: it stays, judged all
+    // the same, so that a file no longer a copy says so.
     const std::wstring held = Copy(L"held.exe");
+    const std::wstring heldImpostor = Impostor(L"held impostor.exe");
     suite::UniqueHandle holder(
         CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(holder);
+    suite::UniqueHandle impostorHolder(
+        CreateFileW(heldImpostor.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder && impostorHolder);
     EXPECT_EQ(DeleteCopy(held, matcher, images, turns_), FileOutcome::Failed);
     EXPECT_TRUE(suite::FileExists(held));
+    EXPECT_EQ(DeleteCopy(heldImpostor, matcher, images, turns_), FileOutcome::Changed);
+    EXPECT_TRUE(suite::FileExists(heldImpostor));
+}
+
+// The check and the deletion are one act: a copy another program holds open
+// for writing could change between them, so it is not deleted; and the check
+// never lets a writer in until the deletion is done.
+TEST_F(Removal, DeleteCopyNeverDeletesAFileThatMayChangeMeanwhile) {
+    const SampleMatcher matcher(samples_);
+    RunningImages images;
+    const std::wstring open = Copy(L"open.exe");
+    suite::UniqueHandle writer(CreateFileW(open.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(DeleteCopy(open, matcher, images, turns_), FileOutcome::Failed);
+    const char changed[] = "changed";
+    DWORD wrote = 0;
+    ASSERT_TRUE(WriteFile(writer.get(), changed, sizeof(changed), &wrote, nullptr));
+    writer.reset();
+    ASSERT_TRUE(suite::FileExists(open));
+    EXPECT_EQ(testsupport::ReadAll(open)[0], 'c');
+
+    // Judging holds the file against writers.
+    const std::wstring copy = Copy(L"copy.exe");
+    suite::UniqueHandle judge(CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(judge);
+    EXPECT_EQ(matcher.CheckOpenFile(judge.get()), Verdict::Copy);
+    EXPECT_FALSE(suite::UniqueHandle(CreateFileW(copy.c_str(), GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr)));
 }
 
 TEST_F(Removal, DeleteCopyEndsTheProcessesRunningFromIt) {
@@ -164,14 +201,15 @@ TEST_F(Removal, KillAndDeleteFileClearsAttributesButLeavesFolders) {
 // A value planted for a test and removed afterwards, key included.
 class PlantedValue {
 public:
-    PlantedValue(HKEY root, std::wstring key, const std::wstring& name, REGSAM view = 0)
+    PlantedValue(HKEY root, std::wstring key, const std::wstring& name, REGSAM view = 0,
+                 const std::wstring& data = L"C:\\x.exe")
         : root_(root), key_(std::move(key)), view_(view) {
         suite::RegKey k;
         EXPECT_EQ(RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_, nullptr,
                                   k.put(), nullptr),
                   ERROR_SUCCESS);
-        const wchar_t data[] = L"C:\\x.exe";
-        RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof(data));
+        RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     }
     ~PlantedValue() { RegDeleteKeyExW(root_, key_.c_str(), view_, 0); }
     PlantedValue(const PlantedValue&) = delete;
@@ -203,6 +241,63 @@ TEST(RegistryEdit, DeletesTheValueAtTheKeyTheLocationNames) {
     EXPECT_FALSE(wow.Has(L"w"));
 }
 
+// A value is deleted only while it still names the file the scan found.
+TEST(RegistryEdit, DeleteRegValueNamingReadsTheValueAgainFirst) {
+    const std::wstring key = L"Software\\PurgexRemovalTest\\Naming";
+    PlantedValue same(HKEY_CURRENT_USER, key, L"same", 0, L"\"C:\\Temp\\virus.exe\" /s");
+    PlantedValue moved(HKEY_CURRENT_USER, key, L"moved", 0, L"C:\\Tools\\tool.exe");
+    EXPECT_EQ(DeleteRegValueNaming(Hive::CurrentUser, key, L"same", L"C:\\Temp\\virus.exe"),
+              ValueOutcome::Deleted);
+    EXPECT_FALSE(same.Has(L"same"));
+    EXPECT_EQ(DeleteRegValueNaming(Hive::CurrentUser, key, L"moved", L"C:\\Temp\\virus.exe"),
+              ValueOutcome::Repointed);
+    EXPECT_TRUE(moved.Has(L"moved"));
+    EXPECT_EQ(DeleteRegValueNaming(Hive::CurrentUser, key, L"same", L"C:\\Temp\\virus.exe"),
+              ValueOutcome::Absent);
+    EXPECT_EQ(DeleteRegValueNaming(Hive::CurrentUser, L"Software\\PurgexNoSuchKey", L"v", L"C:\\x.exe"),
+              ValueOutcome::Absent);
+}
+
+// A registry row's value goes only once its file is gone, and only while it
+// still names that file.
+TEST_F(Removal, AValueGoesOnlyWithItsFileAndWhileItStillNamesIt) {
+    const std::wstring heldCopy = Copy(L"held copy.exe");
+    const std::wstring heldImpostor = Impostor(L"held impostor.exe");
+    const std::wstring moved = Copy(L"moved.exe");
+    const std::wstring plain = Copy(L"plain.exe");
+    std::vector<suite::UniqueHandle> holders;
+    for (const std::wstring& held : {heldCopy, heldImpostor}) {
+        holders.emplace_back(
+            CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holders.back());
+    }
+    const std::wstring key = L"Software\\PurgexRemovalTest\\Run";
+    const std::wstring location = L"HKEY_CURRENT_USER\\" + key + L"\\";
+    PlantedValue heldCopyValue(HKEY_CURRENT_USER, key, L"held copy", 0, heldCopy);
+    PlantedValue heldImpostorValue(HKEY_CURRENT_USER, key, L"held impostor", 0, heldImpostor);
+    PlantedValue movedValue(HKEY_CURRENT_USER, key, L"moved", 0, L"C:\\Tools\\tool.exe");
+    PlantedValue plainValue(HKEY_CURRENT_USER, key, L"plain", 0, L"\"" + plain + L"\" /start");
+
+    KillRequest request;
+    request.samples = samples_;
+    request.repairs = {false, false, false};
+    for (const auto& [file, name] :
+         std::vector<std::pair<std::wstring, std::wstring>>{{heldCopy, L"held copy"},
+                                                            {heldImpostor, L"held impostor"},
+                                                            {moved, L"moved"},
+                                                            {plain, L"plain"}})
+        request.registry.push_back({file, location + name, true, name});
+    const RemovalResult result = RunKill(request, turns_);
+    ASSERT_FALSE(result.abandoned);
+    EXPECT_EQ(result.keepRegistry, (std::vector<bool>{true, true, true, false}));
+    EXPECT_TRUE(heldCopyValue.Has(L"held copy"));  // it would still start the copy
+    EXPECT_TRUE(heldImpostorValue.Has(L"held impostor"));
+    EXPECT_TRUE(movedValue.Has(L"moved"));
+    EXPECT_FALSE(plainValue.Has(L"plain"));
+    EXPECT_TRUE(suite::FileExists(heldCopy) && suite::FileExists(heldImpostor));
+    EXPECT_FALSE(suite::FileExists(moved) || suite::FileExists(plain));
+}
+
 // Rows as the kill window reads them: the identity rules at work on all
 // three lists at once.
 TEST_F(Removal, RunKillKeepsTheRowsThatAreSparedOrSurvive) {
@@ -219,7 +314,7 @@ TEST_F(Removal, RunKillKeepsTheRowsThatAreSparedOrSurvive) {
         CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     const std::wstring startup = Copy(L"startup.exe");
     const std::wstring usersCopy = Copy(L"users.exe");
-    PlantedValue run(HKEY_CURRENT_USER, L"Software\\PurgexRemovalTest\\Run", L"start");
+    PlantedValue run(HKEY_CURRENT_USER, L"Software\\PurgexRemovalTest\\Run", L"start", 0, startup);
     PlantedValue users(HKEY_CURRENT_USER, L"Software\\PurgexRemovalTest\\Users", L"u");
 
     KillRequest request;

@@ -77,6 +77,24 @@ TEST(Repair, HostsFileIsSwappedForAFreshOneAndTheOldOneKept) {
     EXPECT_EQ(testsupport::NamesIn(SystemFolder() + L"\\drivers\\etc").size(),
               entries + 1);  // hosts.bak, nothing else
 
+    // A second repair finds the fresh file: the user's old one stays the
+    // backup.
+    ASSERT_TRUE(RestoreHostsFile(hosts, turns));
+    EXPECT_EQ(testsupport::ReadAll(backup), Bytes(old));
+    EXPECT_EQ(testsupport::ReadAll(hosts), Bytes("127.0.0.1       localhost\r\n"));
+
+    // A file changed again since is kept beside the older backup, never over
+    // it; the same content is not kept twice.
+    const std::string later = "127.0.0.1 localhost\r\n10.0.0.2 intranet\r\n";
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(ReplaceFileContent(hosts, Bytes(later)));
+        ASSERT_TRUE(RestoreHostsFile(hosts, turns));
+        EXPECT_EQ(testsupport::ReadAll(backup), Bytes(old));
+        EXPECT_EQ(testsupport::ReadAll(HostsBackupName(hosts, 1)), Bytes(later));
+        EXPECT_EQ(testsupport::NamesIn(SystemFolder() + L"\\drivers\\etc").size(), entries + 2);
+    }
+    DeleteFileW(HostsBackupName(hosts, 1).c_str());
+
     // When the backup cannot be made, the hosts file is left as it is.
     ASSERT_TRUE(ReplaceFileContent(hosts, Bytes(old)));
     DeleteFileW(backup.c_str());

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "cleaner/frm_main.h"
-#include "common/control_table.h"
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/message_loop.h"
+#include "window_driver.h"
 
 namespace {
 
@@ -105,22 +105,8 @@ double Now() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-struct ControlSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchControl(HWND child, LPARAM param) {
-    auto& search = *reinterpret_cast<ControlSearch*>(param);
-    if (GetDlgCtrlID(child) != search.id) return TRUE;
-    search.found = child;
-    return FALSE;
-}
-
 HWND ControlOf(HWND window, purgex::Ctl id) {
-    ControlSearch search{suite::ControlId(id), nullptr};
-    EnumChildWindows(window, MatchControl, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return testsupport::WindowDriver(window).Control(id);
 }
 
 // Keeps one event always waiting for the window's thread, from a thread of
@@ -163,10 +149,9 @@ public:
         Ran();  // before the poster is waited for
         going_ = false;
         poster_.join();
-        MSG msg;
-        while (PeekMessageW(&msg, window_, WM_APP, WM_APP, PM_REMOVE)) {
-        }
-        return longest_ * 1000.0;
+        const double longest = longest_;
+        suite::PumpPendingMessages();  // the last event posted, still waiting
+        return longest * 1000.0;
     }
 
 private:

@@ -151,6 +151,27 @@ TEST_F(ProcessScan, SuspendingByIdReachesOnlyThatProcess) {
     EXPECT_EQ(bystander.SuspendCount(), 0u);
 }
 
+// Thread ids come from a snapshot: by the time one is suspended, its thread
+// may have ended and the id passed to a thread of another program.
+TEST_F(ProcessScan, AThreadIdNowOwnedByAnotherProgramIsNeverSuspended) {
+    Started target(virus_), bystander(virus_);
+    ASSERT_TRUE(target.running() && bystander.running());
+    ASSERT_TRUE(target.WaitUntilImageReadable() && bystander.WaitUntilImageReadable());
+    const DWORD targetThread = GetThreadId(target.thread());
+    const DWORD bystanderThread = GetThreadId(bystander.thread());
+    const DWORD ownThread = GetCurrentThreadId();
+    ASSERT_NE(targetThread, 0u);
+
+    // The stale snapshot's ids: the bystander's and this very thread.
+    EXPECT_FALSE(purgex::SuspendThreadsOf(target.id(), {bystanderThread, ownThread}));
+    EXPECT_EQ(bystander.SuspendCount(), 0u);
+    EXPECT_EQ(target.SuspendCount(), 0u);
+
+    EXPECT_TRUE(purgex::SuspendThreadsOf(target.id(), {bystanderThread, targetThread, ownThread}));
+    EXPECT_GE(target.SuspendCount(), 1u);
+    EXPECT_EQ(bystander.SuspendCount(), 0u);
+}
+
 // A row names a process by its id and its executable; the id may have passed
 // to another program since the scan.
 TEST_F(ProcessScan, AFoundProcessIsSuspendedOnlyWhileItRunsFromTheRowsExecutable) {

@@ -290,19 +290,22 @@ TEST_F(RegistryScan, NamesAndDataOutsideTheCodePageAreReadAsTheyAre) {
 // rows name the key where the value really is: a removal that opens that
 // key deletes the value a 32-bit program wrote.
 TEST_F(RegistryScan, ValuesOfThe32BitViewAreFoundWhereTheyAre) {
-    if (sizeof(void*) == 4) GTEST_SKIP() << "a 32-bit build reads this view through the usual keys";
+    // Either build reads both views by their paths in the 64-bit view; a
+    // same-named value of the other view, naming another file, is no finding.
     const wchar_t kRun[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
     Planter plant;
     plant.Raw(HKEY_LOCAL_MACHINE, kRun, L"w32 virus", REG_SZ, WideBytes(sample_), KEY_WOW64_32KEY);
+    plant.Raw(HKEY_LOCAL_MACHINE, kRun, L"w32 virus", REG_SZ, WideBytes(L"C:\\windows\\notepad.exe"),
+              KEY_WOW64_64KEY);
     const std::wstring location =
         L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run\\w32 virus";
     EXPECT_EQ(Scan(matcher_), (Rows{{L"w32 virus", sample_, location}}));
 
-    // Split as the removal splits it: root, key, value.
+    // Split and opened as the removal does: root, key, value, in its view.
     const size_t first = location.find(L'\\'), last = location.rfind(L'\\');
     suite::RegKey key;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, location.substr(first + 1, last - first - 1).c_str(), 0,
-                            KEY_SET_VALUE, key.put()),
+                            purgex::RegistryAccess(KEY_SET_VALUE), key.put()),
               ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteValueW(key.get(), location.substr(last + 1).c_str()), ERROR_SUCCESS);
     suite::RegKey view32;
@@ -310,6 +313,11 @@ TEST_F(RegistryScan, ValuesOfThe32BitViewAreFoundWhereTheyAre) {
               ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExW(view32.get(), L"w32 virus", nullptr, nullptr, nullptr, nullptr),
               ERROR_FILE_NOT_FOUND);
+    suite::RegKey view64;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRun, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, view64.put()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(view64.get(), L"w32 virus", nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
 }
 
 TEST(RegistryLogon, ShellFindingCarriesTheCurrentShellText) {

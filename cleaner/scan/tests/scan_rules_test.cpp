@@ -142,5 +142,50 @@ TEST(ScanRules, RegistryDataText) {
         EXPECT_EQ(RegistryDataText(cases[i].type, cases[i].data), cases[i].expected) << "case " << i;
 }
 
+// The removal reads a value again before deleting it, and deletes it only
+// while it still names the row's file as the scan would read it.
+TEST(ScanRules, ValueNamesFile) {
+    const std::wstring file = L"C:\\Temp\\virus.exe";
+    struct Case {
+        const char* what;
+        uint32_t type;
+        std::vector<uint8_t> data;
+        bool names;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", regtype::kSz, Utf16(u"C:\\Temp\\virus.exe"), true},
+        {"quoted with arguments, as found", regtype::kSz, Utf16(u"\"C:\\Temp\\virus.exe\" /s"), true},
+        {"an expandable string", regtype::kExpandSz, Utf16(std::u16string(u"C:\\Temp\\virus.exe\0x", 19)),
+         true},
+        {"pointed at another file", regtype::kSz, Utf16(u"C:\\Program Files\\Tool\\tool.exe"), false},
+        {"arguments added, unquoted", regtype::kSz, Utf16(u"C:\\Temp\\virus.exe /s"), false},
+        {"another letter case", regtype::kSz, Utf16(u"c:\\temp\\VIRUS.exe"), false},
+        {"no longer text", regtype::kBinary, Utf16(u"C:\\Temp\\virus.exe"), false},
+        {"emptied", regtype::kSz, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValueNamesFile(c.type, c.data.data(), c.data.size(), file), c.names) << c.what;
+    EXPECT_FALSE(ValueNamesFile(regtype::kSz, nullptr, 0, L""));  // a row without a path deletes nothing
+}
+
+// A 32-bit build on 64-bit Windows must not read the machine keys in the
+// 32-bit view and delete in the 64-bit one: every key is opened in the 64-bit
+// view in either build, and the 32-bit view's keys are named by their path
+// there, so that a Location names one key for the scan and the removal.
+TEST(ScanRules, OneRegistryViewForTheScanAndTheRemoval) {
+    constexpr uint32_t kKeyRead = 0x20019, kKeySetValue = 0x0002, kKeyAllAccess = 0xF003F;
+    for (uint32_t rights : {kKeyRead, kKeySetValue, kKeyAllAccess}) {
+        EXPECT_EQ(RegistryAccess(rights) & ~kRegistry64BitView, rights);
+        EXPECT_EQ(RegistryAccess(rights) & 0x0300u, 0x0100u);  // KEY_WOW64_64KEY, never KEY_WOW64_32KEY
+    }
+    const std::wstring prefix = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\";
+    for (size_t i = 0; i < 3; ++i) {
+        const std::wstring native = kStartupKeys[2 + i];
+        const std::wstring wow = kStartupKeys32BitView[i];
+        ASSERT_EQ(native.rfind(prefix, 0), 0u) << i;
+        EXPECT_EQ(wow, prefix + L"WOW6432Node\\" + native.substr(prefix.size())) << i;
+    }
+}
+
 }  // namespace
 }  // namespace purgex
