@@ -8,6 +8,7 @@
 #include <streambuf>
 
 #include "common/handles.h"
+#include "common/scope.h"
 #include "common/text.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
@@ -21,7 +22,6 @@ namespace {
 
 WriteProbe g_writeProbe = nullptr;
 
-constexpr uint64_t kSizeLimit = 0x80000000u;  // 2 GB: the layout's lengths are 32-bit
 constexpr DWORD kBlock = 1u << 20;
 
 const wchar_t kUnchanged[] = L"\r\nThe original file is unchanged.";
@@ -86,13 +86,18 @@ bool ReadAll(HANDLE file, uint8_t* data, size_t size) {
 }
 
 // Passes what is written to a file handle in blocks, through the test probe;
-// keeps the first error and writes nothing after it.
+// keeps the first error and writes nothing after it. A failure thrown inside
+// (out of memory) is kept too: the stream would swallow it and leave a
+// silently shortened file, so RethrowFailure hands it on afterwards.
 class FileSink : public std::streambuf {
 public:
     explicit FileSink(HANDLE file) : file_(file), buffer_(kBlock) {
         setp(buffer_.data(), buffer_.data() + kBlock);
     }
     DWORD error() const { return error_; }
+    void RethrowFailure() const {
+        if (thrown_) std::rethrow_exception(thrown_);
+    }
 
 protected:
     int_type overflow(int_type c) override {
@@ -118,6 +123,15 @@ private:
     }
     bool Put(const char* data, size_t size) { return Drain() && Write(data, size); }
     bool Write(const char* data, size_t size) {
+        try {
+            WriteBlocks(data, size);
+        } catch (...) {
+            thrown_ = std::current_exception();
+            error_ = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        return error_ == 0;
+    }
+    void WriteBlocks(const char* data, size_t size) {
         std::vector<char> probed;
         while (size > 0 && error_ == 0) {
             const DWORD count = static_cast<DWORD>(std::min<size_t>(size, kBlock));
@@ -133,36 +147,37 @@ private:
             data += count;
             size -= count;
         }
-        return error_ == 0;
     }
 
     HANDLE file_;
     std::vector<char> buffer_;
+    std::exception_ptr thrown_;
     DWORD error_ = 0;
 };
 
 // Writes the locked file (lockcore/FORMAT.md) to a new file that nothing else
 // may have, streaming the description instead of joining it in memory; the
-// stub's reader checks the result before it counts. Removes the file on
-// failure. Gives the platform's error code, 0 on success.
+// stub's reader checks the result before it counts. `made` names the file
+// once it exists: the caller removes it unless the lock succeeds. Gives the
+// platform's error code, 0 on success.
 DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
-                         const lockcore::LockedFileDescription& description) {
+                         const lockcore::LockedFileDescription& description, std::wstring& made) {
     if (!lockcore::LockedFileFits(stub.size(), description.SerializedSize())) return ERROR_FILE_TOO_LARGE;
     suite::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
+    made = path;
     DWORD error = 0;
     {
         FileSink sink(file.get());
         std::ostream out(&sink);
         lockcore::EmitLockedFile(out, stub, description);
         out.flush();
+        sink.RethrowFailure();
         error = sink.error();
     }
     // On the disk before the original may go.
     if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
-    file.reset();
-    if (error) DeleteFileW(path.c_str());
     return error;
 }
 
@@ -266,6 +281,14 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     const std::string hint = suite::ToAnsi(request.hint.empty() ? std::wstring(L"No hint!") : request.hint);
     if (request.stub.empty() || request.stub.back() != 0) return Fail(L"The unlock program is missing.");
 
+    lockcore::LockInputs inputs;
+    inputs.passwordDigest = lockcore::PasswordDigest(*password);
+    inputs.hint = hint;
+    inputs.fileName = *name;
+    inputs.enciphered = request.encipher;
+    inputs.icon = request.icon;
+    const std::string extension = lockcore::FileExtensionOf(suite::ToAnsi(path));
+
     // Held open while the lock runs: no other program may change or delete
     // it meanwhile, and one that holds it now is found before anything is written.
     suite::UniqueHandle original(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
@@ -281,8 +304,16 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     if (!GetFileSizeEx(original.get(), &size)) return FailWithPlatformError(GetLastError());
     if (size.QuadPart == 0)
         return Refuse(L"The file " + Quoted(fileName) + L" is empty: there is nothing to lock.");
-    if (static_cast<uint64_t>(size.QuadPart) >= kSizeLimit)
-        return Refuse(L"Files of 2 GB or more can't be locked.");
+    // Before a byte is read: the largest content this file can give, in its
+    // description, against the writer's own limit.
+    const uint64_t contentBound = request.encipher
+                                      ? lockcore::MaxCipherImageBytes(size.QuadPart, extension.size())
+                                      : static_cast<uint64_t>(size.QuadPart);
+    const std::optional<uint64_t> descriptionBound = lockcore::DescriptionBytes(inputs, contentBound);
+    if (descriptionBound && !lockcore::LockedFileFits(request.stub.size(), *descriptionBound))
+        return Refuse(L"The file " + Quoted(fileName) +
+                      L" is too large to lock: with the unlock program, its locked file would pass 2 GB, "
+                      L"the most a locked file can hold.");
 
     const std::wstring lockedPath = path + L".exe";
     const std::wstring backupPath = path + L".bak";
@@ -297,11 +328,13 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     const std::string key = lockcore::ContentKey(*password, hint, *name);
     bool keep = false;
     if (request.encipher) {
-        HostBridge bridge(host, true);
-        host.SetStopEnabled(true);
-        const lockcore::CipherResult encoded = lockcore::EncodeBytes(
-            content, lockcore::FileExtensionOf(suite::ToAnsi(path)), key, bridge.work());
-        host.SetStopEnabled(false);
+        lockcore::CipherResult encoded;
+        {
+            HostBridge bridge(host, true);
+            host.SetStopEnabled(true);
+            suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
+            encoded = lockcore::EncodeBytes(content, extension, key, bridge.work());
+        }
         if (encoded.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
         if (!encoded.ok())
             return Fail(L"The file could not be encrypted: " + suite::FromAnsi(encoded.errorText) + L"." +
@@ -319,45 +352,42 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     }
     host.PumpEvents();
 
+    // The file this lock made and has not kept yet: the temporary file, then
+    // the locked file until it read back and the original was settled.
+    // Removed on every way out but success, a thrown failure included.
+    std::wstring made;
+    suite::ScopeExit removeMade([&made] {
+        if (!made.empty()) DeleteFileW(made.c_str());
+    });
     {
-        lockcore::LockInputs inputs;
-        inputs.passwordDigest = lockcore::PasswordDigest(*password);
-        inputs.hint = hint;
-        inputs.fileName = *name;
         inputs.content = std::move(content);
-        inputs.enciphered = request.encipher;
-        inputs.icon = request.icon;
         std::string why;
         const auto description = lockcore::BuildDescription(std::move(inputs), &why);
         if (!description)
             return Fail(L"The locked file could not be made: " + suite::FromAnsi(why) + L"." + kUnchanged);
         const std::wstring temporary = TemporaryName(path);
-        if (const DWORD error = WriteNewLockedFile(temporary, request.stub, *description))
+        if (const DWORD error = WriteNewLockedFile(temporary, request.stub, *description, made))
             return FailWithPlatformError(error);
-        if (!MoveFileExW(temporary.c_str(), lockedPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            const DWORD error = GetLastError();
-            DeleteFileW(temporary.c_str());
-            return FailWithPlatformError(error);
-        }
+        if (!MoveFileExW(temporary.c_str(), lockedPath.c_str(), MOVEFILE_WRITE_THROUGH))
+            return FailWithPlatformError(GetLastError());
+        made = lockedPath;
     }
 
     const Expected expected{&request.stub, *password, hint, *name, request.encipher, original.get()};
-    if (!ReadsBackAsTheOriginal(lockedPath, expected, host)) {
-        DeleteFileW(lockedPath.c_str());
+    if (!ReadsBackAsTheOriginal(lockedPath, expected, host))
         return Fail(
             std::wstring(L"The locked file did not read back as the original file, so it was removed.") +
             kUnchanged);
-    }
 
     original.reset();
     if (const DWORD error = SettleOriginal(path, backupPath, keep)) {
-        DeleteFileW(lockedPath.c_str());
         return FailWithPlatformError(error,
                                      keep ? L"The original file could not be renamed to .bak, so the "
                                             L"locked file was removed."
                                           : L"The original file could not be deleted, so the locked file "
                                             L"was removed.");
     }
+    removeMade.Dismiss();
     LockOutcome done = Outcome(LockResult::Locked);
     done.lockedPath = lockedPath;
     if (keep) done.backupPath = backupPath;
