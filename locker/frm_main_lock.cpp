@@ -2,6 +2,7 @@
 // lock itself with the window as its host.
 #include "common/controls.h"
 #include "common/file_find.h"
+#include "common/scope.h"
 #include "locker/frm_main.h"
 #include "locker/stub_image.h"
 #include "uniui/msgbox.h"
@@ -76,10 +77,12 @@ void frmMain::RunLock() {
 
     DisableKey();
     work_.Begin();
-    locking_ = true;
-    LockRun run(*this);
-    const LockOutcome outcome = LockSelectedFile(request, run);
-    locking_ = false;
+    LockOutcome outcome;
+    {
+        const suite::ScopedFlag locking(locking_);
+        LockRun run(*this);
+        outcome = LockSelectedFile(request, run);
+    }
     if (work_.Closing()) return;  // the window is gone, or the program quits
     EnableKey();
     suite::ProgressBar(control(Ctl::Bar1)).SetValue(0);
