@@ -15,6 +15,7 @@
 #include "lockcore/locked_file.h"
 #include "locker/path_parts.h"
 #include "stub/unlock.h"
+#include "uniui/single_byte.h"
 
 namespace sealdex {
 
@@ -211,7 +212,8 @@ bool SameAsFile(HANDLE file, const std::vector<uint8_t>& bytes) {
 
 struct Expected {
     const std::vector<uint8_t>* stub;
-    std::string password, hint, fileName;
+    std::string password;
+    std::wstring hint, fileName;  // as the stub will show and restore them
     bool enciphered;
     HANDLE original;
 };
@@ -239,8 +241,9 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         latchkin::OpenedLock opened = latchkin::OpenLock(std::move(*description));
         const latchkin::LockInfo& info = opened.info;
         if (opened.status != latchkin::LoadStatus::Loaded ||
-            !latchkin::PasswordAccepted(info, expected.password) || info.fileName != expected.fileName ||
-            info.hint != expected.hint || info.enciphered != expected.enciphered)
+            !latchkin::PasswordAccepted(info, expected.password) ||
+            uniui::FromSingleByte(info.fileName) != expected.fileName ||
+            uniui::FromSingleByte(info.hint) != expected.hint || info.enciphered != expected.enciphered)
             return false;
         HostBridge bridge(host, false);
         recovered = latchkin::RecoverContent(*opened.description, info, expected.password, bridge.work());
@@ -267,27 +270,32 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
 
     // The description holds single-byte texts: a name or password the code
     // page cannot keep would give a file that never opens again, or a
-    // password weaker than the one typed.
-    const std::optional<std::string> password = suite::ToAnsiExact(request.password);
+    // password weaker than the one typed; a hint would be shown changed.
+    const std::optional<std::string> password = uniui::ToSingleByteExact(request.password);
     if (!password)
         return Refuse(
             L"The password holds characters that the system's code page cannot keep, so it would "
             L"be weaker than typed. Please use other characters.");
-    const std::optional<std::string> name = suite::ToAnsiExact(fileName);
+    const std::optional<std::string> name = uniui::ToSingleByteExact(fileName);
     if (!name)
         return Refuse(L"The file name " + Quoted(fileName) +
                       L" holds characters that the system's code page cannot keep, so the locked file could "
                       L"not give it back. Please rename the file, then lock it.");
-    const std::string hint = suite::ToAnsi(request.hint.empty() ? std::wstring(L"No hint!") : request.hint);
+    const std::wstring hintText = request.hint.empty() ? std::wstring(L"No hint!") : request.hint;
+    const std::optional<std::string> hint = uniui::ToSingleByteExact(hintText);
+    if (!hint)
+        return Refuse(
+            L"The hint holds characters that the system's code page cannot keep, so the locked file would "
+            L"show it changed. Please use other characters.");
     if (request.stub.empty() || request.stub.back() != 0) return Fail(L"The unlock program is missing.");
 
     lockcore::LockInputs inputs;
     inputs.passwordDigest = lockcore::PasswordDigest(*password);
-    inputs.hint = hint;
+    inputs.hint = *hint;
     inputs.fileName = *name;
     inputs.enciphered = request.encipher;
     inputs.icon = request.icon;
-    const std::string extension = lockcore::FileExtensionOf(suite::ToAnsi(path));
+    const std::string extension = lockcore::FileExtensionOf(uniui::ToSingleByte(path));
 
     // Held open while the lock runs: no other program may change or delete
     // it meanwhile, and one that holds it now is found before anything is written.
@@ -325,7 +333,7 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     if (!ReadAll(original.get(), content.data(), content.size()))
         return FailWithPlatformError(GetLastError());
 
-    const std::string key = lockcore::ContentKey(*password, hint, *name);
+    const std::string key = lockcore::ContentKey(*password, *hint, *name);
     bool keep = false;
     if (request.encipher) {
         lockcore::CipherResult encoded;
@@ -373,7 +381,7 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         made = lockedPath;
     }
 
-    const Expected expected{&request.stub, *password, hint, *name, request.encipher, original.get()};
+    const Expected expected{&request.stub, *password, hintText, fileName, request.encipher, original.get()};
     if (!ReadsBackAsTheOriginal(lockedPath, expected, host))
         return Fail(
             std::wstring(L"The locked file did not read back as the original file, so it was removed.") +

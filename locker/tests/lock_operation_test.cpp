@@ -170,23 +170,28 @@ TEST(Lock, RefusalsLeaveEverythingAsItWas) {
         std::wstring file;
         std::vector<uint8_t> content;
         std::wstring password;
+        std::wstring hint;
         OriginalFile choice;
         std::wstring present;  // a file already beside it
         bool heldOpen;
         const wchar_t* says;
     };
     const std::vector<uint8_t> some = Content(5000);
+    const wchar_t* hint = L"the usual";
     const Case cases[] = {
-        {"empty file", L"a.txt", {}, L"s3cret", OriginalFile::Delete, L"", false, L"empty"},
-        {"name outside the code page", L"t\u1EC7p.txt", some, L"s3cret", OriginalFile::Delete, L"", false,
-         L"code page"},
-        {"password outside the code page", L"a.txt", some, L"m\u1EADt kh\u1EA9u", OriginalFile::Delete, L"",
+        {"empty file", L"a.txt", {}, L"s3cret", hint, OriginalFile::Delete, L"", false, L"empty"},
+        {"name outside the code page", L"t\u1EC7p.txt", some, L"s3cret", hint, OriginalFile::Delete, L"",
          false, L"code page"},
-        {"locked name taken", L"a.txt", some, L"s3cret", OriginalFile::Delete, L"a.txt.exe", false,
+        {"password outside the code page", L"a.txt", some, L"m\u1EADt kh\u1EA9u", hint, OriginalFile::Delete,
+         L"", false, L"code page"},
+        // Not even on Vietnamese Windows: shown changed, it would mislead.
+        {"hint outside the code page", L"a.txt", some, L"s3cret", L"\u65E5\u672C", OriginalFile::Delete, L"",
+         false, L"hint"},
+        {"locked name taken", L"a.txt", some, L"s3cret", hint, OriginalFile::Delete, L"a.txt.exe", false,
          L"a.txt.exe"},
-        {"backup name taken", L"a.txt", some, L"s3cret", OriginalFile::Keep, L"a.txt.bak", false,
+        {"backup name taken", L"a.txt", some, L"s3cret", hint, OriginalFile::Keep, L"a.txt.bak", false,
          L"a.txt.bak"},
-        {"held open by another program", L"a.txt", some, L"s3cret", OriginalFile::Delete, L"", true,
+        {"held open by another program", L"a.txt", some, L"s3cret", hint, OriginalFile::Delete, L"", true,
          L"in use"},
     };
     for (const Case& c : cases) {
@@ -202,6 +207,7 @@ TEST(Lock, RefusalsLeaveEverythingAsItWas) {
 
         auto request = Request(path);
         request.password = c.password;
+        request.hint = c.hint;
         TestHost host;
         host.choice = c.choice;
         const auto outcome = sealdex::LockSelectedFile(request, host);
