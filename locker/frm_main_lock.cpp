@@ -9,31 +9,19 @@
 
 namespace sealdex {
 
-// The window's side of a running lock: its progress bar, Stop button and
-// events, the original-file choice of the "Option" page and the question.
-class frmMain::LockRun : public LockHost {
-public:
-    explicit LockRun(frmMain& window) : w_(window) {}
+void frmMain::SetStopEnabled(bool enabled) {
+    if (!work_.Closing()) Enable(Ctl::cmdStop, enabled);
+}
 
-    void SetProgress(int percent) override { w_.work_.SetProgress(percent); }
-    void SetBusy(bool busy) override { w_.work_.SetBusy(busy); }
-    bool StopRequested() const override { return w_.work_.StopRequested(); }
-    bool PumpEvents() override { return w_.work_.PumpEvents(); }
-    void SetStopEnabled(bool enabled) override {
-        if (!w_.work_.Closing()) w_.Enable(Ctl::cmdStop, enabled);
-    }
-    OriginalFile OriginalFileChoice() override {
-        if (w_.Checked(Ctl::opt1)) return OriginalFile::Delete;
-        if (w_.Checked(Ctl::opt2)) return OriginalFile::Keep;
-        return OriginalFile::Ask;
-    }
-    bool AskDeleteOriginal() override {
-        return w_.Show(InLanguage(kDeleteSourceQuestion, w_.language())) == IDYES;
-    }
+OriginalFile frmMain::OriginalFileChoice() {
+    if (Checked(Ctl::opt1)) return OriginalFile::Delete;
+    if (Checked(Ctl::opt2)) return OriginalFile::Keep;
+    return OriginalFile::Ask;
+}
 
-private:
-    frmMain& w_;
-};
+bool frmMain::AskDeleteOriginal() {
+    return Show(InLanguage(kDeleteSourceQuestion, language())) == IDYES;
+}
 
 void frmMain::LockClicked() {
     if (Text(Ctl::txtHint).empty()) SetText(Ctl::txtHint, L"No hint!");
@@ -80,8 +68,7 @@ void frmMain::RunLock() {
     LockOutcome outcome;
     {
         const suite::ScopedFlag locking(locking_);
-        LockRun run(*this);
-        outcome = LockSelectedFile(request, run);
+        outcome = LockSelectedFile(request, *this);
     }
     if (work_.Closing()) return;  // the window is gone, or the program quits
     EnableKey();

@@ -54,26 +54,6 @@ std::wstring Quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
 }
 
-// Lets the window run while the core works; the Stop button counts only when
-// `stoppable` (the enciphering), progress only then too.
-class HostBridge : public suite::WorkHost {
-public:
-    HostBridge(LockHost& host, bool stoppable) : host_(host), stoppable_(stoppable), work_(this) {}
-    lockcore::Work& work() { return work_; }
-
-    void SetProgress(int percent) override {
-        if (stoppable_) host_.SetProgress(percent);
-    }
-    void SetBusy(bool busy) override { host_.SetBusy(busy); }
-    bool StopRequested() const override { return stoppable_ && host_.StopRequested(); }
-    bool PumpEvents() override { return host_.PumpEvents(); }
-
-private:
-    LockHost& host_;
-    bool stoppable_;
-    lockcore::Work work_;
-};
-
 bool ReadAll(HANDLE file, uint8_t* data, size_t size) {
     while (size > 0) {
         DWORD got = 0;
@@ -245,8 +225,9 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
             uniui::FromSingleByte(info.fileName) != expected.fileName ||
             uniui::FromSingleByte(info.hint) != expected.hint || info.enciphered != expected.enciphered)
             return false;
-        HostBridge bridge(host, false);
-        recovered = latchkin::RecoverContent(*opened.description, info, expected.password, bridge.work());
+        // The window runs meanwhile; Stop counted for the enciphering only.
+        lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
+        recovered = latchkin::RecoverContent(*opened.description, info, expected.password, work);
     }
     return recovered.ok && SameAsFile(expected.original, recovered.bytes);
 }
@@ -338,10 +319,10 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     if (request.encipher) {
         lockcore::CipherResult encoded;
         {
-            HostBridge bridge(host, true);
+            lockcore::Work work(&host.Work());
             host.SetStopEnabled(true);
             suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
-            encoded = lockcore::EncodeBytes(content, extension, key, bridge.work());
+            encoded = lockcore::EncodeBytes(content, extension, key, work);
         }
         if (encoded.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
         if (!encoded.ok())
@@ -358,7 +339,7 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
                           L"move or rename it, then lock again." +
                           kUnchanged);
     }
-    host.PumpEvents();
+    host.Work().PumpEvents();
 
     // The file this lock made and has not kept yet: the temporary file, then
     // the locked file until it read back and the original was settled.

@@ -31,18 +31,32 @@ public:
     int events = 0, asked = 0;
     std::vector<bool> stopEnabled;
 
-    bool StopRequested() const override { return stopAfterEvents >= 0 && events >= stopAfterEvents; }
+    suite::WorkHost& Work() override { return work_; }
     void SetStopEnabled(bool enabled) override { stopEnabled.push_back(enabled); }
-    bool PumpEvents() override {
-        ++events;
-        if (failWhen && failWhen()) throw std::bad_alloc();
-        return true;
-    }
     OriginalFile OriginalFileChoice() override { return choice; }
     bool AskDeleteOriginal() override {
         ++asked;
         return answerDelete;
     }
+
+private:
+    // The long work's side: counts the event turns, raises Stop, throws.
+    class Events : public suite::WorkHost {
+    public:
+        explicit Events(TestHost& host) : host_(host) {}
+        bool StopRequested() const override {
+            return host_.stopAfterEvents >= 0 && host_.events >= host_.stopAfterEvents;
+        }
+        bool PumpEvents() override {
+            ++host_.events;
+            if (host_.failWhen && host_.failWhen()) throw std::bad_alloc();
+            return true;
+        }
+
+    private:
+        TestHost& host_;
+    };
+    Events work_{*this};
 };
 
 const std::vector<uint8_t> kStub = [] {
