@@ -55,6 +55,27 @@ function(suite_wine_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS wine)
 endfunction()
 
+# suite_wine_test_run(NAME TARGET test [ARGS ...] [ENVIRONMENT VAR=VALUE ...] [FILES ...] [TIMEOUT s])
+# One more run of a test executable made by suite_wine_test, with its own
+# arguments (such as a --gtest_filter) and environment: LC_ALL=vi_VN.UTF-8
+# makes Wine a Vietnamese Windows (code page 1258).
+function(suite_wine_test_run name)
+  cmake_parse_arguments(T "" "TARGET;TIMEOUT" "ARGS;ENVIRONMENT;FILES" ${ARGN})
+  if(NOT WIN32 OR NOT SUITE_RUNS_WINDOWS_TESTS)
+    return()
+  endif()
+  set(copies)
+  foreach(f IN LISTS T_FILES)
+    list(APPEND copies --copy ${f})
+  endforeach()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${SUITE_WINE_TEST} --timeout ${T_TIMEOUT} ${copies} $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS wine ENVIRONMENT "${T_ENVIRONMENT}")
+endfunction()
+
 # suite_fuzz_target(NAME SOURCES ... [LIBS ...] CORPUS dir)
 # Natively the target replays its saved corpus as a regression test; with
 # SUITE_LIBFUZZER it is a libFuzzer binary for longer runs (scripts/fuzz).

@@ -14,15 +14,6 @@ std::string ToAnsi(std::wstring_view text) {
     return bytes;
 }
 
-std::optional<std::string> ToAnsiExact(std::wstring_view text) {
-    // The trip back catches both a substitute and a best-fit mapping (a letter
-    // with a breve quietly becoming a plain one); asking the conversion for
-    // "used default" instead would fail outright on a UTF-8 code page.
-    std::string bytes = ToAnsi(text);
-    if (FromAnsi(bytes) != text) return std::nullopt;
-    return bytes;
-}
-
 std::wstring FromAnsi(std::string_view bytes) {
     if (bytes.empty()) return {};
     const int length = static_cast<int>(bytes.size());

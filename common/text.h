@@ -1,8 +1,8 @@
-// Conversions between the platform's UTF-16 text and the single-byte texts
-// of the ANSI code page, used the same way by the locker and the stub.
+// Conversions between the platform's UTF-16 text and the ANSI code page, as
+// the platform makes them. The single-byte texts of a locked file have their
+// own conversion (uniui/single_byte.h).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +11,6 @@ namespace suite {
 // Each character through the ANSI code page; one it cannot represent becomes
 // the code page's substitute character.
 std::string ToAnsi(std::wstring_view text);
-// The single-byte text only when every character survives the trip through
-// the code page and back; nothing when one would become a substitute.
-std::optional<std::string> ToAnsiExact(std::wstring_view text);
 std::wstring FromAnsi(std::string_view bytes);
 
 // ASCII-only texts (digests, fixed captions) widen without a code page.

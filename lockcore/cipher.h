@@ -85,6 +85,11 @@ std::vector<uint8_t> MakeFiller();
 // there is no dot or the path ends with one.
 std::string FileExtensionOf(std::string_view path);
 
+// The most bytes the CipherImage of `size` bytes can take with an extension
+// of `extensionBytes`: the longest filler, and the HE3 form at its largest
+// (a full table of the longest codes ahead of data that just did not grow).
+uint64_t MaxCipherImageBytes(uint64_t size, size_t extensionBytes);
+
 // In memory: replaces `data` (the file's bytes) by its CipherImage, storing
 // `extension` as the file's extension. An empty `data` gives 12, as an empty
 // source file does.

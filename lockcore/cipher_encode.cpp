@@ -72,6 +72,11 @@ CipherResult cipher_parts::EncodeInPlace(std::vector<uint8_t>& data, std::string
     return Result(CipherStatus::Ok);
 }
 
+uint64_t MaxCipherImageBytes(uint64_t size, size_t extensionBytes) {
+    // Header, the longest filler, the extension and its 0, the HE3 form, the two check bytes.
+    return kCipherHeaderLength + 255 + extensionBytes + 1 + MaxHe3FormBytes(size) + 2;
+}
+
 CipherResult EncodeBytes(std::vector<uint8_t>& data, std::string_view extension, std::string_view key,
                          Work& work) {
     work.ClearAbort();

@@ -324,6 +324,10 @@ bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vec
 
 }  // namespace
 
+uint64_t MaxHe3FormBytes(uint64_t size) {
+    return kHeaderSize + 2 * 256 + (256 * kMaxPackedLength + 7) / 8 + size;
+}
+
 He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
     const size_t n = data.size();
     // Empty input: the stored form of nothing.

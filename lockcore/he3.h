@@ -37,6 +37,11 @@ enum class He3Status {
 // of 2^31 bytes or more, whose length the signed 32-bit N cannot hold.
 He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work);
 
+// The most bytes HuffmanEncode can give for `size` bytes: the HE3 header, a
+// table of all 256 values with codes of the longest length kept, and data no
+// longer than the input (longer data is stored as HE0, 4 bytes over).
+uint64_t MaxHe3FormBytes(uint64_t size);
+
 // Replaces an HE3 or HE0 form by the bytes it holds. Never reads out of
 // bounds and never allocates more than the input can justify (at most
 // 8 bytes of output per data byte).

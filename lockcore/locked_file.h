@@ -65,6 +65,12 @@ struct LockInputs {
 // name (possible only with unusual shifts) or the icon is malformed.
 std::optional<LockedFileDescription> BuildDescription(LockInputs inputs, std::string* error = nullptr);
 
+// The size BuildDescription's description would have with a content of
+// `contentBytes` bytes (those in `inputs.content` are ignored), worked out
+// without the content itself: a lock checks it against LockedFileFits before
+// it reads the file. Nothing when BuildDescription would fail.
+std::optional<uint64_t> DescriptionBytes(LockInputs inputs, uint64_t contentBytes);
+
 // The whole locked file in memory. The stub must end with a zero byte, which
 // the record overwrites. Like WriteLockedFile, it refuses what the reader
 // would refuse: a malformed picture, or a file longer than the limit.

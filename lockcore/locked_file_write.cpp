@@ -45,13 +45,17 @@ bool locked_file_parts::CanWrite(const std::vector<uint8_t>& stub, const LockedF
     return true;
 }
 
-std::optional<LockedFileDescription> BuildDescription(LockInputs inputs, std::string* error) {
+namespace {
+
+// The description of `inputs` whose content, once in place, is `contentBytes`
+// long: the size text and the names made from it follow that length.
+std::optional<LockedFileDescription> Build(LockInputs inputs, uint64_t contentBytes, std::string* error) {
     if (inputs.hint.empty()) inputs.hint = kNoHint;
     if (!inputs.icon.valid()) {
         Fail(error, "malformed icon");
         return std::nullopt;
     }
-    const std::string size = SizeText(inputs.content.size());
+    const std::string size = SizeText(contentBytes);
     const std::string contentName =
         ContentEntryName(inputs.passwordDigest, inputs.hint, inputs.fileName, size);
     const auto scrambled = [](std::string_view text) { return ScrambleText(text, settings::kNameShift); };
@@ -98,6 +102,21 @@ std::optional<LockedFileDescription> BuildDescription(LockInputs inputs, std::st
         }
     }
     return bag;
+}
+
+}  // namespace
+
+std::optional<LockedFileDescription> BuildDescription(LockInputs inputs, std::string* error) {
+    const uint64_t contentBytes = inputs.content.size();
+    return Build(std::move(inputs), contentBytes, error);
+}
+
+std::optional<uint64_t> DescriptionBytes(LockInputs inputs, uint64_t contentBytes) {
+    inputs.content.clear();
+    const auto bag = Build(std::move(inputs), contentBytes, nullptr);
+    if (!bag) return std::nullopt;
+    // A byte array's value is its bytes alone: its length sits in the entry's head.
+    return bag->SerializedSize() + contentBytes;
 }
 
 std::optional<std::vector<uint8_t>> ComposeLockedFile(const std::vector<uint8_t>& stub,

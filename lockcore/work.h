@@ -12,7 +12,12 @@ namespace lockcore {
 // that the host is told only when the rounded value changes.
 class Work {
 public:
-    explicit Work(suite::WorkHost* host = nullptr) : host_(host) {}
+    // Whether the host's progress and Stop count for the job, or only its
+    // events run (a check the user neither watches nor stops).
+    enum class Use { Full, EventsOnly };
+
+    explicit Work(suite::WorkHost* host = nullptr, Use use = Use::Full)
+        : host_(host), full_(use == Use::Full) {}
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
 
@@ -20,7 +25,7 @@ public:
     void ClearAbort() { abort_ = false; }
     // Raised by RequestAbort, by the host's Stop, or once the program is
     // closing.
-    bool AbortRequested() const { return abort_ || (host_ && host_->StopRequested()); }
+    bool AbortRequested() const { return abort_ || (host_ && full_ && host_->StopRequested()); }
 
     // Lets pending events run; gives true when the job must stop.
     bool ProcessEventsAndCheckAbort() {
@@ -30,7 +35,7 @@ public:
     void Progress(int percent) {
         if (percent == last_progress_) return;
         last_progress_ = percent;
-        if (host_) host_->SetProgress(percent);
+        if (host_ && full_) host_->SetProgress(percent);
     }
     void ResetProgress() {
         last_progress_ = -1;
@@ -42,6 +47,7 @@ public:
 
 private:
     suite::WorkHost* host_;
+    bool full_;
     bool abort_ = false;
     int last_progress_ = -1;
 };

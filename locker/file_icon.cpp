@@ -22,27 +22,23 @@ lockcore::Picture FileIconPicture(const std::wstring& path) {
         height > most)
         return {};
 
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    const suite::MemoryDC dc = suite::MakeMemoryDC();
     const suite::PixelBitmap bitmap = suite::MakePixelBitmap(width, height);
     lockcore::Picture picture;
-    if (dc && bitmap.pixels) {
-        HGDIOBJ before = SelectObject(dc, bitmap.bitmap.get());
+    if (!dc || !bitmap.pixels) return picture;
+    {
+        const suite::SelectedObject selected(dc.get(), bitmap.bitmap.get());
         RECT all{0, 0, width, height};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        ImageList_Draw(list, info.iIcon, dc, 0, 0, ILD_TRANSPARENT);
+        FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ImageList_Draw(list, info.iIcon, dc.get(), 0, 0, ILD_TRANSPARENT);
         GdiFlush();
-        SelectObject(dc, before);
-
-        picture.format = lockcore::Picture::Format::Bgra32;
-        picture.width = static_cast<uint32_t>(width);
-        picture.height = static_cast<uint32_t>(height);
-        picture.bytes.resize(static_cast<size_t>(width) * height * 4);
-        std::memcpy(picture.bytes.data(), bitmap.pixels, picture.bytes.size());
-        for (size_t i = 3; i < picture.bytes.size(); i += 4) picture.bytes[i] = 0xFF;  // opaque, on white
     }
-    if (dc) DeleteDC(dc);
+    picture.format = lockcore::Picture::Format::Bgra32;
+    picture.width = static_cast<uint32_t>(width);
+    picture.height = static_cast<uint32_t>(height);
+    picture.bytes.resize(static_cast<size_t>(width) * height * 4);
+    std::memcpy(picture.bytes.data(), bitmap.pixels, picture.bytes.size());
+    for (size_t i = 3; i < picture.bytes.size(); i += 4) picture.bytes[i] = 0xFF;  // opaque, on white
     return picture;
 }
 

@@ -8,6 +8,7 @@
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
+#include "common/subclass.h"
 #include "common/text.h"
 #include "common/ui.h"
 #include "locker/file_icon.h"
@@ -42,11 +43,22 @@ constexpr Ctl kKeyControls[] = {Ctl::cmdSelectFile, Ctl::txtFile, Ctl::lblEnterP
 // A file dropped on the path box, handed to the window.
 constexpr UINT kFileDropped = WM_APP + 1;
 
-LRESULT CALLBACK PathBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
-    if (message == WM_DROPFILES) return SendMessageW(GetAncestor(box, GA_ROOT), kFileDropped, wParam, 0);
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(box, PathBoxProc, id);
-    return DefSubclassProc(box, message, wParam, lParam);
+// The path box hands a file dropped on it to the window.
+bool PathBoxMessage(const suite::ControlMessage& m, LRESULT& result) {
+    if (m.message != WM_DROPFILES) return false;
+    result = SendMessageW(GetAncestor(m.control, GA_ROOT), kFileDropped, m.wParam, 0);
+    return true;
 }
+
+// Fixed single border, no maximise box, on white.
+constexpr suite::WindowDef kWindow{L"SealdexMain",
+                                   kMainCaption,
+                                   WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                   7200,
+                                   6900,
+                                   nullptr,
+                                   0,
+                                   suite::Background::White};
 
 uniui::OpenDialogDefaults DialogDefaults() {
     return {suite::OwnProgramFolder(), suite::WidenAscii(kProgramTitle)};
@@ -59,11 +71,7 @@ frmMain::~frmMain() {
 }
 
 bool frmMain::Create(int show) {
-    // Fixed single border, no maximise box.
-    return Window::Create(
-        {L"SealdexMain", kMainCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 7200, 6900,
-         nullptr, 0, suite::Background::White},
-        show);
+    return Window::Create(kWindow, show);
 }
 
 bool frmMain::OnCreate() {
@@ -81,7 +89,7 @@ bool frmMain::OnCreate() {
     work_.SetWindow(handle());
     work_.SetProgressBar(control(Ctl::Bar1));
     DragAcceptFiles(control(Ctl::txtFile), TRUE);
-    SetWindowSubclass(control(Ctl::txtFile), PathBoxProc, 0, 0);
+    suite::SubclassControl(control(Ctl::txtFile), PathBoxMessage);
     return true;
 }
 

@@ -83,7 +83,9 @@ enum class Ctl {
     Count
 };
 
-class frmMain : public suite::Window {
+// The window is the lock's host: its progress bar, Stop button and events,
+// the original-file choice of the "Option" page and the question.
+class frmMain : public suite::Window, public LockHost {
 public:
     frmMain();
     ~frmMain() override;
@@ -98,6 +100,12 @@ public:
     Language language() const;
     bool locking() const { return locking_; }
 
+    // LockHost.
+    suite::WorkHost& Work() override { return work_; }
+    void SetStopEnabled(bool enabled) override;
+    OriginalFile OriginalFileChoice() override;
+    bool AskDeleteOriginal() override;
+
 protected:
     bool OnCreate() override;
     void OnClick(int id, HWND control) override;
@@ -109,8 +117,6 @@ protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-    class LockRun;
-
     HWND control(Ctl id) const { return controls_[id]; }
     std::wstring Text(Ctl id) const;
     void SetText(Ctl id, const std::wstring& text);

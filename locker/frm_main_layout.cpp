@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include "common/ui.h"
+
 namespace sealdex {
 
 namespace {
@@ -129,15 +131,9 @@ const suite::ControlDef<Ctl> kControls[] = {
 const wchar_t* const kPageNames[] = {L"Lock File", L"Option", L"About"};
 const Ctl kPages[] = {Ctl::pgLock, Ctl::pgOption, Ctl::pgAbout};
 
-HFONT MakeFont(int points, int weight, bool underline, int dpi) {
-    LOGFONTW face{};
-    face.lfHeight = -MulDiv(points, dpi, 72);
-    face.lfWeight = weight;
-    face.lfUnderline = underline;
-    face.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(face.lfFaceName, L"Tahoma", LF_FACESIZE);
-    return CreateFontIndirectW(&face);
-}
+// The window's own fonts: Tahoma in whole points, drawn as the system does.
+constexpr suite::FontStyle kPlain{false, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE};
+constexpr suite::FontStyle kUnderlined{true, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE};
 
 }  // namespace
 
@@ -153,9 +149,9 @@ bool frmMain::CreateControls() {
         item.pszText = const_cast<wchar_t*>(kPageNames[i]);
         SendMessageW(control(Ctl::tabPages), TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
-    lockFont_.reset(MakeFont(12, FW_BOLD, false, dpi()));
-    productFont_.reset(MakeFont(24, FW_BOLD, false, dpi()));
-    linkFont_.reset(MakeFont(10, FW_BOLD, true, dpi()));
+    lockFont_ = suite::MakeFont(L"Tahoma", 1200, FW_BOLD, dpi(), kPlain);
+    productFont_ = suite::MakeFont(L"Tahoma", 2400, FW_BOLD, dpi(), kPlain);
+    linkFont_ = suite::MakeFont(L"Tahoma", 1000, FW_BOLD, dpi(), kUnderlined);
     SendMessageW(control(Ctl::cmdLock), WM_SETFONT, reinterpret_cast<WPARAM>(lockFont_.get()), FALSE);
     SendMessageW(control(Ctl::lblProduct), WM_SETFONT, reinterpret_cast<WPARAM>(productFont_.get()), FALSE);
     SendMessageW(control(Ctl::Label2), WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.get()), FALSE);
@@ -174,27 +170,23 @@ LRESULT frmMain::OnNotify(NMHDR& header) {
 }
 
 void frmMain::DrawBanner(const DRAWITEMSTRUCT& item) const {
-    HBRUSH band = CreateSolidBrush(RGB(0, 70, 140));
-    FillRect(item.hDC, &item.rcItem, band);
-    DeleteObject(band);
+    const suite::GdiObject band(CreateSolidBrush(RGB(0, 70, 140)));
+    FillRect(item.hDC, &item.rcItem, static_cast<HBRUSH>(band.get()));
     RECT text = item.rcItem;
     text.left += Px(240);
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, RGB(255, 255, 255));
-    HGDIOBJ before = SelectObject(item.hDC, productFont_.get());
+    const suite::SelectedObject font(item.hDC, productFont_.get());
     DrawTextW(item.hDC, L"Solvane Sealdex", -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(item.hDC, before);
 }
 
 void frmMain::DrawIcon(const DRAWITEMSTRUCT& item) const {
     FillRect(item.hDC, &item.rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     if (!iconBitmap_) return;
-    HDC source = CreateCompatibleDC(item.hDC);
-    HGDIOBJ before = SelectObject(source, iconBitmap_.get());
-    BitBlt(item.hDC, 0, 0, static_cast<int>(icon_.width), static_cast<int>(icon_.height), source, 0, 0,
+    const suite::MemoryDC source = suite::MakeMemoryDC(item.hDC);
+    const suite::SelectedObject bitmap(source.get(), iconBitmap_.get());
+    BitBlt(item.hDC, 0, 0, static_cast<int>(icon_.width), static_cast<int>(icon_.height), source.get(), 0, 0,
            SRCCOPY);
-    SelectObject(source, before);
-    DeleteDC(source);
 }
 
 bool frmMain::OnDrawItem(const DRAWITEMSTRUCT& item) {

@@ -2,37 +2,26 @@
 // lock itself with the window as its host.
 #include "common/controls.h"
 #include "common/file_find.h"
+#include "common/scope.h"
 #include "locker/frm_main.h"
 #include "locker/stub_image.h"
 #include "uniui/msgbox.h"
 
 namespace sealdex {
 
-// The window's side of a running lock: its progress bar, Stop button and
-// events, the original-file choice of the "Option" page and the question.
-class frmMain::LockRun : public LockHost {
-public:
-    explicit LockRun(frmMain& window) : w_(window) {}
+void frmMain::SetStopEnabled(bool enabled) {
+    if (!work_.Closing()) Enable(Ctl::cmdStop, enabled);
+}
 
-    void SetProgress(int percent) override { w_.work_.SetProgress(percent); }
-    void SetBusy(bool busy) override { w_.work_.SetBusy(busy); }
-    bool StopRequested() const override { return w_.work_.StopRequested(); }
-    bool PumpEvents() override { return w_.work_.PumpEvents(); }
-    void SetStopEnabled(bool enabled) override {
-        if (!w_.work_.Closing()) w_.Enable(Ctl::cmdStop, enabled);
-    }
-    OriginalFile OriginalFileChoice() override {
-        if (w_.Checked(Ctl::opt1)) return OriginalFile::Delete;
-        if (w_.Checked(Ctl::opt2)) return OriginalFile::Keep;
-        return OriginalFile::Ask;
-    }
-    bool AskDeleteOriginal() override {
-        return w_.Show(InLanguage(kDeleteSourceQuestion, w_.language())) == IDYES;
-    }
+OriginalFile frmMain::OriginalFileChoice() {
+    if (Checked(Ctl::opt1)) return OriginalFile::Delete;
+    if (Checked(Ctl::opt2)) return OriginalFile::Keep;
+    return OriginalFile::Ask;
+}
 
-private:
-    frmMain& w_;
-};
+bool frmMain::AskDeleteOriginal() {
+    return Show(InLanguage(kDeleteSourceQuestion, language())) == IDYES;
+}
 
 void frmMain::LockClicked() {
     if (Text(Ctl::txtHint).empty()) SetText(Ctl::txtHint, L"No hint!");
@@ -76,10 +65,11 @@ void frmMain::RunLock() {
 
     DisableKey();
     work_.Begin();
-    locking_ = true;
-    LockRun run(*this);
-    const LockOutcome outcome = LockSelectedFile(request, run);
-    locking_ = false;
+    LockOutcome outcome;
+    {
+        const suite::ScopedFlag locking(locking_);
+        outcome = LockSelectedFile(request, *this);
+    }
     if (work_.Closing()) return;  // the window is gone, or the program quits
     EnableKey();
     suite::ProgressBar(control(Ctl::Bar1)).SetValue(0);

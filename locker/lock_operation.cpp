@@ -8,12 +8,14 @@
 #include <streambuf>
 
 #include "common/handles.h"
+#include "common/scope.h"
 #include "common/text.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
 #include "lockcore/locked_file.h"
 #include "locker/path_parts.h"
 #include "stub/unlock.h"
+#include "uniui/single_byte.h"
 
 namespace sealdex {
 
@@ -21,7 +23,6 @@ namespace {
 
 WriteProbe g_writeProbe = nullptr;
 
-constexpr uint64_t kSizeLimit = 0x80000000u;  // 2 GB: the layout's lengths are 32-bit
 constexpr DWORD kBlock = 1u << 20;
 
 const wchar_t kUnchanged[] = L"\r\nThe original file is unchanged.";
@@ -53,26 +54,6 @@ std::wstring Quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
 }
 
-// Lets the window run while the core works; the Stop button counts only when
-// `stoppable` (the enciphering), progress only then too.
-class HostBridge : public suite::WorkHost {
-public:
-    HostBridge(LockHost& host, bool stoppable) : host_(host), stoppable_(stoppable), work_(this) {}
-    lockcore::Work& work() { return work_; }
-
-    void SetProgress(int percent) override {
-        if (stoppable_) host_.SetProgress(percent);
-    }
-    void SetBusy(bool busy) override { host_.SetBusy(busy); }
-    bool StopRequested() const override { return stoppable_ && host_.StopRequested(); }
-    bool PumpEvents() override { return host_.PumpEvents(); }
-
-private:
-    LockHost& host_;
-    bool stoppable_;
-    lockcore::Work work_;
-};
-
 bool ReadAll(HANDLE file, uint8_t* data, size_t size) {
     while (size > 0) {
         DWORD got = 0;
@@ -86,13 +67,18 @@ bool ReadAll(HANDLE file, uint8_t* data, size_t size) {
 }
 
 // Passes what is written to a file handle in blocks, through the test probe;
-// keeps the first error and writes nothing after it.
+// keeps the first error and writes nothing after it. A failure thrown inside
+// (out of memory) is kept too: the stream would swallow it and leave a
+// silently shortened file, so RethrowFailure hands it on afterwards.
 class FileSink : public std::streambuf {
 public:
     explicit FileSink(HANDLE file) : file_(file), buffer_(kBlock) {
         setp(buffer_.data(), buffer_.data() + kBlock);
     }
     DWORD error() const { return error_; }
+    void RethrowFailure() const {
+        if (thrown_) std::rethrow_exception(thrown_);
+    }
 
 protected:
     int_type overflow(int_type c) override {
@@ -118,6 +104,15 @@ private:
     }
     bool Put(const char* data, size_t size) { return Drain() && Write(data, size); }
     bool Write(const char* data, size_t size) {
+        try {
+            WriteBlocks(data, size);
+        } catch (...) {
+            thrown_ = std::current_exception();
+            error_ = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        return error_ == 0;
+    }
+    void WriteBlocks(const char* data, size_t size) {
         std::vector<char> probed;
         while (size > 0 && error_ == 0) {
             const DWORD count = static_cast<DWORD>(std::min<size_t>(size, kBlock));
@@ -133,36 +128,37 @@ private:
             data += count;
             size -= count;
         }
-        return error_ == 0;
     }
 
     HANDLE file_;
     std::vector<char> buffer_;
+    std::exception_ptr thrown_;
     DWORD error_ = 0;
 };
 
 // Writes the locked file (lockcore/FORMAT.md) to a new file that nothing else
 // may have, streaming the description instead of joining it in memory; the
-// stub's reader checks the result before it counts. Removes the file on
-// failure. Gives the platform's error code, 0 on success.
+// stub's reader checks the result before it counts. `made` names the file
+// once it exists: the caller removes it unless the lock succeeds. Gives the
+// platform's error code, 0 on success.
 DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
-                         const lockcore::LockedFileDescription& description) {
+                         const lockcore::LockedFileDescription& description, std::wstring& made) {
     if (!lockcore::LockedFileFits(stub.size(), description.SerializedSize())) return ERROR_FILE_TOO_LARGE;
     suite::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
+    made = path;
     DWORD error = 0;
     {
         FileSink sink(file.get());
         std::ostream out(&sink);
         lockcore::EmitLockedFile(out, stub, description);
         out.flush();
+        sink.RethrowFailure();
         error = sink.error();
     }
     // On the disk before the original may go.
     if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
-    file.reset();
-    if (error) DeleteFileW(path.c_str());
     return error;
 }
 
@@ -196,7 +192,8 @@ bool SameAsFile(HANDLE file, const std::vector<uint8_t>& bytes) {
 
 struct Expected {
     const std::vector<uint8_t>* stub;
-    std::string password, hint, fileName;
+    std::string password;
+    std::wstring hint, fileName;  // as the stub will show and restore them
     bool enciphered;
     HANDLE original;
 };
@@ -224,11 +221,13 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         latchkin::OpenedLock opened = latchkin::OpenLock(std::move(*description));
         const latchkin::LockInfo& info = opened.info;
         if (opened.status != latchkin::LoadStatus::Loaded ||
-            !latchkin::PasswordAccepted(info, expected.password) || info.fileName != expected.fileName ||
-            info.hint != expected.hint || info.enciphered != expected.enciphered)
+            !latchkin::PasswordAccepted(info, expected.password) ||
+            uniui::FromSingleByte(info.fileName) != expected.fileName ||
+            uniui::FromSingleByte(info.hint) != expected.hint || info.enciphered != expected.enciphered)
             return false;
-        HostBridge bridge(host, false);
-        recovered = latchkin::RecoverContent(*opened.description, info, expected.password, bridge.work());
+        // The window runs meanwhile; Stop counted for the enciphering only.
+        lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
+        recovered = latchkin::RecoverContent(*opened.description, info, expected.password, work);
     }
     return recovered.ok && SameAsFile(expected.original, recovered.bytes);
 }
@@ -252,19 +251,32 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
 
     // The description holds single-byte texts: a name or password the code
     // page cannot keep would give a file that never opens again, or a
-    // password weaker than the one typed.
-    const std::optional<std::string> password = suite::ToAnsiExact(request.password);
+    // password weaker than the one typed; a hint would be shown changed.
+    const std::optional<std::string> password = uniui::ToSingleByteExact(request.password);
     if (!password)
         return Refuse(
             L"The password holds characters that the system's code page cannot keep, so it would "
             L"be weaker than typed. Please use other characters.");
-    const std::optional<std::string> name = suite::ToAnsiExact(fileName);
+    const std::optional<std::string> name = uniui::ToSingleByteExact(fileName);
     if (!name)
         return Refuse(L"The file name " + Quoted(fileName) +
                       L" holds characters that the system's code page cannot keep, so the locked file could "
                       L"not give it back. Please rename the file, then lock it.");
-    const std::string hint = suite::ToAnsi(request.hint.empty() ? std::wstring(L"No hint!") : request.hint);
+    const std::wstring hintText = request.hint.empty() ? std::wstring(L"No hint!") : request.hint;
+    const std::optional<std::string> hint = uniui::ToSingleByteExact(hintText);
+    if (!hint)
+        return Refuse(
+            L"The hint holds characters that the system's code page cannot keep, so the locked file would "
+            L"show it changed. Please use other characters.");
     if (request.stub.empty() || request.stub.back() != 0) return Fail(L"The unlock program is missing.");
+
+    lockcore::LockInputs inputs;
+    inputs.passwordDigest = lockcore::PasswordDigest(*password);
+    inputs.hint = *hint;
+    inputs.fileName = *name;
+    inputs.enciphered = request.encipher;
+    inputs.icon = request.icon;
+    const std::string extension = lockcore::FileExtensionOf(uniui::ToSingleByte(path));
 
     // Held open while the lock runs: no other program may change or delete
     // it meanwhile, and one that holds it now is found before anything is written.
@@ -281,8 +293,16 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     if (!GetFileSizeEx(original.get(), &size)) return FailWithPlatformError(GetLastError());
     if (size.QuadPart == 0)
         return Refuse(L"The file " + Quoted(fileName) + L" is empty: there is nothing to lock.");
-    if (static_cast<uint64_t>(size.QuadPart) >= kSizeLimit)
-        return Refuse(L"Files of 2 GB or more can't be locked.");
+    // Before a byte is read: the largest content this file can give, in its
+    // description, against the writer's own limit.
+    const uint64_t contentBound = request.encipher
+                                      ? lockcore::MaxCipherImageBytes(size.QuadPart, extension.size())
+                                      : static_cast<uint64_t>(size.QuadPart);
+    const std::optional<uint64_t> descriptionBound = lockcore::DescriptionBytes(inputs, contentBound);
+    if (descriptionBound && !lockcore::LockedFileFits(request.stub.size(), *descriptionBound))
+        return Refuse(L"The file " + Quoted(fileName) +
+                      L" is too large to lock: with the unlock program, its locked file would pass 2 GB, "
+                      L"the most a locked file can hold.");
 
     const std::wstring lockedPath = path + L".exe";
     const std::wstring backupPath = path + L".bak";
@@ -294,14 +314,16 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     if (!ReadAll(original.get(), content.data(), content.size()))
         return FailWithPlatformError(GetLastError());
 
-    const std::string key = lockcore::ContentKey(*password, hint, *name);
+    const std::string key = lockcore::ContentKey(*password, *hint, *name);
     bool keep = false;
     if (request.encipher) {
-        HostBridge bridge(host, true);
-        host.SetStopEnabled(true);
-        const lockcore::CipherResult encoded = lockcore::EncodeBytes(
-            content, lockcore::FileExtensionOf(suite::ToAnsi(path)), key, bridge.work());
-        host.SetStopEnabled(false);
+        lockcore::CipherResult encoded;
+        {
+            lockcore::Work work(&host.Work());
+            host.SetStopEnabled(true);
+            suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
+            encoded = lockcore::EncodeBytes(content, extension, key, work);
+        }
         if (encoded.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
         if (!encoded.ok())
             return Fail(L"The file could not be encrypted: " + suite::FromAnsi(encoded.errorText) + L"." +
@@ -317,47 +339,44 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
                           L"move or rename it, then lock again." +
                           kUnchanged);
     }
-    host.PumpEvents();
+    host.Work().PumpEvents();
 
+    // The file this lock made and has not kept yet: the temporary file, then
+    // the locked file until it read back and the original was settled.
+    // Removed on every way out but success, a thrown failure included.
+    std::wstring made;
+    suite::ScopeExit removeMade([&made] {
+        if (!made.empty()) DeleteFileW(made.c_str());
+    });
     {
-        lockcore::LockInputs inputs;
-        inputs.passwordDigest = lockcore::PasswordDigest(*password);
-        inputs.hint = hint;
-        inputs.fileName = *name;
         inputs.content = std::move(content);
-        inputs.enciphered = request.encipher;
-        inputs.icon = request.icon;
         std::string why;
         const auto description = lockcore::BuildDescription(std::move(inputs), &why);
         if (!description)
             return Fail(L"The locked file could not be made: " + suite::FromAnsi(why) + L"." + kUnchanged);
         const std::wstring temporary = TemporaryName(path);
-        if (const DWORD error = WriteNewLockedFile(temporary, request.stub, *description))
+        if (const DWORD error = WriteNewLockedFile(temporary, request.stub, *description, made))
             return FailWithPlatformError(error);
-        if (!MoveFileExW(temporary.c_str(), lockedPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            const DWORD error = GetLastError();
-            DeleteFileW(temporary.c_str());
-            return FailWithPlatformError(error);
-        }
+        if (!MoveFileExW(temporary.c_str(), lockedPath.c_str(), MOVEFILE_WRITE_THROUGH))
+            return FailWithPlatformError(GetLastError());
+        made = lockedPath;
     }
 
-    const Expected expected{&request.stub, *password, hint, *name, request.encipher, original.get()};
-    if (!ReadsBackAsTheOriginal(lockedPath, expected, host)) {
-        DeleteFileW(lockedPath.c_str());
+    const Expected expected{&request.stub, *password, hintText, fileName, request.encipher, original.get()};
+    if (!ReadsBackAsTheOriginal(lockedPath, expected, host))
         return Fail(
             std::wstring(L"The locked file did not read back as the original file, so it was removed.") +
             kUnchanged);
-    }
 
     original.reset();
     if (const DWORD error = SettleOriginal(path, backupPath, keep)) {
-        DeleteFileW(lockedPath.c_str());
         return FailWithPlatformError(error,
                                      keep ? L"The original file could not be renamed to .bak, so the "
                                             L"locked file was removed."
                                           : L"The original file could not be deleted, so the locked file "
                                             L"was removed.");
     }
+    removeMade.Dismiss();
     LockOutcome done = Outcome(LockResult::Locked);
     done.lockedPath = lockedPath;
     if (keep) done.backupPath = backupPath;

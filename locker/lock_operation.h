@@ -28,15 +28,22 @@ struct LockRequest {
     std::vector<uint8_t> stub;  // the unlock stub's image, ending in a zero byte
 };
 
-// The window's side of a running lock: the long-work host (progress, events,
-// and Stop, which counts while the file is enciphered), and the rest.
-class LockHost : public suite::WorkHost {
+// What a lock needs from the window around it. The defaults are those of a
+// lock without a window; tests answer through overrides.
+class LockHost {
 public:
+    virtual ~LockHost() = default;
+    // Progress, pending events and Stop while the file is enciphered; only
+    // the events while the locked file is read back.
+    virtual suite::WorkHost& Work() { return idle_; }
     virtual void SetStopEnabled(bool enabled) { (void)enabled; }
     // Read once the enciphering has ended.
     virtual OriginalFile OriginalFileChoice() { return OriginalFile::Ask; }
     // "Ask user": true when the user wants the original deleted.
     virtual bool AskDeleteOriginal() { return false; }
+
+private:
+    suite::WorkHost idle_;
 };
 
 enum class LockResult {

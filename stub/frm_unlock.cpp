@@ -1,10 +1,10 @@
 #include "stub/frm_unlock.h"
 
-#include "common/text.h"
 #include "common/ui.h"
 #include "stub/texts.h"
 #include "uniui/label.h"
 #include "uniui/open_dialog.h"
+#include "uniui/single_byte.h"
 
 namespace latchkin {
 
@@ -32,7 +32,7 @@ void frmUnlock::Load() {
     info_ = std::move(lock.info);
     InvalidateRect(control(Ctl::picFileIcon), nullptr, TRUE);
     uniui::Label hints(control(Ctl::lblHints));
-    hints.SetCaption(texts::kHintPrefix + suite::FromAnsi(info_.hint));
+    hints.SetCaption(texts::kHintPrefix + uniui::FromSingleByte(info_.hint));
     hints.Refresh();
 }
 

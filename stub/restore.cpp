@@ -10,6 +10,7 @@
 #include "lockcore/locked_file.h"
 #include "stub/file_name.h"
 #include "stub/texts.h"
+#include "uniui/single_byte.h"
 
 namespace latchkin {
 
@@ -199,7 +200,7 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     OpenedLock lock = OpenLockedFile(lockedPath);
     if (lock.status != LoadStatus::Loaded) return result;
 
-    const std::string passwordText = suite::ToAnsi(password);
+    const std::string passwordText = uniui::ToSingleByte(password);
     if (!PasswordAccepted(lock.info, passwordText)) {
         host.ShowMessage(texts::kPasswordFailed, texts::kPasswordFailedTitle, MB_ICONWARNING);
         host.PasswordRefused();
@@ -209,7 +210,7 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     host.ShowMessage(texts::kPasswordOk, texts::kProgramTitle, MB_ICONINFORMATION);
     host.PasswordAccepted();
 
-    const std::wstring storedName = suite::FromAnsi(lock.info.fileName);
+    const std::wstring storedName = uniui::FromSingleByte(lock.info.fileName);
     const RestoreName name = SafeRestoreName(storedName);
     if (name.verdict != NameVerdict::Usable) return Failure(host, NameRefusalText(name.verdict, storedName));
 

@@ -187,6 +187,24 @@ TEST_F(CipherFiles, RoundTripsRestoreTheFileByteForByte) {
     }
 }
 
+// A lock refuses a file whose image could pass the locked file's limit
+// before it reads it, by this bound.
+TEST(CipherImage, NeverLongerThanItsBound) {
+    Bytes skewed;  // all 256 values, one of them nearly everywhere: the largest table
+    for (int v = 0; v < 256; ++v)
+        skewed.insert(skewed.end(), v == 0 ? 60000 : 1 + v % 3, static_cast<uint8_t>(v));
+    const Bytes inputs[] = {{0x42}, Bytes(20000, 0xAB), skewed, TextOf(30000), RandomBytes(40000, 5)};
+    for (const Bytes& input : inputs) {
+        for (const std::string extension : {"", "docx"}) {
+            Bytes image = input;
+            Work work;
+            ASSERT_TRUE(EncodeBytes(image, extension, kKey, work).ok());
+            EXPECT_LE(image.size(), MaxCipherImageBytes(input.size(), extension.size())) << input.size();
+            EXPECT_LE(MaxCipherImageBytes(input.size(), extension.size()), input.size() + 2700);
+        }
+    }
+}
+
 TEST_F(CipherFiles, TwoEncodingsDifferButDecodeAlike) {
     const Bytes text = TextOf(5000);
     const Bytes first = Encode(text);

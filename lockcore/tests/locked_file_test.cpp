@@ -217,6 +217,28 @@ Bytes Record(const Bytes& description, uint64_t beginPos) {
     return out;
 }
 
+// The size a lock checks before reading the file is the one it then writes,
+// also where the size text gains a digit.
+TEST(LockedFile, DescriptionBytesIsTheBuiltSizeWithoutTheContent) {
+    for (const bool enciphered : {false, true}) {
+        for (const size_t n : {0u, 1u, 9u, 10u, 99u, 100u, 12345u}) {
+            LockInputs in = Inputs(enciphered);
+            in.content = Bytes(n, 'c');
+            const size_t built = Build(in).SerializedSize();
+            in.content = Bytes(3, 'x');  // ignored
+            EXPECT_EQ(DescriptionBytes(in, n), std::optional<uint64_t>(built)) << n;
+        }
+    }
+    // Past what memory holds: the content's bytes and one more digit of its size.
+    const auto short2g = DescriptionBytes(Inputs(), 999999999);
+    const auto over2g = DescriptionBytes(Inputs(), 2000000000);
+    ASSERT_TRUE(short2g && over2g);
+    EXPECT_EQ(*over2g - *short2g, 2000000000u - 999999999u + 2);  // the size text twice, scrambled and named
+    LockInputs badIcon = Inputs();
+    badIcon.icon.width = 3;
+    EXPECT_FALSE(DescriptionBytes(badIcon, 10));
+}
+
 TEST(LockedFile, MalformedIconsAreRefusedByWriterAndReader) {
     using F = Picture::Format;
     const Picture forged[] = {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <set>
 
 #include "common/file_find.h"
@@ -24,21 +26,37 @@ class TestHost : public sealdex::LockHost {
 public:
     OriginalFile choice = OriginalFile::Delete;
     bool answerDelete = false;
-    int stopAfterEvents = -1;  // raise Stop at this many event turns
+    int stopAfterEvents = -1;        // raise Stop at this many event turns
+    std::function<bool()> failWhen;  // an event turn throws out of memory once this holds
     int events = 0, asked = 0;
     std::vector<bool> stopEnabled;
 
-    bool StopRequested() const override { return stopAfterEvents >= 0 && events >= stopAfterEvents; }
+    suite::WorkHost& Work() override { return work_; }
     void SetStopEnabled(bool enabled) override { stopEnabled.push_back(enabled); }
-    bool PumpEvents() override {
-        ++events;
-        return true;
-    }
     OriginalFile OriginalFileChoice() override { return choice; }
     bool AskDeleteOriginal() override {
         ++asked;
         return answerDelete;
     }
+
+private:
+    // The long work's side: counts the event turns, raises Stop, throws.
+    class Events : public suite::WorkHost {
+    public:
+        explicit Events(TestHost& host) : host_(host) {}
+        bool StopRequested() const override {
+            return host_.stopAfterEvents >= 0 && host_.events >= host_.stopAfterEvents;
+        }
+        bool PumpEvents() override {
+            ++host_.events;
+            if (host_.failWhen && host_.failWhen()) throw std::bad_alloc();
+            return true;
+        }
+
+    private:
+        TestHost& host_;
+    };
+    Events work_{*this};
 };
 
 const std::vector<uint8_t> kStub = [] {
@@ -166,23 +184,28 @@ TEST(Lock, RefusalsLeaveEverythingAsItWas) {
         std::wstring file;
         std::vector<uint8_t> content;
         std::wstring password;
+        std::wstring hint;
         OriginalFile choice;
         std::wstring present;  // a file already beside it
         bool heldOpen;
         const wchar_t* says;
     };
     const std::vector<uint8_t> some = Content(5000);
+    const wchar_t* hint = L"the usual";
     const Case cases[] = {
-        {"empty file", L"a.txt", {}, L"s3cret", OriginalFile::Delete, L"", false, L"empty"},
-        {"name outside the code page", L"t\u1EC7p.txt", some, L"s3cret", OriginalFile::Delete, L"", false,
-         L"code page"},
-        {"password outside the code page", L"a.txt", some, L"m\u1EADt kh\u1EA9u", OriginalFile::Delete, L"",
+        {"empty file", L"a.txt", {}, L"s3cret", hint, OriginalFile::Delete, L"", false, L"empty"},
+        {"name outside the code page", L"t\u1EC7p.txt", some, L"s3cret", hint, OriginalFile::Delete, L"",
          false, L"code page"},
-        {"locked name taken", L"a.txt", some, L"s3cret", OriginalFile::Delete, L"a.txt.exe", false,
+        {"password outside the code page", L"a.txt", some, L"m\u1EADt kh\u1EA9u", hint, OriginalFile::Delete,
+         L"", false, L"code page"},
+        // Not even on Vietnamese Windows: shown changed, it would mislead.
+        {"hint outside the code page", L"a.txt", some, L"s3cret", L"\u65E5\u672C", OriginalFile::Delete, L"",
+         false, L"hint"},
+        {"locked name taken", L"a.txt", some, L"s3cret", hint, OriginalFile::Delete, L"a.txt.exe", false,
          L"a.txt.exe"},
-        {"backup name taken", L"a.txt", some, L"s3cret", OriginalFile::Keep, L"a.txt.bak", false,
+        {"backup name taken", L"a.txt", some, L"s3cret", hint, OriginalFile::Keep, L"a.txt.bak", false,
          L"a.txt.bak"},
-        {"held open by another program", L"a.txt", some, L"s3cret", OriginalFile::Delete, L"", true,
+        {"held open by another program", L"a.txt", some, L"s3cret", hint, OriginalFile::Delete, L"", true,
          L"in use"},
     };
     for (const Case& c : cases) {
@@ -198,6 +221,7 @@ TEST(Lock, RefusalsLeaveEverythingAsItWas) {
 
         auto request = Request(path);
         request.password = c.password;
+        request.hint = c.hint;
         TestHost host;
         host.choice = c.choice;
         const auto outcome = sealdex::LockSelectedFile(request, host);
@@ -248,6 +272,74 @@ TEST(Lock, WriteAndReadBackFailuresLoseNothing) {
         EXPECT_NE(outcome.message.find(L"original file is unchanged"), std::wstring::npos);
         EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"a.txt"});
         EXPECT_EQ(testsupport::ReadAll(path), original);
+    }
+}
+
+// A failure thrown at any stage (out of memory on a large file) ends the lock
+// as cleanly as a reported one: nothing left beside the original, Stop
+// offered no more, and the next lock of the file goes through.
+unsigned long OutOfMemory(uint8_t*, size_t) {
+    throw std::bad_alloc();
+}
+
+TEST(Lock, ThrownFailuresLeaveNothingBehind) {
+    const std::vector<uint8_t> original = Content(120000);
+    testsupport::ScratchFolder scratch(L"lock_thrown");
+    const std::wstring path = scratch.Write(L"a.txt", original);
+    struct Case {
+        const char* name;
+        bool encipher;
+        std::function<bool(const TestHost&)> failWhen;
+        sealdex::WriteProbe probe;
+    };
+    const Case cases[] = {
+        {"while enciphering", true,
+         [](const TestHost& h) { return !h.stopEnabled.empty() && h.stopEnabled.back(); }, nullptr},
+        {"while writing the locked file", true, nullptr, OutOfMemory},
+        {"while reading back, enciphered", true,
+         [&](const TestHost&) { return suite::FileExists(path + L".exe"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        if (c.failWhen) host.failWhen = [&] { return c.failWhen(host); };
+        const auto before = sealdex::SetWriteProbe(c.probe);
+        const auto outcome = sealdex::LockSelectedFile(Request(path, c.encipher), host);
+        sealdex::SetWriteProbe(before);
+        EXPECT_EQ(outcome.result, LockResult::Failed);
+        EXPECT_NE(outcome.message.find(L"not enough memory"), std::wstring::npos)
+            << suite::ToAnsi(outcome.message);
+        EXPECT_NE(outcome.message.find(L"original file is unchanged"), std::wstring::npos);
+        EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"a.txt"});
+        EXPECT_EQ(testsupport::ReadAll(path), original);
+        if (!host.stopEnabled.empty()) {
+            EXPECT_FALSE(host.stopEnabled.back()) << "Stop is still offered";
+        }
+    }
+    TestHost host;
+    EXPECT_EQ(sealdex::LockSelectedFile(Request(path), host).result, LockResult::Locked);
+}
+
+// A file just under 2 GB whose locked file would pass the limit is refused
+// before it is read (a sparse file: nothing is written to the disk).
+TEST(Lock, AFileTooLargeForItsLockedFileIsRefusedBeforeReading) {
+    testsupport::ScratchFolder scratch(L"lock_large");
+    const std::wstring path = scratch / L"big.iso";
+    {
+        suite::UniqueHandle file(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        LARGE_INTEGER end{};
+        end.QuadPart = 0x7FFFFFFF - static_cast<LONGLONG>(kStub.size()) - 16;
+        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+    }
+    for (const bool encipher : {false, true}) {
+        TestHost host;
+        const auto outcome = sealdex::LockSelectedFile(Request(path, encipher), host);
+        EXPECT_EQ(outcome.result, LockResult::Refused) << suite::ToAnsi(outcome.message);
+        EXPECT_NE(outcome.message.find(L"too large"), std::wstring::npos) << suite::ToAnsi(outcome.message);
+        EXPECT_EQ(host.events, 0);
+        EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"big.iso"});
     }
 }
 

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "stub/unlock.h"
 #include "ui_test_support.h"
+#include "uniui/single_byte.h"
 
 namespace locktest {
 
@@ -34,7 +35,7 @@ inline Restored Restore(const std::wstring& lockedPath, const std::wstring& pass
                                                                           : "no description or no content");
         return out;
     }
-    const std::string t = suite::ToAnsi(password);
+    const std::string t = uniui::ToSingleByte(password);
     EXPECT_TRUE(latchkin::PasswordAccepted(opened.info, t));
     out.hint = opened.info.hint;
     out.fileName = opened.info.fileName;
