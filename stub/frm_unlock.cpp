@@ -1,5 +1,6 @@
 #include "stub/frm_unlock.h"
 
+#include "common/scope.h"
 #include "common/text.h"
 #include "common/ui.h"
 #include "stub/texts.h"
@@ -82,12 +83,16 @@ void frmUnlock::ChooseKey() {
 // its inputs are disabled until the restore is over.
 void frmUnlock::Restore(RestoreAction action) {
     if (restoring_) return;
-    restoring_ = true;
-    SetInputsEnabled(false);
-    work_.Begin();
-    const RestoreResult result =
-        RestoreFile(lockedPath_, suite::WindowText(control(Ctl::txtPassword)), action, *this);
-    restoring_ = false;
+    RestoreResult result;
+    {
+        // Undone on every way out, so that a failure can never leave the
+        // window refusing to close or without its inputs.
+        const suite::ScopedFlag restoring(restoring_);
+        SetInputsEnabled(false);
+        const suite::ScopeExit enableInputs([this] { SetInputsEnabled(true); });
+        work_.Begin();
+        result = RestoreFile(lockedPath_, suite::WindowText(control(Ctl::txtPassword)), action, *this);
+    }
     // A restored file, or a "Save" without a folder, ends the stub; so does a
     // close that waited for the restore.
     if (closeAsked_ || result.outcome == RestoreOutcome::Restored ||
@@ -95,7 +100,6 @@ void frmUnlock::Restore(RestoreAction action) {
         Destroy();
         return;
     }
-    SetInputsEnabled(true);
     SetFocus(control(Ctl::txtPassword));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "common/message_loop.h"
 #include "common/text.h"
 #include "common/ui.h"
@@ -290,6 +292,23 @@ TEST_F(UnlockWindow, AFailureKeepsTheWindowWithItsInputs) {
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[1].title, texts::kErrorTitle);
     EXPECT_EQ(ui.Text(Ctl::txtPassword), L"open sesame");
+}
+
+// A failure thrown in the middle of a restore (here by the folder chooser)
+// leaves the window as after any failure: inputs back, and closable.
+TEST_F(UnlockWindow, AThrownFailureLeavesTheWindowUsableAndClosable) {
+    auto window = Open(testing::Lock(LockRecipe{}));
+    WindowDriver ui(window->handle());
+    window->whileChoosingFolder = [] { throw std::runtime_error("the chooser failed"); };
+    ui.SetText(Ctl::txtPassword, L"open sesame");
+    ui.Click(Ctl::cmdSaveFile);
+    EXPECT_FALSE(window->restoring());
+    EXPECT_TRUE(ui.Enabled(Ctl::cmdSaveFile));
+    EXPECT_TRUE(ui.Enabled(Ctl::txtPassword));
+    EXPECT_FALSE(window->closed);
+    SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(window->closed);
+    EXPECT_TRUE(testsupport::NamesIn(chosen).empty());
 }
 
 TEST_F(UnlockWindow, ClosingDuringARestoreStopsItAndWritesNothing) {
