@@ -91,14 +91,14 @@ bool WriteInPlace(const std::wstring& target, const std::vector<uint8_t>& bytes,
            pending.MoveTo(target, replace, error);
 }
 
-// An earlier "Run" leaves its copy in the Templates folder, hidden, read-only
-// and system; the next restore of a file of that name removes it first. A
-// file without those marks is the user's own, a template perhaps, and stays.
+// An earlier "Run" leaves its copy in the Templates folder with exactly the
+// attributes read-only, hidden and system; the next restore of a file of that
+// name removes it first. Any other file is the user's own or the system's (a
+// template, a hidden and system desktop.ini) and stays. The archive mark is
+// the system's own, set on files as it likes, so it says nothing either way.
 void RemoveEarlierCopy(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & kMarks) != kMarks)
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & ~FILE_ATTRIBUTE_ARCHIVE) != kRunAttributes)
         return;
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(path.c_str());

@@ -141,6 +141,35 @@ TEST_F(Restore, AnEarlierRunCopyIsRemovedWhateverTheAction) {
     EXPECT_TRUE(testsupport::NamesIn(templates).empty());
 }
 
+// Only exactly the attributes "Run" leaves mark its copy: a hidden and system
+// file of another kind (a folder's desktop.ini, under a forged stored name)
+// stays, also when the user then cancels "Save".
+TEST_F(Restore, OnlyAFileWithExactlyTheRunAttributesIsTakenForAnEarlierCopy) {
+    const struct {
+        DWORD attributes;
+        bool removed;
+    } cases[] = {
+        {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM, false},
+        {kRunAttributes, true},
+    };
+    LockRecipe recipe;
+    recipe.fileName = "desktop.ini";
+    const std::wstring locked = Locked(recipe);
+    host.folder.clear();
+    for (const auto& c : cases) {
+        const std::wstring path = scratch.Write(L"Templates\\desktop.ini", std::string("[.ShellClassInfo]"));
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
+        // The system may add its archive mark, which says nothing of who made the file.
+        ASSERT_EQ(GetFileAttributesW(path.c_str()) & ~FILE_ATTRIBUTE_ARCHIVE, c.attributes);
+        EXPECT_EQ(Save(locked, L"open sesame").outcome, RestoreOutcome::Cancelled);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES, c.removed) << c.attributes;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+}
+
 TEST_F(Restore, AFileOfTheUsersInTemplatesIsNeverRemovedNorReplaced) {
     const std::string own = "the user's own template";
     const std::wstring path = scratch.Write(L"Templates\\report.doc", own);
