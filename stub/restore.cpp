@@ -16,11 +16,30 @@ namespace {
 
 constexpr DWORD kRunAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-std::wstring SystemErrorText(DWORD code) {
-    std::wstring text = suite::SystemErrorText(code);
+// `subject`: the file or folder the failed call was about, named where the
+// system's text has a place for it.
+std::wstring SystemErrorText(DWORD code, const std::wstring& subject) {
+    std::wstring text = suite::SystemErrorText(code, subject);
     if (text.empty()) text = L"Error " + suite::Decimal(code) + L".";
     return text;
 }
+
+// The shell open's own failures, below 33, as the system's error codes: most
+// are such codes already, the SE_ERR_ ones are not (31, "no association", is
+// another error's code).
+constexpr struct {
+    INT_PTR shell;
+    DWORD system;
+} kShellErrors[] = {
+    {0, ERROR_NOT_ENOUGH_MEMORY},
+    {SE_ERR_SHARE, ERROR_SHARING_VIOLATION},
+    {SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION},
+    {SE_ERR_DDETIMEOUT, ERROR_DDE_FAIL},
+    {SE_ERR_DDEFAIL, ERROR_DDE_FAIL},
+    {SE_ERR_DDEBUSY, ERROR_DDE_FAIL},
+    {SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+    {SE_ERR_DLLNOTFOUND, ERROR_DLL_NOT_FOUND},
+};
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') return folder + L'\\' + name;
@@ -55,7 +74,7 @@ public:
     bool Create(const std::wstring& folder, std::wstring& error) {
         wchar_t path[MAX_PATH] = {};
         if (!GetTempFileNameW(folder.c_str(), L"lk", 0, path)) {
-            error = SystemErrorText(GetLastError());
+            error = SystemErrorText(GetLastError(), folder);
             return false;
         }
         path_ = path;
@@ -65,13 +84,13 @@ public:
     bool Write(const std::vector<uint8_t>& bytes, std::wstring& error) {
         unsigned long code = 0;
         if (suite::WriteWholeFile(path_, bytes, &code)) return true;
-        error = SystemErrorText(code);
+        error = SystemErrorText(code, path_);
         return false;
     }
 
     bool MoveTo(const std::wstring& target, bool replace, std::wstring& error) {
         if (!MoveFileExW(path_.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
-            error = SystemErrorText(GetLastError());
+            error = SystemErrorText(GetLastError(), target);
             return false;
         }
         path_.clear();
@@ -121,6 +140,13 @@ int CALLBACK OpenOnStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
 }
 
 }  // namespace
+
+std::wstring ShellOpenErrorText(INT_PTR code, const std::wstring& path) {
+    DWORD system = static_cast<DWORD>(code);
+    for (const auto& e : kShellErrors)
+        if (e.shell == code) system = e.system;
+    return SystemErrorText(system, path);
+}
 
 std::wstring FolderOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
@@ -188,7 +214,7 @@ bool RestoreHost::Open(const std::wstring& path, std::wstring& error) {
     const auto code = reinterpret_cast<INT_PTR>(
         ShellExecuteW(Owner(), nullptr, path.c_str(), nullptr, L"C:\\", SW_SHOWNORMAL));
     if (code > 32) return true;
-    error = SystemErrorText(GetLastError());
+    error = ShellOpenErrorText(code, path);
     return false;
 }
 
