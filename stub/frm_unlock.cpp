@@ -1,3 +1,7 @@
+// frmUnlock's state and messages: the description loaded and checked, the
+// key file chosen, and the restore run from "Run", Enter or "Save", one at a
+// time, with the window as its host. The table, drawing and resize rule are
+// in frm_unlock_layout.cpp.
 #include "stub/frm_unlock.h"
 
 #include "common/scope.h"
@@ -9,12 +13,23 @@
 
 namespace latchkin {
 
+namespace {
+
+constexpr suite::WindowDef kUnlockWindow = {
+    L"LatchkinUnlock",
+    kUnlockCaption,
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,  // fixed single border, no minimise or maximise box
+    6360,
+    2295,
+    nullptr,
+    0,
+    suite::Background::White,
+};
+
+}  // namespace
+
 bool frmUnlock::Create(int show) {
-    // Fixed single border, no minimise or maximise box.
-    if (!Window::Create({L"LatchkinUnlock", kUnlockCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 6360,
-                         2295, nullptr, 0, suite::Background::White},
-                        show))
-        return false;
+    if (!Window::Create(kUnlockWindow, show)) return false;
     SetFocus(control(Ctl::txtPassword));
     return true;
 }
