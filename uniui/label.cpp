@@ -87,7 +87,7 @@ void Paint(HWND label, HDC dc) {
     const std::wstring caption = suite::WindowText(label);
     if (caption.empty()) return;
 
-    const suite::SelectedFont font(dc, state->font);
+    const suite::SelectedObject font(dc, state->font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, IsWindowEnabled(label) ? ResolveColour(state->fore) : GetSysColor(COLOR_GRAYTEXT));
     // Whole lines only, as a multi-line edit control shows them.

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/handles.h"
 #include "common/message_loop.h"
 #include "common/text.h"
 #include "common/ui.h"
@@ -97,18 +98,14 @@ TEST_F(UnlockWindow, ShowsTheLockMessageTheHintAndTheIcon) {
     HWND picture = WindowDriver(window->handle()).Control(Ctl::picFileIcon);
     RECT box{};
     GetClientRect(picture, &box);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, box.right, box.bottom);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    PrintWindow(picture, dc, PW_CLIENTONLY);
+    const suite::WindowDC screen;
+    const suite::MemoryDC dc = suite::MakeMemoryDC(screen.get());
+    const suite::GdiObject bitmap(CreateCompatibleBitmap(screen.get(), box.right, box.bottom));
+    const suite::SelectedObject drawnInto(dc.get(), bitmap.get());
+    PrintWindow(picture, dc.get(), PW_CLIENTONLY);
     const int scale = suite::WindowDpi(window->handle());
     const int iconSide = MulDiv(2, scale, 96);
-    const COLORREF corner = GetPixel(dc, (box.right - iconSide) / 2, (box.bottom - iconSide) / 2);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    const COLORREF corner = GetPixel(dc.get(), (box.right - iconSide) / 2, (box.bottom - iconSide) / 2);
     EXPECT_EQ(corner, RGB(255, 0, 0)) << std::hex << corner;  // BGRA 0,0,255 is red
 }
 
