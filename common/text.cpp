@@ -38,7 +38,37 @@ std::wstring Decimal(unsigned long value) {
     return std::wstring(p, digits + 24);
 }
 
-std::wstring SystemErrorText(unsigned long code) {
+namespace {
+
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+// Each insert of a system text ("%1", or "%1!s!" with its format) becomes
+// `subject`. Done by hand rather than by the system's formatting, which would
+// read a typed insert ("%1!d!") from a text argument.
+std::wstring FillInserts(const std::wstring& text, std::wstring_view subject) {
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'%' || i + 1 == text.size() || !IsDigit(text[i + 1]) || text[i + 1] == L'0') {
+            out += text[i];
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        if (end < text.size() && text[end] == L'!') {
+            const size_t close = text.find(L'!', end + 1);
+            if (close != std::wstring::npos) end = close + 1;
+        }
+        out.append(subject.begin(), subject.end());
+        i = end - 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring SystemErrorText(unsigned long code, std::wstring_view subject) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -47,7 +77,7 @@ std::wstring SystemErrorText(unsigned long code) {
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
         text.pop_back();
-    return text;
+    return FillInserts(text, subject);
 }
 
 }  // namespace suite

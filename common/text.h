@@ -21,7 +21,9 @@ std::wstring WidenAscii(std::string_view ascii);
 std::wstring Decimal(unsigned long value);
 
 // The system's text for an error code, without its trailing line break; empty
-// when the system has none. Each program words the rest around it.
-std::wstring SystemErrorText(unsigned long code);
+// when the system has none. Each program words the rest around it. Some texts
+// hold a placeholder for what failed ("%1 is not a valid application."): it
+// becomes `subject`, so no placeholder is ever shown.
+std::wstring SystemErrorText(unsigned long code, std::wstring_view subject = L"the file");
 
 }  // namespace suite

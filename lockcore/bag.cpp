@@ -245,11 +245,13 @@ std::optional<LockedFileDescription> LockedFileDescription::Parse(const uint8_t*
     if (!r.Take(4, magic) || !std::equal(magic, magic + 4, kMagic)) return Fail(error, "not a description");
     uint32_t count = 0;
     if (!r.U32(count)) return Fail(error, "truncated entry count");
-    // Each entry takes at least its head, so a forged count cannot make us reserve more.
+    // Each entry takes at least its head, so a count beyond that is forged.
     if (count > r.left() / kEntryHead) return Fail(error, "entry count exceeds the data");
 
+    // Nothing is reserved for the count: an entry takes far more memory than
+    // its head takes bytes, so a forged count would ask for many times the
+    // input. The entries grow as they are read, each one paid for by its bytes.
     LockedFileDescription bag;
-    bag.entries_.reserve(count);
     std::set<std::string_view> names;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t type = 0;

@@ -1,5 +1,11 @@
+// frmUnlock's state and messages: the description loaded and checked, the
+// key file chosen, and the restore run from "Run", Enter or "Save", one at a
+// time, with the window as its host. The table, drawing and resize rule are
+// in frm_unlock_layout.cpp.
 #include "stub/frm_unlock.h"
 
+#include "common/scope.h"
+#include "common/text.h"
 #include "common/ui.h"
 #include "stub/texts.h"
 #include "uniui/label.h"
@@ -8,12 +14,23 @@
 
 namespace latchkin {
 
+namespace {
+
+constexpr suite::WindowDef kUnlockWindow = {
+    L"LatchkinUnlock",
+    kUnlockCaption,
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,  // fixed single border, no minimise or maximise box
+    6360,
+    2295,
+    nullptr,
+    0,
+    suite::Background::White,
+};
+
+}  // namespace
+
 bool frmUnlock::Create(int show) {
-    // Fixed single border, no minimise or maximise box.
-    if (!Window::Create({L"LatchkinUnlock", kUnlockCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 6360,
-                         2295, nullptr, 0, suite::Background::White},
-                        show))
-        return false;
+    if (!Window::Create(kUnlockWindow, show)) return false;
     SetFocus(control(Ctl::txtPassword));
     return true;
 }
@@ -81,12 +98,16 @@ void frmUnlock::ChooseKey() {
 // its inputs are disabled until the restore is over.
 void frmUnlock::Restore(RestoreAction action) {
     if (restoring_) return;
-    restoring_ = true;
-    SetInputsEnabled(false);
-    work_.Begin();
-    const RestoreResult result =
-        RestoreFile(lockedPath_, suite::WindowText(control(Ctl::txtPassword)), action, *this);
-    restoring_ = false;
+    RestoreResult result;
+    {
+        // Undone on every way out, so that a failure can never leave the
+        // window refusing to close or without its inputs.
+        const suite::ScopedFlag restoring(restoring_);
+        SetInputsEnabled(false);
+        const suite::ScopeExit enableInputs([this] { SetInputsEnabled(true); });
+        work_.Begin();
+        result = RestoreFile(lockedPath_, suite::WindowText(control(Ctl::txtPassword)), action, *this);
+    }
     // A restored file, or a "Save" without a folder, ends the stub; so does a
     // close that waited for the restore.
     if (closeAsked_ || result.outcome == RestoreOutcome::Restored ||
@@ -94,7 +115,6 @@ void frmUnlock::Restore(RestoreAction action) {
         Destroy();
         return;
     }
-    SetInputsEnabled(true);
     SetFocus(control(Ctl::txtPassword));
 }
 

@@ -18,11 +18,30 @@ namespace {
 
 constexpr DWORD kRunAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-std::wstring SystemErrorText(DWORD code) {
-    std::wstring text = suite::SystemErrorText(code);
+// `subject`: the file or folder the failed call was about, named where the
+// system's text has a place for it.
+std::wstring SystemErrorText(DWORD code, const std::wstring& subject) {
+    std::wstring text = suite::SystemErrorText(code, subject);
     if (text.empty()) text = L"Error " + suite::Decimal(code) + L".";
     return text;
 }
+
+// The shell open's own failures, below 33, as the system's error codes: most
+// are such codes already, the SE_ERR_ ones are not (31, "no association", is
+// another error's code).
+constexpr struct {
+    INT_PTR shell;
+    DWORD system;
+} kShellErrors[] = {
+    {0, ERROR_NOT_ENOUGH_MEMORY},
+    {SE_ERR_SHARE, ERROR_SHARING_VIOLATION},
+    {SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION},
+    {SE_ERR_DDETIMEOUT, ERROR_DDE_FAIL},
+    {SE_ERR_DDEFAIL, ERROR_DDE_FAIL},
+    {SE_ERR_DDEBUSY, ERROR_DDE_FAIL},
+    {SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+    {SE_ERR_DLLNOTFOUND, ERROR_DLL_NOT_FOUND},
+};
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') return folder + L'\\' + name;
@@ -57,7 +76,7 @@ public:
     bool Create(const std::wstring& folder, std::wstring& error) {
         wchar_t path[MAX_PATH] = {};
         if (!GetTempFileNameW(folder.c_str(), L"lk", 0, path)) {
-            error = SystemErrorText(GetLastError());
+            error = SystemErrorText(GetLastError(), folder);
             return false;
         }
         path_ = path;
@@ -67,13 +86,13 @@ public:
     bool Write(const std::vector<uint8_t>& bytes, std::wstring& error) {
         unsigned long code = 0;
         if (suite::WriteWholeFile(path_, bytes, &code)) return true;
-        error = SystemErrorText(code);
+        error = SystemErrorText(code, path_);
         return false;
     }
 
     bool MoveTo(const std::wstring& target, bool replace, std::wstring& error) {
         if (!MoveFileExW(path_.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
-            error = SystemErrorText(GetLastError());
+            error = SystemErrorText(GetLastError(), target);
             return false;
         }
         path_.clear();
@@ -93,14 +112,14 @@ bool WriteInPlace(const std::wstring& target, const std::vector<uint8_t>& bytes,
            pending.MoveTo(target, replace, error);
 }
 
-// An earlier "Run" leaves its copy in the Templates folder, hidden, read-only
-// and system; the next restore of a file of that name removes it first. A
-// file without those marks is the user's own, a template perhaps, and stays.
+// An earlier "Run" leaves its copy in the Templates folder with exactly the
+// attributes read-only, hidden and system; the next restore of a file of that
+// name removes it first. Any other file is the user's own or the system's (a
+// template, a hidden and system desktop.ini) and stays. The archive mark is
+// the system's own, set on files as it likes, so it says nothing either way.
 void RemoveEarlierCopy(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attributes & kMarks) != kMarks)
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & ~FILE_ATTRIBUTE_ARCHIVE) != kRunAttributes)
         return;
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(path.c_str());
@@ -123,6 +142,13 @@ int CALLBACK OpenOnStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
 }
 
 }  // namespace
+
+std::wstring ShellOpenErrorText(INT_PTR code, const std::wstring& path) {
+    DWORD system = static_cast<DWORD>(code);
+    for (const auto& e : kShellErrors)
+        if (e.shell == code) system = e.system;
+    return SystemErrorText(system, path);
+}
 
 std::wstring FolderOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
@@ -190,7 +216,7 @@ bool RestoreHost::Open(const std::wstring& path, std::wstring& error) {
     const auto code = reinterpret_cast<INT_PTR>(
         ShellExecuteW(Owner(), nullptr, path.c_str(), nullptr, L"C:\\", SW_SHOWNORMAL));
     if (code > 32) return true;
-    error = SystemErrorText(GetLastError());
+    error = ShellOpenErrorText(code, path);
     return false;
 }
 

@@ -24,6 +24,10 @@ std::wstring TemplatesFolder();
 // when it is given; empty when cancelled.
 std::wstring BrowseForFolder(HWND owner, const std::wstring& start = {});
 
+// Why the shell could not open `path`, from the shell call's own result (at
+// most 32), never from the thread's last error, which the shell leaves unrelated.
+std::wstring ShellOpenErrorText(INT_PTR code, const std::wstring& path);
+
 // The folder part of a path, without its last backslash.
 std::wstring FolderOf(const std::wstring& path);
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/controls.h"
+#include "common/handles.h"
 #include "common/ui.h"
 #include "common/window.h"
 
@@ -74,9 +75,8 @@ void Paint(HWND label, HDC dc) {
     GetClientRect(label, &area);  // inside the border, when there is one
 
     if (state->backStyle == BackStyle::Opaque) {
-        HBRUSH back = CreateSolidBrush(ResolveColour(state->back));
-        FillRect(dc, &area, back);
-        DeleteObject(back);
+        const suite::GdiObject back(CreateSolidBrush(ResolveColour(state->back)));
+        FillRect(dc, &area, static_cast<HBRUSH>(back.get()));
     } else if (HWND parent = GetParent(label)) {
         // Transparent: the colour the parent gives its labels.
         const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
@@ -87,7 +87,7 @@ void Paint(HWND label, HDC dc) {
     const std::wstring caption = suite::WindowText(label);
     if (caption.empty()) return;
 
-    const suite::SelectedFont font(dc, state->font);
+    const suite::SelectedObject font(dc, state->font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, IsWindowEnabled(label) ? ResolveColour(state->fore) : GetSysColor(COLOR_GRAYTEXT));
     // Whole lines only, as a multi-line edit control shows them.

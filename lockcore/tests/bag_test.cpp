@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <sstream>
 
+#include "lockcore/tests/allocation_limit.h"
+
 namespace lockcore {
 namespace {
+
+using testing::AllocationLimit;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -252,6 +256,39 @@ TEST(Bag, PicturesAreBoundedToIcons) {
         LockedFileDescription bag;
         bag.Write("icon", c.picture);
         EXPECT_EQ(Reparse(bag.Serialize()).has_value(), c.valid) << c.what;
+    }
+}
+
+// A forged count must cost no more memory than the entries really there: a
+// description of a megabyte whose count claims an entry in every 9 bytes is
+// refused without asking for memory in proportion to that count (80 bytes an
+// entry, so about 9 MB here; as much as 18 GB for a 2 GB file).
+TEST(Bag, AForgedCountAllocatesOnlyForTheEntriesRead) {
+    Bytes entries;
+    for (int i = 0; i < 1000; ++i) {
+        const Bytes e = Entry(1, std::to_string(1000 + i), {});
+        entries.insert(entries.end(), e.begin(), e.end());
+    }
+    const struct {
+        const char* what;
+        Bytes tail;
+    } cases[] = {
+        {"zero bytes after the first entry", Entry(1, "a", {'x'})},
+        {"zero bytes after a thousand entries", entries},
+    };
+    for (const auto& c : cases) {
+        Bytes tail = c.tail;
+        tail.resize(tail.size() + (1 << 20));
+        const auto count = static_cast<uint32_t>(tail.size() / 9);
+        const Bytes bytes = BagOf(count, {tail});
+        std::optional<LockedFileDescription> bag;
+        std::string why;
+        {
+            const AllocationLimit limit(256 * 1024);
+            bag = LockedFileDescription::Parse(bytes.data(), bytes.size(), &why);
+        }
+        EXPECT_FALSE(bag) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
     }
 }
 

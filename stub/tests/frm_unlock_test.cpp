@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "common/handles.h"
 #include "common/message_loop.h"
 #include "common/text.h"
 #include "common/ui.h"
@@ -95,18 +98,14 @@ TEST_F(UnlockWindow, ShowsTheLockMessageTheHintAndTheIcon) {
     HWND picture = WindowDriver(window->handle()).Control(Ctl::picFileIcon);
     RECT box{};
     GetClientRect(picture, &box);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, box.right, box.bottom);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    PrintWindow(picture, dc, PW_CLIENTONLY);
+    const suite::WindowDC screen;
+    const suite::MemoryDC dc = suite::MakeMemoryDC(screen.get());
+    const suite::GdiObject bitmap(CreateCompatibleBitmap(screen.get(), box.right, box.bottom));
+    const suite::SelectedObject drawnInto(dc.get(), bitmap.get());
+    PrintWindow(picture, dc.get(), PW_CLIENTONLY);
     const int scale = suite::WindowDpi(window->handle());
     const int iconSide = MulDiv(2, scale, 96);
-    const COLORREF corner = GetPixel(dc, (box.right - iconSide) / 2, (box.bottom - iconSide) / 2);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    const COLORREF corner = GetPixel(dc.get(), (box.right - iconSide) / 2, (box.bottom - iconSide) / 2);
     EXPECT_EQ(corner, RGB(255, 0, 0)) << std::hex << corner;  // BGRA 0,0,255 is red
 }
 
@@ -290,6 +289,23 @@ TEST_F(UnlockWindow, AFailureKeepsTheWindowWithItsInputs) {
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[1].title, texts::kErrorTitle);
     EXPECT_EQ(ui.Text(Ctl::txtPassword), L"open sesame");
+}
+
+// A failure thrown in the middle of a restore (here by the folder chooser)
+// leaves the window as after any failure: inputs back, and closable.
+TEST_F(UnlockWindow, AThrownFailureLeavesTheWindowUsableAndClosable) {
+    auto window = Open(testing::Lock(LockRecipe{}));
+    WindowDriver ui(window->handle());
+    window->whileChoosingFolder = [] { throw std::runtime_error("the chooser failed"); };
+    ui.SetText(Ctl::txtPassword, L"open sesame");
+    ui.Click(Ctl::cmdSaveFile);
+    EXPECT_FALSE(window->restoring());
+    EXPECT_TRUE(ui.Enabled(Ctl::cmdSaveFile));
+    EXPECT_TRUE(ui.Enabled(Ctl::txtPassword));
+    EXPECT_FALSE(window->closed);
+    SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(window->closed);
+    EXPECT_TRUE(testsupport::NamesIn(chosen).empty());
 }
 
 TEST_F(UnlockWindow, ClosingDuringARestoreStopsItAndWritesNothing) {

@@ -1,6 +1,7 @@
 #include "stub/restore.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <thread>
@@ -139,6 +140,35 @@ TEST_F(Restore, AnEarlierRunCopyIsRemovedWhateverTheAction) {
     SetFileAttributesW(earlier.c_str(), kRunAttributes);
     ASSERT_EQ(Save(Locked(LockRecipe{}), L"open sesame").outcome, RestoreOutcome::Restored);
     EXPECT_TRUE(testsupport::NamesIn(templates).empty());
+}
+
+// Only exactly the attributes "Run" leaves mark its copy: a hidden and system
+// file of another kind (a folder's desktop.ini, under a forged stored name)
+// stays, also when the user then cancels "Save".
+TEST_F(Restore, OnlyAFileWithExactlyTheRunAttributesIsTakenForAnEarlierCopy) {
+    const struct {
+        DWORD attributes;
+        bool removed;
+    } cases[] = {
+        {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM, false},
+        {kRunAttributes, true},
+    };
+    LockRecipe recipe;
+    recipe.fileName = "desktop.ini";
+    const std::wstring locked = Locked(recipe);
+    host.folder.clear();
+    for (const auto& c : cases) {
+        const std::wstring path = scratch.Write(L"Templates\\desktop.ini", std::string("[.ShellClassInfo]"));
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
+        // The system may add its archive mark, which says nothing of who made the file.
+        ASSERT_EQ(GetFileAttributesW(path.c_str()) & ~FILE_ATTRIBUTE_ARCHIVE, c.attributes);
+        EXPECT_EQ(Save(locked, L"open sesame").outcome, RestoreOutcome::Cancelled);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES, c.removed) << c.attributes;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
 }
 
 TEST_F(Restore, AFileOfTheUsersInTemplatesIsNeverRemovedNorReplaced) {
@@ -295,6 +325,37 @@ TEST_F(Restore, AnOpenThatFailsIsReportedWithThePath) {
     EXPECT_EQ(result.outcome, RestoreOutcome::Restored);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_NE(host.messages[1].text.find(result.path), std::wstring::npos);
+}
+
+// The reason shown is the shell's own, and a system text's placeholder names
+// the file instead of showing "%1".
+TEST_F(Restore, AFailedOpenIsExplainedByTheShellsOwnResult) {
+    const std::wstring path = scratch.Write(L"report.nothing-opens-this", std::string("text"));
+    RestoreHost platform;
+    std::wstring error;
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    ASSERT_FALSE(platform.Open(path, error));
+    EXPECT_EQ(error, suite::SystemErrorText(ERROR_NO_ASSOCIATION)) << suite::ToAnsi(error);
+
+    const struct {
+        INT_PTR shell;
+        DWORD system;
+    } cases[] = {
+        {SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION}, {SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION},
+        {SE_ERR_DDEFAIL, ERROR_DDE_FAIL},       {SE_ERR_SHARE, ERROR_SHARING_VIOLATION},
+        {SE_ERR_FNF, ERROR_FILE_NOT_FOUND},     {SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED},
+        {ERROR_BAD_FORMAT, ERROR_BAD_FORMAT},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = ShellOpenErrorText(c.shell, path);
+        EXPECT_EQ(text, suite::SystemErrorText(c.system, path)) << c.shell;
+        EXPECT_FALSE(text.empty()) << c.shell;
+    }
+    for (const DWORD code : {ERROR_BAD_EXE_FORMAT, ERROR_EXE_MARKED_INVALID, ERROR_INVALID_ORDINAL}) {
+        const std::wstring text = suite::SystemErrorText(code, L"C:\\report.doc");
+        EXPECT_EQ(text.find(L'%'), std::wstring::npos) << suite::ToAnsi(text);
+        EXPECT_NE(text.find(L"report.doc"), std::wstring::npos) << suite::ToAnsi(text);
+    }
 }
 
 TEST_F(Restore, NothingHappensWithoutALockedFile) {

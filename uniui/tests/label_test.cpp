@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
+
+#include "common/handles.h"
 
 namespace uniui {
 namespace {
@@ -15,7 +18,7 @@ constexpr int kLabelId = 7;
 struct Parent {
     HWND window = nullptr;
     std::vector<LabelEvent> events;
-    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    suite::GdiObject blue{CreateSolidBrush(RGB(0, 0, 255))};
 
     static LRESULT CALLBACK Procedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<Parent*>(GetWindowLongPtrW(w, GWLP_USERDATA));
@@ -24,7 +27,7 @@ struct Parent {
             if (event->header.idFrom == kLabelId) self->events.push_back(*event);
             return 0;
         }
-        if (self && message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(self->blue);
+        if (self && message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(self->blue.get());
         return DefWindowProcW(w, message, wParam, lParam);
     }
 
@@ -39,10 +42,7 @@ struct Parent {
                                  nullptr, wc.hInstance, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~Parent() {
-        DestroyWindow(window);
-        DeleteObject(blue);
-    }
+    ~Parent() { DestroyWindow(window); }
 };
 
 // A 32-bit top-down bitmap to paint into and read back.
@@ -56,16 +56,13 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
+        bitmap_.reset(
+            CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0));
+        bitmapSelected_.emplace(dc_.get(), bitmap_.get());
     }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
+    HDC dc() const { return dc_.get(); }
+    // Draws with `font` from now on.
+    void Use(const suite::GdiObject& font) { fontSelected_.emplace(dc_.get(), font.get()); }
     COLORREF At(int x, int y) const {
         GdiFlush();
         const uint32_t p = bits_[y * width_ + x];
@@ -89,19 +86,22 @@ public:
 
 private:
     int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
+    suite::MemoryDC dc_ = suite::MakeMemoryDC();
+    suite::GdiObject bitmap_;
     uint32_t* bits_ = nullptr;
+    // Undone before the bitmap and the context go, the font first.
+    std::optional<suite::SelectedObject> bitmapSelected_;
+    std::optional<suite::SelectedObject> fontSelected_;
 };
 
 class LabelTest : public ::testing::Test {
 protected:
     Parent parent;
-    HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    suite::GdiObject fontObject{
+        CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma")};
+    HFONT font = static_cast<HFONT>(fontObject.get());
 
     void SetUp() override { ASSERT_TRUE(RegisterLabelClass()); }
-    void TearDown() override { DeleteObject(font); }
 
     Label Make(int width, int height, const wchar_t* caption = nullptr) {
         HWND h = CreateWindowExW(0, kLabelClass, caption, WS_CHILD | WS_VISIBLE, 0, 0, width, height,
@@ -116,7 +116,7 @@ protected:
 
     int LineHeight() {
         Canvas c(1, 1);
-        SelectObject(c.dc(), font);
+        c.Use(fontObject);
         TEXTMETRICW tm{};
         GetTextMetricsW(c.dc(), &tm);
         return tm.tmHeight;
@@ -164,7 +164,7 @@ TEST_F(LabelTest, DrawsAVietnameseCaptionAsUnicodeText) {
     for (Canvas* c : {&expected, &throughAnsi}) {
         RECT all{0, 0, 300, 40};
         FillRect(c->dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        SelectObject(c->dc(), font);
+        c->Use(fontObject);
         SetBkMode(c->dc(), TRANSPARENT);
     }
     RECT area{0, 0, 300, 40};
