@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "cleaner/browser/frm_browser.h"
+#include "cleaner/browser/letter_case.h"
 #include "cleaner/browser/pictures.h"
 #include "common/ui.h"
 
@@ -85,7 +86,10 @@ const suite::ControlKind kTabKind{L"BUTTON", WS_TABSTOP | BS_RADIOBUTTON | BS_PU
 
 }  // namespace
 
-Form1::Form1(SampleSink& samples) : samples_(samples), controls_(kControls) {}
+Form1::Form1(SampleSink& samples) : samples_(samples), controls_(kControls) {
+    // Names and paths compare with letter case ignored in every script.
+    UsePlatformLetterCase();
+}
 
 void Form1::SetUpControls() {
     suite::ListView list(control(Ctl::ListView1));

@@ -35,7 +35,7 @@ constexpr int kEdgeTwips = 1000;  // scroll mode acts this near the list's top a
 Form1::Moved Form1::SetCurrentFolder(const std::wstring& path) {
     const std::wstring target = NormalFolder(path);
     if (target.empty()) return Moved::Failed;
-    if (CompareFolded(target, folder_) == 0) return Moved::Same;
+    if (SameFolded(target, folder_)) return Moved::Same;
     switch (ProbeFolder(target)) {
         case FolderAccess::DeviceNotReady:
             return Moved::NotReady;

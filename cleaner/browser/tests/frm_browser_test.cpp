@@ -275,6 +275,21 @@ TEST_F(BrowserTest, DrivesTabsRootAndUpButtonsAndADriveThatIsNotReady) {
     EXPECT_EQ(browser_->folder(), before);
 }
 
+TEST_F(BrowserTest, AFolderNeverGetsTwoTabsWhateverTheCaseOfItsLetters) {
+    // Opened at "...\\\u00E4rger", then entering the row "\u00C4rger" from its parent.
+    browsertest::MakeFolder(tree_ / L"\u00C4rger");
+    ASSERT_TRUE(SetCurrentDirectoryW((tree_ / L"\u00E4rger").c_str()));
+    Open();
+    ASSERT_EQ(browser_->tabs().tabs()[0].path, tree_ / L"\u00E4rger\\");
+    Enter(0);
+    ASSERT_EQ(browser_->folder(), tree_.path());
+    EXPECT_EQ(browser_->tabs().tabs().size(), 2u);
+    Enter(RowOf(L"\u00C4rger"));
+    EXPECT_EQ(browser_->tabs().tabs().size(), 2u);
+    EXPECT_EQ(browser_->tabs().current(), 0u);
+    EXPECT_EQ(browser_->folder(), tree_ / L"\u00C4rger");
+}
+
 TEST_F(BrowserTest, AltF1OpensTheDriveListAndEscapeOrAnyOtherKeyClosesIt) {
     WindowDriver ui(browser_->handle());
     HWND popup = control(Ctl::List1);
