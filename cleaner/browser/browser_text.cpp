@@ -119,13 +119,20 @@ bool operator<(const CalendarTime& a, const CalendarTime& b) {
     return std::lexicographical_compare(std::begin(left), std::end(left), std::begin(right), std::end(right));
 }
 
-std::wstring DateCell(const std::optional<CalendarTime>& time) {
+std::optional<CalendarTime> ShownTime(const std::optional<CalendarTime>& time) {
+    if (!time || time->year > 9999) return std::nullopt;
+    return time;
+}
+
+std::wstring DateCell(const std::optional<CalendarTime>& shown) {
+    const auto time = ShownTime(shown);
     if (!time) return {};
     return TwoDigits(time->day) + L"/" + TwoDigits(time->month) + L"/" + Digits(time->year, 4) + L" " +
            TwoDigits(time->hour) + L":" + TwoDigits(time->minute);
 }
 
-std::wstring DateKey(const std::optional<CalendarTime>& time) {
+std::wstring DateKey(const std::optional<CalendarTime>& shown) {
+    const auto time = ShownTime(shown);
     if (!time) return {};
     return Digits(time->year, 4) + TwoDigits(time->month) + TwoDigits(time->day) + TwoDigits(time->hour) +
            TwoDigits(time->minute);

@@ -53,9 +53,15 @@ struct CalendarTime {
 };
 bool operator<(const CalendarTime& a, const CalendarTime& b);
 
-// "DD/MM/YYYY HH:MM"; empty when there is no time.
+// The time as the date cells can show it: nothing for a year of more than
+// four digits, which the pattern cannot hold (the platform's times reach
+// the year 30827).
+std::optional<CalendarTime> ShownTime(const std::optional<CalendarTime>& time);
+
+// "DD/MM/YYYY HH:MM"; empty when there is no time that can be shown.
 std::wstring DateCell(const std::optional<CalendarTime>& time);
-// The date cell's year, month, day, hour and minutes run together (12 digits).
+// The date cell's year, month, day, hour and minutes run together (12
+// digits); empty with the date cell.
 std::wstring DateKey(const std::optional<CalendarTime>& time);
 // The length written with the pattern "00000000000".
 std::wstring SizeKey(uint64_t size);
