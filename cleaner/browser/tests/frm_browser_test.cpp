@@ -19,6 +19,9 @@
 #include "cleaner/frm_main.h"
 #include "cleaner/sample_list.h"
 #include "common/controls.h"
+#include "common/fingerprint.h"
+#include "common/handles.h"
+#include "common/text.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
 #include "window_driver.h"
@@ -390,6 +393,42 @@ TEST_F(BrowserTest, AFileOfUnsuitableSizeIsRefusedAndTheBrowserStays) {
     EXPECT_TRUE(Samples().empty());
     EXPECT_FALSE(BrowserGone());
     EXPECT_EQ(browser_->folder(), tree_.path());
+}
+
+// A file that cannot be read whole never becomes a sample: its row would hold
+// the digest of nothing. Each cause has its own message; the browser stays.
+TEST_F(BrowserTest, AFileThatCannotBeReadGoneOrOnADriveNotReadyIsRefusedAndTheBrowserStays) {
+    const std::wstring locked = tree_.Write(L"locked.bin", std::string(40, 'l'));
+    const std::wstring gone = tree_.Write(L"gone.bin", std::string(50, 'g'));
+    Key(list(), VK_F5);
+    suite::UniqueHandle holder(
+        CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    const size_t goneRow = RowOf(L"gone.bin");
+    ASSERT_TRUE(DeleteFileW(gone.c_str()));  // after the listing
+
+    testsupport::MessageBoxCatcher boxes;
+    DoubleClick(RowOf(L"locked.bin"));
+    DoubleClick(goneRow);
+    EXPECT_FALSE(main_.AddSample(L"X:\\virus.exe"));  // X: has no medium
+    const std::vector<const wchar_t*> expected = {purgex::kSampleUnreadableMessage,
+                                                  purgex::kSampleVanishedMessage,
+                                                  purgex::kSampleDriveNotReadyMessage};
+    ASSERT_EQ(boxes.shown().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(boxes.shown()[i].text, expected[i]) << i;
+        EXPECT_EQ(boxes.shown()[i].title, L"Error");
+        EXPECT_EQ(boxes.shown()[i].icon, static_cast<UINT>(MB_ICONERROR));
+    }
+    EXPECT_TRUE(Samples().empty());
+    EXPECT_FALSE(BrowserGone());
+    EXPECT_EQ(Selected(), static_cast<int>(goneRow));
+
+    // Once the other program lets go, the same file is taken.
+    holder.reset();
+    DoubleClick(RowOf(L"locked.bin"));
+    EXPECT_EQ(Samples(), (std::vector<std::wstring>{locked}));
+    EXPECT_EQ(main_.lstFile().Cell(0, 1), suite::WidenAscii(suite::FileFingerprint(locked)));
 }
 
 TEST_F(BrowserTest, EnterPicksLikeADoubleClickHiddenAndUnicodeFilesAndTheSameFileTwice) {
