@@ -169,7 +169,7 @@ bool Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
 void Form1::ListFolder() {
     WaitPointer wait;
     HWND list = control(Ctl::ListView1);
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    const suite::RedrawSuspended held(list);
     SetWindowTextW(control(Ctl::barra), folder_.c_str());
     SetWindowTextW(control(Ctl::txtPath), folder_.c_str());
     listing_ = ListFolderRows(folder_, sort_);
@@ -179,8 +179,6 @@ void Form1::ListFolder() {
     SetFocus(list);
     if (const auto row = RowToSelect(returnState_, listing_.size())) SelectRow(*row);
     suite::StatusBar(control(Ctl::StatusBar1)).SetText(0, listing_.Summary());
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
 }
 
 void Form1::ClearListSelection() {

@@ -113,10 +113,8 @@ void Form1::status2(wchar_t letter) {
     const auto line = DriveFreeSpaceLine(letter);
     if (!line) return;
     HWND bar = control(Ctl::StatusBar2);
-    SendMessageW(bar, WM_SETREDRAW, FALSE, 0);
+    const suite::RedrawSuspended held(bar);
     suite::StatusBar(bar).SetText(0, *line);
-    SendMessageW(bar, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(bar, nullptr, TRUE);
 }
 
 void Form1::ShowDrivePopup() {
