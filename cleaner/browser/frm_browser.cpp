@@ -50,7 +50,7 @@ private:
 }  // namespace
 
 Form1::~Form1() {
-    // While the members the controls' hooks reach are still there; quietly,
+    // While the members the controls' handlers reach are still there; quietly,
     // since the main window may itself be going.
     quiet_ = true;
     Destroy();

@@ -65,7 +65,7 @@ protected:
         browser_ = std::make_unique<Form1>(sink_);
         ASSERT_TRUE(browser_->Create(main_.handle()));
     }
-    HWND control(Ctl id) const { return browser_->control(id); }
+    HWND control(Ctl id) const { return WindowDriver(browser_->handle()).Control(id); }
     HWND list() const { return control(Ctl::ListView1); }
     const purgex::Listing& listing() const { return browser_->listing(); }
 
