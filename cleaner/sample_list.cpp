@@ -4,6 +4,8 @@
 
 #include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
+#include "common/fingerprint.h"
+#include "common/handles.h"
 #include "common/text.h"
 
 namespace purgex {
@@ -29,23 +31,99 @@ std::wstring UpperCase(std::wstring text) {
 
 }  // namespace
 
-bool AddSample(HWND owner, suite::ListView lstFile, const std::wstring& path) {
-    // The size is tested before reading, so that a huge file is never loaded,
-    // and again on what was read, in case the file grew in between. Nothing
-    // readable (a missing path) counts as 0 and is refused like an empty file.
-    const uint64_t length = suite::FileSize(path).value_or(0);
-    Sample sample;
-    bool accepted = length > 0 && length <= kMaxSampleSize;
-    if (accepted) {
-        sample = TakeSample(path);
-        accepted = sample.size <= kMaxSampleSize;
+namespace {
+
+// What a failed open or measure says about the file. A path whose drive root
+// cannot be reached either is the drive's fault, not the file's.
+SampleRefusal RefusalOf(DWORD error, const std::wstring& path) {
+    if (error == ERROR_NOT_READY) return SampleRefusal::DriveNotReady;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        if (path.size() >= 2 && path[1] == L':' &&
+            GetFileAttributesW((path.substr(0, 2) + L"\\").c_str()) == INVALID_FILE_ATTRIBUTES)
+            return SampleRefusal::DriveNotReady;
+        return SampleRefusal::Vanished;
     }
-    if (!accepted) {
-        MessageBoxW(owner, kSampleSizeMessage, L"Error", MB_OK | MB_ICONERROR);
+    return SampleRefusal::Unreadable;
+}
+
+bool SizeFits(uint64_t size) {
+    return size > 0 && size <= kMaxSampleSize;
+}
+
+}  // namespace
+
+NewSample ReadNewSample(const std::wstring& path) {
+    NewSample taken;
+    taken.sample.path = path;
+    const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
+    // The size is tested before reading, so that a huge file is never loaded.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        taken.refusal = RefusalOf(GetLastError(), path);
+        return taken;
+    }
+    const uint64_t listed = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !SizeFits(listed)) {
+        taken.refusal = SampleRefusal::Size;
+        return taken;
+    }
+    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        taken.refusal = RefusalOf(GetLastError(), path);
+        return taken;
+    }
+    // Again on the open file, in case it changed in between.
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) {
+        taken.refusal = SampleRefusal::Unreadable;
+        return taken;
+    }
+    if (size.QuadPart < 0 || !SizeFits(static_cast<uint64_t>(size.QuadPart))) {
+        taken.refusal = SampleRefusal::Size;
+        return taken;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+    for (size_t got = 0; got < bytes.size();) {
+        DWORD chunk = 0;
+        if (!ReadFile(file.get(), bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &chunk,
+                      nullptr) ||
+            chunk == 0) {
+            taken.refusal =
+                GetLastError() == ERROR_NOT_READY ? SampleRefusal::DriveNotReady : SampleRefusal::Unreadable;
+            return taken;
+        }
+        got += chunk;
+    }
+    taken.sample.fingerprint = suite::DigestText(bytes);
+    taken.sample.size = bytes.size();
+    taken.sample.contentRead = true;
+    return taken;
+}
+
+const wchar_t* RefusalMessage(SampleRefusal refusal) {
+    switch (refusal) {
+        case SampleRefusal::None:
+            return L"";
+        case SampleRefusal::Size:
+            return kSampleSizeMessage;
+        case SampleRefusal::Unreadable:
+            return kSampleUnreadableMessage;
+        case SampleRefusal::Vanished:
+            return kSampleVanishedMessage;
+        case SampleRefusal::DriveNotReady:
+            return kSampleDriveNotReadyMessage;
+    }
+    return kSampleUnreadableMessage;
+}
+
+bool AddSample(HWND owner, suite::ListView lstFile, const std::wstring& path) {
+    const NewSample taken = ReadNewSample(path);
+    if (taken.refusal != SampleRefusal::None) {
+        MessageBoxW(owner, RefusalMessage(taken.refusal), L"Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    // A file that could not be opened is still a sample (it never matches).
-    if (sample.size == 0) sample.size = length;
+    const Sample& sample = taken.sample;
     return lstFile.AddRow({path, suite::WidenAscii(sample.fingerprint)},
                           PackSampleState(sample.size, sample.contentRead)) >= 0;
 }

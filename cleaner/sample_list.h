@@ -17,11 +17,28 @@ namespace purgex {
 
 constexpr uint64_t kMaxSampleSize = 100000000;
 constexpr wchar_t kSampleSizeMessage[] = L"Kich thuoc file qua nho hoac qua lon !";
+constexpr wchar_t kSampleUnreadableMessage[] = L"Khong doc duoc noi dung file nay !";
+constexpr wchar_t kSampleVanishedMessage[] = L"File nay khong con ton tai !";
+constexpr wchar_t kSampleDriveNotReadyMessage[] = L"O dia chua san sang !";
+
+// Why a file cannot become a sample. A sample is only worth a row when its
+// content was read whole: the digest of nothing would never match.
+enum class SampleRefusal { None, Size, Unreadable, Vanished, DriveNotReady };
+struct NewSample {
+    Sample sample;  // read whole when not refused
+    SampleRefusal refusal = SampleRefusal::None;
+};
+// Measures the file, then reads it once through one handle. A file of 0
+// bytes or more than kMaxSampleSize is refused for its size; one gone since
+// it was listed, or on a drive no longer ready, for that; one that cannot be
+// opened or read whole (held open without sharing), as unreadable.
+NewSample ReadNewSample(const std::wstring& path);
+// The message box text of a refusal.
+const wchar_t* RefusalMessage(SampleRefusal refusal);
 
 // Appends the file as a sample row (path, fingerprint) and gives true; a file
-// of 0 bytes or more than kMaxSampleSize (or one whose size cannot be read)
-// is refused with a message box owned by `owner`. The same file may be added
-// more than once. The content is read once, through TakeSample.
+// ReadNewSample refuses is refused with a message box owned by `owner`. The
+// same file may be added more than once.
 bool AddSample(HWND owner, suite::ListView lstFile, const std::wstring& path);
 
 // Removes every selected row, then rebuilds lstEXT.

@@ -135,6 +135,24 @@ private:
     HWND box_;
 };
 
+// A control's painting held back for as long as this lives, while it is
+// refilled; then let go and the control painted once, on every way out.
+class RedrawSuspended {
+public:
+    explicit RedrawSuspended(HWND control) : control_(control) {
+        SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
+    }
+    ~RedrawSuspended() {
+        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(control_, nullptr, TRUE);
+    }
+    RedrawSuspended(const RedrawSuspended&) = delete;
+    RedrawSuspended& operator=(const RedrawSuspended&) = delete;
+
+private:
+    HWND control_;
+};
+
 // The tooltips of a window's controls: one tooltip window for all of them,
 // which goes with the window that owns it.
 class ToolTips {

@@ -119,13 +119,20 @@ bool operator<(const CalendarTime& a, const CalendarTime& b) {
     return std::lexicographical_compare(std::begin(left), std::end(left), std::begin(right), std::end(right));
 }
 
-std::wstring DateCell(const std::optional<CalendarTime>& time) {
+std::optional<CalendarTime> ShownTime(const std::optional<CalendarTime>& time) {
+    if (!time || time->year > 9999) return std::nullopt;
+    return time;
+}
+
+std::wstring DateCell(const std::optional<CalendarTime>& shown) {
+    const auto time = ShownTime(shown);
     if (!time) return {};
     return TwoDigits(time->day) + L"/" + TwoDigits(time->month) + L"/" + Digits(time->year, 4) + L" " +
            TwoDigits(time->hour) + L":" + TwoDigits(time->minute);
 }
 
-std::wstring DateKey(const std::optional<CalendarTime>& time) {
+std::wstring DateKey(const std::optional<CalendarTime>& shown) {
+    const auto time = ShownTime(shown);
     if (!time) return {};
     return Digits(time->year, 4) + TwoDigits(time->month) + TwoDigits(time->day) + TwoDigits(time->hour) +
            TwoDigits(time->minute);
@@ -156,7 +163,25 @@ NameParts SplitFileName(const std::wstring& name) {
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
+namespace {
+
+const wchar_t* g_upper = nullptr;  // nullptr: A-Z only
+const wchar_t* g_order = nullptr;
+
+wchar_t UpperChar(wchar_t c) {
+    if (g_upper) return g_upper[static_cast<uint16_t>(c)];
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+}  // namespace
+
+void UseCaseTables(const wchar_t* upper, const wchar_t* order) {
+    g_upper = upper;
+    g_order = order;
+}
+
 wchar_t FoldChar(wchar_t c) {
+    if (g_order) return g_order[static_cast<uint16_t>(c)];
     return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
 
@@ -172,6 +197,13 @@ int CompareFolded(const std::wstring& a, const std::wstring& b) {
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameFolded(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+    return true;
 }
 
 }  // namespace purgex

@@ -3,6 +3,7 @@
 // keys, attribute letters and the name/extension split of a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,9 +53,15 @@ struct CalendarTime {
 };
 bool operator<(const CalendarTime& a, const CalendarTime& b);
 
-// "DD/MM/YYYY HH:MM"; empty when there is no time.
+// The time as the date cells can show it: nothing for a year of more than
+// four digits, which the pattern cannot hold (the platform's times reach
+// the year 30827).
+std::optional<CalendarTime> ShownTime(const std::optional<CalendarTime>& time);
+
+// "DD/MM/YYYY HH:MM"; empty when there is no time that can be shown.
 std::wstring DateCell(const std::optional<CalendarTime>& time);
-// The date cell's year, month, day, hour and minutes run together (12 digits).
+// The date cell's year, month, day, hour and minutes run together (12
+// digits); empty with the date cell.
 std::wstring DateKey(const std::optional<CalendarTime>& time);
 // The length written with the pattern "00000000000".
 std::wstring SizeKey(uint64_t size);
@@ -80,10 +87,24 @@ struct NameParts {
 };
 NameParts SplitFileName(const std::wstring& name);
 
-// ASCII letters folded to lower case; every other character as it is. Used
-// wherever the browser ignores letter case.
+// Letter case is ignored the platform's way, for every script. The platform
+// side hands over its case tables once (UsePlatformLetterCase on Windows);
+// until then only A-Z have a case. Each table has kCaseTableSize entries,
+// indexed by the UTF-16 unit, and must outlive every use.
+constexpr size_t kCaseTableSize = 0x10000;
+// `upper`: each unit's upper case, the mapping the platform's ordinal
+// comparison with case ignored applies. `order`: the lower case of that,
+// the key names are ordered and grouped by (so "_" keeps its place before
+// the letters).
+void UseCaseTables(const wchar_t* upper, const wchar_t* order);
+
+// The order key of one unit and of a text.
 wchar_t FoldChar(wchar_t c);
 std::wstring FoldCase(std::wstring text);
+// The order of names with letter case ignored.
 int CompareFolded(const std::wstring& a, const std::wstring& b);
+// Whether two paths name the same thing, letter case ignored exactly as the
+// platform ignores it.
+bool SameFolded(const std::wstring& a, const std::wstring& b);
 
 }  // namespace purgex

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "cleaner/browser/letter_case.h"
 #include "cleaner/browser/navigation_rules.h"
 #include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
@@ -75,6 +76,7 @@ std::wstring ThousandsSeparator() {
 }
 
 Listing ListFolderRows(const std::wstring& folder, const SortState& sort) {
+    UsePlatformLetterCase();
     const std::wstring normal = NormalFolder(folder);
     return Listing(normal, ReadFolder(normal), sort, ThousandsSeparator());
 }

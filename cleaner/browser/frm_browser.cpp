@@ -50,7 +50,7 @@ private:
 }  // namespace
 
 Form1::~Form1() {
-    // While the members the controls' hooks reach are still there; quietly,
+    // While the members the controls' handlers reach are still there; quietly,
     // since the main window may itself be going.
     quiet_ = true;
     Destroy();
@@ -170,7 +170,7 @@ bool Form1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resul
 void Form1::ListFolder() {
     WaitPointer wait;
     HWND list = control(Ctl::ListView1);
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    const suite::RedrawSuspended held(list);
     SetWindowTextW(control(Ctl::barra), folder_.c_str());
     SetWindowTextW(control(Ctl::txtPath), folder_.c_str());
     listing_ = ListFolderRows(folder_, sort_);
@@ -180,8 +180,6 @@ void Form1::ListFolder() {
     SetFocus(list);
     if (const auto row = RowToSelect(returnState_, listing_.size())) SelectRow(*row);
     suite::StatusBar(control(Ctl::StatusBar1)).SetText(0, listing_.Summary());
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
 }
 
 void Form1::ClearListSelection() {

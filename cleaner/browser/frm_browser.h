@@ -19,6 +19,7 @@
 #include "common/control_table.h"
 #include "common/controls.h"
 #include "common/handles.h"
+#include "common/subclass.h"
 #include "common/window.h"
 
 namespace purgex {
@@ -52,7 +53,6 @@ public:
     // folder; hidden until RunModal shows it (or `show` says otherwise).
     bool Create(HWND owner, int show = SW_HIDE);
 
-    HWND control(Ctl id) const { return controls_[id]; }
     // The current folder, in its normal form (C:\ or C:\Tools).
     const std::wstring& folder() const { return folder_; }
     const Listing& listing() const { return listing_; }
@@ -81,6 +81,8 @@ protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    HWND control(Ctl id) const { return controls_[id]; }
+
     // Layout and the controls made at run time (frm_browser_layout.cpp).
     void SetUpControls();
     void BuildDriveBar();
@@ -122,12 +124,10 @@ private:
     // Messages of the controls that need more than notifications: keys and
     // the mouse of the list and the drop-down, the header's dividers, the
     // drive buttons' keys and the path box's click.
-    static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR which, DWORD_PTR self);
-    bool OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-    bool OnPopupMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-    bool OnDriveButtonKey(UINT message, WPARAM wParam, LPARAM lParam);
-    void Hook(HWND control, UINT_PTR which);
+    void SubclassControls();
+    bool OnListMessage(const suite::ControlMessage& m, LRESULT& result);
+    bool OnPopupMessage(const suite::ControlMessage& m, LRESULT& result);
+    bool OnDriveButtonKey(const suite::ControlMessage& m);
 
     SampleSink& samples_;
     suite::ControlTable<Ctl> controls_;

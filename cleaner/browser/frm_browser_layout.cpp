@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "cleaner/browser/frm_browser.h"
+#include "cleaner/browser/letter_case.h"
 #include "cleaner/browser/pictures.h"
 #include "common/ui.h"
 
@@ -85,7 +86,10 @@ const suite::ControlKind kTabKind{L"BUTTON", WS_TABSTOP | BS_RADIOBUTTON | BS_PU
 
 }  // namespace
 
-Form1::Form1(SampleSink& samples) : samples_(samples), controls_(kControls) {}
+Form1::Form1(SampleSink& samples) : samples_(samples), controls_(kControls) {
+    // Names and paths compare with letter case ignored in every script.
+    UsePlatformLetterCase();
+}
 
 void Form1::SetUpControls() {
     suite::ListView list(control(Ctl::ListView1));
@@ -111,8 +115,7 @@ void Form1::SetUpControls() {
                        SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
         tabIcon_.reset(info.hIcon);
 
-    for (Ctl hooked : {Ctl::ListView1, Ctl::List1, Ctl::txtPath})
-        Hook(control(hooked), static_cast<UINT_PTR>(hooked));
+    SubclassControls();
 }
 
 void Form1::BuildDriveBar() {
@@ -128,7 +131,8 @@ void Form1::BuildDriveBar() {
         driveButtons_.push_back(button);
         if (!button) continue;
         tips_.Add(button, drive.tooltip);
-        Hook(button, static_cast<UINT_PTR>(DriveButtonId(k)));
+        suite::SubclassControl(
+            button, [this](const suite::ControlMessage& m, LRESULT&) { return OnDriveButtonKey(m); });
         popup.Add(drive.entry);
         if (!folder_.empty() && FoldChar(folder_[0]) == FoldChar(drive.letter)) status2(drive.letter);
     }
@@ -145,13 +149,10 @@ void Form1::BuildDriveBar() {
 }
 
 int Form1::CaptionWidthTwips(const std::wstring& caption) const {
-    HDC dc = GetDC(handle());
+    const suite::WindowDC dc(handle());
+    const suite::SelectedObject selected(dc.get(), font());
     SIZE size{};
-    {
-        suite::SelectedFont selected(dc, font());
-        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-    }
-    ReleaseDC(handle(), dc);
+    GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &size);
     return Twips(size.cx);
 }
 

@@ -35,7 +35,7 @@ constexpr int kEdgeTwips = 1000;  // scroll mode acts this near the list's top a
 Form1::Moved Form1::SetCurrentFolder(const std::wstring& path) {
     const std::wstring target = NormalFolder(path);
     if (target.empty()) return Moved::Failed;
-    if (CompareFolded(target, folder_) == 0) return Moved::Same;
+    if (SameFolded(target, folder_)) return Moved::Same;
     switch (ProbeFolder(target)) {
         case FolderAccess::DeviceNotReady:
             return Moved::NotReady;
@@ -113,10 +113,8 @@ void Form1::status2(wchar_t letter) {
     const auto line = DriveFreeSpaceLine(letter);
     if (!line) return;
     HWND bar = control(Ctl::StatusBar2);
-    SendMessageW(bar, WM_SETREDRAW, FALSE, 0);
+    const suite::RedrawSuspended held(bar);
     suite::StatusBar(bar).SetText(0, *line);
-    SendMessageW(bar, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(bar, nullptr, TRUE);
 }
 
 void Form1::ShowDrivePopup() {
@@ -218,49 +216,30 @@ void Form1::ScrollNearEdges(int x, int y) {
     if (target >= 0 && target < count) ListView_EnsureVisible(list, target, FALSE);
 }
 
-void Form1::Hook(HWND control, UINT_PTR which) {
-    if (control) SetWindowSubclass(control, ControlProc, which, reinterpret_cast<DWORD_PTR>(this));
+void Form1::SubclassControls() {
+    suite::SubclassControl(control(Ctl::ListView1), [this](const suite::ControlMessage& m, LRESULT& result) {
+        return OnListMessage(m, result);
+    });
+    suite::SubclassControl(control(Ctl::List1), [this](const suite::ControlMessage& m, LRESULT& result) {
+        return OnPopupMessage(m, result);
+    });
+    suite::SubclassControl(control(Ctl::txtPath), [](const suite::ControlMessage& m, LRESULT& result) {
+        if (m.message != WM_LBUTTONUP) return false;
+        // A click selects the whole path, ready to be copied.
+        result = suite::CallOriginal(m);
+        SendMessageW(m.control, EM_SETSEL, 0, -1);
+        return true;
+    });
 }
 
-LRESULT CALLBACK Form1::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR which,
-                                    DWORD_PTR self) {
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(control, ControlProc, which);
-        return DefSubclassProc(control, message, wParam, lParam);
-    }
-    auto* form = reinterpret_cast<Form1*>(self);
-    // Nothing may unwind through the platform's dispatcher.
-    try {
-        LRESULT result = 0;
-        bool handled = false;
-        if (which == static_cast<UINT_PTR>(Ctl::ListView1)) {
-            handled = form->OnListMessage(message, wParam, lParam, result);
-        } else if (which == static_cast<UINT_PTR>(Ctl::List1)) {
-            handled = form->OnPopupMessage(message, wParam, lParam, result);
-        } else if (which == static_cast<UINT_PTR>(Ctl::txtPath)) {
-            if (message == WM_LBUTTONUP) {
-                // A click selects the whole path, ready to be copied.
-                result = DefSubclassProc(control, message, wParam, lParam);
-                SendMessageW(control, EM_SETSEL, 0, -1);
-                handled = true;
-            }
-        } else {
-            handled = form->OnDriveButtonKey(message, wParam, lParam);
-        }
-        if (handled) return result;
-    } catch (...) {
-        return 0;
-    }
-    return DefSubclassProc(control, message, wParam, lParam);
-}
-
-bool Form1::OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    HWND list = control(Ctl::ListView1);
-    switch (message) {
+bool Form1::OnListMessage(const suite::ControlMessage& m, LRESULT& result) {
+    HWND list = m.control;
+    const WPARAM wParam = m.wParam;
+    const LPARAM lParam = m.lParam;
+    switch (m.message) {
         case WM_GETDLGCODE:
             // Enter belongs to the list (it opens or picks), not to the window.
-            result =
-                DefSubclassProc(list, message, wParam, lParam) | (wParam == VK_RETURN ? DLGC_WANTALLKEYS : 0);
+            result = suite::CallOriginal(m) | (wParam == VK_RETURN ? DLGC_WANTALLKEYS : 0);
             return true;
         case WM_KEYDOWN:
             HideDrivePopup();
@@ -281,7 +260,7 @@ bool Form1::OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
             HideDrivePopup();
             return false;
         case WM_KEYUP:
-            result = DefSubclassProc(list, message, wParam, lParam);
+            result = suite::CallOriginal(m);
             ShowEntryPath();
             return true;
         case WM_MBUTTONDOWN:
@@ -311,12 +290,12 @@ bool Form1::OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
     }
 }
 
-bool Form1::OnPopupMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    HWND popup = control(Ctl::List1);
-    switch (message) {
+bool Form1::OnPopupMessage(const suite::ControlMessage& m, LRESULT& result) {
+    const WPARAM wParam = m.wParam;
+    switch (m.message) {
         case WM_GETDLGCODE:
-            result = DefSubclassProc(popup, message, wParam, lParam) |
-                     (wParam == VK_RETURN || wParam == VK_ESCAPE ? DLGC_WANTALLKEYS : 0);
+            result =
+                suite::CallOriginal(m) | (wParam == VK_RETURN || wParam == VK_ESCAPE ? DLGC_WANTALLKEYS : 0);
             return true;
         case WM_KEYDOWN:
             if (wParam == VK_RETURN) {
@@ -333,7 +312,7 @@ bool Form1::OnPopupMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
             // The press selects the entry under the pointer first.
-            result = DefSubclassProc(popup, message, wParam, lParam);
+            result = suite::CallOriginal(m);
             OpenDriveOfPopup();
             return true;
         default:
@@ -341,9 +320,9 @@ bool Form1::OnPopupMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
     }
 }
 
-bool Form1::OnDriveButtonKey(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return false;
-    if (message == WM_SYSKEYDOWN && wParam == VK_F1 && AltAlone(lParam)) {
+bool Form1::OnDriveButtonKey(const suite::ControlMessage& m) {
+    if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
+    if (m.message == WM_SYSKEYDOWN && m.wParam == VK_F1 && AltAlone(m.lParam)) {
         ShowDrivePopup();
         return true;
     }

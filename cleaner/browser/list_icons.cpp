@@ -1,5 +1,6 @@
 #include "cleaner/browser/list_icons.h"
 
+#include "common/handles.h"
 #include "common/ui.h"
 
 #include <shellapi.h>
@@ -44,18 +45,15 @@ constexpr size_t kPixels = kSize * kSize;
 class ImageCopier {
 public:
     ImageCopier()
-        : dc_(CreateCompatibleDC(nullptr)),
+        : dc_(suite::MakeMemoryDC()),
           black_(suite::MakePixelBitmap(kSize, kSize)),
           white_(suite::MakePixelBitmap(kSize, kSize)),
           result_(suite::MakePixelBitmap(kSize, kSize)) {}
-    ~ImageCopier() { DeleteDC(dc_); }
-    ImageCopier(const ImageCopier&) = delete;
-    ImageCopier& operator=(const ImageCopier&) = delete;
 
     // Appends the image, or a blank one when there is none to draw; gives
     // whether an image was appended.
     bool Append(const ShellImage& from, HIMAGELIST to) {
-        if (!black_.pixels || !white_.pixels || !result_.pixels) return false;
+        if (!dc_ || !black_.pixels || !white_.pixels || !result_.pixels) return false;
         std::fill(result_.pixels, result_.pixels + kPixels, 0u);
         if (from.list && Draw(from, black_, 0xFF000000u) && Draw(from, white_, 0xFFFFFFFFu)) Combine();
         GdiFlush();
@@ -65,10 +63,12 @@ public:
 private:
     bool Draw(const ShellImage& from, const suite::PixelBitmap& surface, uint32_t background) {
         std::fill(surface.pixels, surface.pixels + kPixels, background);
-        HGDIOBJ old = SelectObject(dc_, surface.bitmap.get());
-        const BOOL drawn = ImageList_DrawEx(from.list, from.index, dc_, 0, 0, kSize, kSize, CLR_NONE,
-                                            CLR_NONE, ILD_TRANSPARENT);
-        SelectObject(dc_, old);
+        BOOL drawn = FALSE;
+        {
+            const suite::SelectedObject selected(dc_.get(), surface.bitmap.get());
+            drawn = ImageList_DrawEx(from.list, from.index, dc_.get(), 0, 0, kSize, kSize, CLR_NONE, CLR_NONE,
+                                     ILD_TRANSPARENT);
+        }
         GdiFlush();
         return drawn != FALSE;
     }
@@ -91,7 +91,7 @@ private:
         }
     }
 
-    HDC dc_;
+    suite::MemoryDC dc_;
     suite::PixelBitmap black_, white_, result_;
 };
 

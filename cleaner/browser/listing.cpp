@@ -21,7 +21,9 @@ void SortListView(SortState& state, int clickedColumn) {
 
 namespace {
 
-bool DateBefore(const std::optional<CalendarTime>& a, const std::optional<CalendarTime>& b) {
+// By the date key: a time that cannot be shown sorts with the empty keys.
+bool DateBefore(const std::optional<CalendarTime>& shownA, const std::optional<CalendarTime>& shownB) {
+    const auto a = ShownTime(shownA), b = ShownTime(shownB);
     if (!a || !b) return !a && b;  // an empty key sorts first
     return *a < *b;
 }

@@ -69,7 +69,7 @@ void TabStrip::Reset(const TabTarget& first, int left, int width) {
 
 std::optional<size_t> TabStrip::Find(const std::wstring& path) const {
     for (size_t i = 0; i < tabs_.size(); ++i)
-        if (CompareFolded(tabs_[i].path, path) == 0) return i;
+        if (SameFolded(tabs_[i].path, path)) return i;
     return std::nullopt;
 }
 

@@ -50,10 +50,9 @@ public:
         header.bV5BlueMask = 0x000000FF;
         header.bV5AlphaMask = 0xFF000000;
         void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        suite::GdiObject colour(CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
+        const suite::WindowDC screen;
+        suite::GdiObject colour(CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header),
                                                  DIB_RGB_COLORS, &bits, nullptr, 0));
-        ReleaseDC(nullptr, screen);
         if (!colour || !bits) return {};
         std::copy(pixels_.begin(), pixels_.end(), static_cast<uint32_t*>(bits));
         // The alpha channel decides; the mask only has to exist.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,22 @@ TEST_F(ControlsTest, ToolTipsKeepATextPerControl) {
     EXPECT_EQ(tips.Text(window_[Ctl::check]), longText);
     EXPECT_EQ(tips.Text(window_[Ctl::box]), L"");
     EXPECT_EQ(GetWindow(tips.handle(), GW_OWNER), window_.handle());  // it goes with the window
+}
+
+// Painting comes back however the refill ends, a thrown failure included.
+// (A control that leaves WM_SETREDRAW to the system shows it in its style.)
+TEST_F(ControlsTest, RedrawSuspendedLetsGoOnEveryWayOut) {
+    for (HWND control : {window_[Ctl::check], window_[Ctl::button]}) {
+        const auto drawn = [control] { return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0; };
+        ASSERT_TRUE(drawn());
+        try {
+            const suite::RedrawSuspended held(control);
+            EXPECT_FALSE(drawn());
+            throw std::runtime_error("refill failed");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_TRUE(drawn());
+    }
 }
 
 }  // namespace

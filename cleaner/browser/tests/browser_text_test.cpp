@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace purgex {
@@ -130,6 +132,50 @@ TEST(BrowserText, FoldedComparisonIgnoresLetterCase) {
     EXPECT_LT(CompareFolded(L"apple", L"Banana"), 0);
     EXPECT_LT(CompareFolded(L"ab", L"abc"), 0);
     EXPECT_LT(CompareFolded(L"_x", L"B"), 0);  // letters fold to lower case, after '_'
+}
+
+// Case tables as the platform side hands them over, for a few letters beyond
+// A-Z: Latin-1 and Cyrillic pairs, and the Kelvin sign, which is upper case
+// of its own (the platform never equates it with K) but lowers to k.
+struct SmallCaseTables {
+    std::vector<wchar_t> upper = std::vector<wchar_t>(kCaseTableSize), order = upper;
+    SmallCaseTables() {
+        for (size_t c = 0; c < kCaseTableSize; ++c) upper[c] = static_cast<wchar_t>(c);
+        const std::pair<wchar_t, wchar_t> pairs[] = {
+            {L'\u00C4', L'\u00E4'}, {L'\u0410', L'\u0430'}, {L'\u0411', L'\u0431'}, {L'\u042F', L'\u044F'}};
+        for (wchar_t c = L'a'; c <= L'z'; ++c) upper[c] = static_cast<wchar_t>(c - L'a' + L'A');
+        for (const auto& [big, small] : pairs) upper[small] = big;
+        // order: the lower case of the upper case.
+        std::vector<wchar_t> lower(kCaseTableSize);
+        for (size_t c = 0; c < kCaseTableSize; ++c) lower[c] = static_cast<wchar_t>(c);
+        for (wchar_t c = L'A'; c <= L'Z'; ++c) lower[c] = static_cast<wchar_t>(c - L'A' + L'a');
+        for (const auto& [big, small] : pairs) lower[big] = small;
+        lower[0x212A] = L'k';
+        for (size_t c = 0; c < kCaseTableSize; ++c) order[c] = lower[upper[c]];
+        UseCaseTables(upper.data(), order.data());
+    }
+    ~SmallCaseTables() { UseCaseTables(nullptr, nullptr); }
+};
+
+TEST(BrowserText, ThePlatformsCaseTablesGiveEveryScriptItsCase) {
+    const std::wstring arger = L"\u00C4rger", arbuz = L"\u0430\u0440\u0431\u0443\u0437",
+                       banan = L"\u0411\u0430\u043D\u0430\u043D",
+                       yabloko = L"\u042F\u0431\u043B\u043E\u043A\u043E";
+    // Without the tables only A-Z have a case: the order the issue showed.
+    EXPECT_FALSE(SameFolded(arger, L"\u00E4rger"));
+    EXPECT_LT(CompareFolded(yabloko, arbuz), 0);
+
+    const SmallCaseTables tables;
+    EXPECT_TRUE(SameFolded(arger, L"\u00E4rger"));
+    EXPECT_TRUE(SameFolded(L"C:\\Tools", L"c:\\TOOLS"));
+    EXPECT_FALSE(SameFolded(L"\u212A", L"K"));  // one in order, two names
+    EXPECT_EQ(CompareFolded(L"\u212A", L"k"), 0);
+    EXPECT_LT(CompareFolded(L"_x", L"B"), 0);
+    std::vector<std::wstring> names = {banan, yabloko, arger, arbuz};
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return CompareFolded(a, b) < 0; });
+    EXPECT_EQ(names, (std::vector<std::wstring>{arger, arbuz, banan, yabloko}));
+    EXPECT_EQ(FoldCase(L"\u042F\u0411X"), L"\u044F\u0431x");
 }
 
 }  // namespace

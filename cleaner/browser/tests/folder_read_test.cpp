@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser_test_support.h"
@@ -136,6 +138,39 @@ TEST_F(FolderReadTest, SortedBySizeAndByDateBothWays) {
     const auto oldestFirst = FileOrder(ListFolderRows(tree_.path(), sort));
     EXPECT_LT(position(oldestFirst, L"early.log"), position(oldestFirst, L"late.log"));
     EXPECT_EQ(oldestFirst.front(), L"early.log");
+}
+
+// Letter case is ignored in every script, as the platform ignores it.
+TEST(FolderRead, FoldersOfEveryScriptListInNameOrderWithCaseIgnored) {
+    testsupport::ScratchFolder scripts(L"scripts");
+    const std::wstring arger = L"\u00C4rger", arbuz = L"\u0430\u0440\u0431\u0443\u0437",
+                       banan = L"\u0411\u0430\u043D\u0430\u043D",
+                       yabloko = L"\u042F\u0431\u043B\u043E\u043A\u043E";
+    for (const auto& name : {banan, yabloko, arbuz, arger}) browsertest::MakeFolder(scripts / name);
+    const Listing listing = ListFolderRows(scripts.path(), SortState{});
+    std::vector<std::wstring> names;
+    for (size_t row = 1; row < listing.size(); ++row) names.push_back(listing.Cell(row, col::kFilename));
+    EXPECT_EQ(names, (std::vector<std::wstring>{arger, arbuz, banan, yabloko}));
+
+    // Two texts are one name exactly when the platform's comparison says so.
+    const std::pair<std::wstring, std::wstring> pairs[] = {
+        {L"D:\\\u00E4rger\\", L"d:\\\u00C4RGER\\"},
+        {L"\u044F\u0431\u043B\u043E\u043A\u043E", yabloko},
+        {L"\u03C3\u03C2", L"\u03A3\u03A3"},
+        {L"\u212A", L"K"},
+        {L"\u0131", L"I"},
+        {L"stra\u00DFe", L"STRASSE"},
+        {L"\u1EBF", L"\u1EBE"},
+        {L"a_b", L"A_C"},
+    };
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        const auto& [a, b] = pairs[i];
+        const bool platform = CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+        EXPECT_EQ(SameFolded(a, b), platform) << i;
+    }
+    EXPECT_TRUE(SameFolded(L"\u044F\u0431\u043B\u043E\u043A\u043E", yabloko));
+    EXPECT_FALSE(SameFolded(arbuz, banan));
 }
 
 TEST(FolderRead, DriveRootHasNoParentRowAndAMissingFolderListsNothing) {

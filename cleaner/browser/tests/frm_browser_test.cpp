@@ -19,6 +19,9 @@
 #include "cleaner/frm_main.h"
 #include "cleaner/sample_list.h"
 #include "common/controls.h"
+#include "common/fingerprint.h"
+#include "common/handles.h"
+#include "common/text.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
 #include "window_driver.h"
@@ -62,7 +65,7 @@ protected:
         browser_ = std::make_unique<Form1>(sink_);
         ASSERT_TRUE(browser_->Create(main_.handle()));
     }
-    HWND control(Ctl id) const { return browser_->control(id); }
+    HWND control(Ctl id) const { return WindowDriver(browser_->handle()).Control(id); }
     HWND list() const { return control(Ctl::ListView1); }
     const purgex::Listing& listing() const { return browser_->listing(); }
 
@@ -275,6 +278,21 @@ TEST_F(BrowserTest, DrivesTabsRootAndUpButtonsAndADriveThatIsNotReady) {
     EXPECT_EQ(browser_->folder(), before);
 }
 
+TEST_F(BrowserTest, AFolderNeverGetsTwoTabsWhateverTheCaseOfItsLetters) {
+    // Opened at "...\\\u00E4rger", then entering the row "\u00C4rger" from its parent.
+    browsertest::MakeFolder(tree_ / L"\u00C4rger");
+    ASSERT_TRUE(SetCurrentDirectoryW((tree_ / L"\u00E4rger").c_str()));
+    Open();
+    ASSERT_EQ(browser_->tabs().tabs()[0].path, tree_ / L"\u00E4rger\\");
+    Enter(0);
+    ASSERT_EQ(browser_->folder(), tree_.path());
+    EXPECT_EQ(browser_->tabs().tabs().size(), 2u);
+    Enter(RowOf(L"\u00C4rger"));
+    EXPECT_EQ(browser_->tabs().tabs().size(), 2u);
+    EXPECT_EQ(browser_->tabs().current(), 0u);
+    EXPECT_EQ(browser_->folder(), tree_ / L"\u00C4rger");
+}
+
 TEST_F(BrowserTest, AltF1OpensTheDriveListAndEscapeOrAnyOtherKeyClosesIt) {
     WindowDriver ui(browser_->handle());
     HWND popup = control(Ctl::List1);
@@ -375,6 +393,42 @@ TEST_F(BrowserTest, AFileOfUnsuitableSizeIsRefusedAndTheBrowserStays) {
     EXPECT_TRUE(Samples().empty());
     EXPECT_FALSE(BrowserGone());
     EXPECT_EQ(browser_->folder(), tree_.path());
+}
+
+// A file that cannot be read whole never becomes a sample: its row would hold
+// the digest of nothing. Each cause has its own message; the browser stays.
+TEST_F(BrowserTest, AFileThatCannotBeReadGoneOrOnADriveNotReadyIsRefusedAndTheBrowserStays) {
+    const std::wstring locked = tree_.Write(L"locked.bin", std::string(40, 'l'));
+    const std::wstring gone = tree_.Write(L"gone.bin", std::string(50, 'g'));
+    Key(list(), VK_F5);
+    suite::UniqueHandle holder(
+        CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    const size_t goneRow = RowOf(L"gone.bin");
+    ASSERT_TRUE(DeleteFileW(gone.c_str()));  // after the listing
+
+    testsupport::MessageBoxCatcher boxes;
+    DoubleClick(RowOf(L"locked.bin"));
+    DoubleClick(goneRow);
+    EXPECT_FALSE(main_.AddSample(L"X:\\virus.exe"));  // X: has no medium
+    const std::vector<const wchar_t*> expected = {purgex::kSampleUnreadableMessage,
+                                                  purgex::kSampleVanishedMessage,
+                                                  purgex::kSampleDriveNotReadyMessage};
+    ASSERT_EQ(boxes.shown().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(boxes.shown()[i].text, expected[i]) << i;
+        EXPECT_EQ(boxes.shown()[i].title, L"Error");
+        EXPECT_EQ(boxes.shown()[i].icon, static_cast<UINT>(MB_ICONERROR));
+    }
+    EXPECT_TRUE(Samples().empty());
+    EXPECT_FALSE(BrowserGone());
+    EXPECT_EQ(Selected(), static_cast<int>(goneRow));
+
+    // Once the other program lets go, the same file is taken.
+    holder.reset();
+    DoubleClick(RowOf(L"locked.bin"));
+    EXPECT_EQ(Samples(), (std::vector<std::wstring>{locked}));
+    EXPECT_EQ(main_.lstFile().Cell(0, 1), suite::WidenAscii(suite::FileFingerprint(locked)));
 }
 
 TEST_F(BrowserTest, EnterPicksLikeADoubleClickHiddenAndUnicodeFilesAndTheSameFileTwice) {

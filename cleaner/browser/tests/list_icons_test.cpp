@@ -18,6 +18,7 @@
 #include "cleaner/browser/pictures.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
+#include "common/handles.h"
 #include "common/ui.h"
 #include "ui_test_support.h"
 
@@ -94,15 +95,15 @@ TEST(ListIcons, AFileGoneBeforeItsIconKeepsTheNumbering) {
 // The image drawn over grey, as the list view would draw it.
 std::vector<uint32_t> DrawnOverGrey(HIMAGELIST list, int index) {
     const suite::PixelBitmap surface = suite::MakePixelBitmap(16, 16);
-    HDC dc = CreateCompatibleDC(nullptr);
+    const suite::MemoryDC dc = suite::MakeMemoryDC();
     std::vector<uint32_t> pixels(256, 0xFF808080u);
     std::copy(pixels.begin(), pixels.end(), surface.pixels);
-    HGDIOBJ old = SelectObject(dc, surface.bitmap.get());
-    ImageList_DrawEx(list, index, dc, 0, 0, 16, 16, CLR_NONE, CLR_NONE, ILD_TRANSPARENT);
-    GdiFlush();
-    std::copy(surface.pixels, surface.pixels + 256, pixels.begin());
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    {
+        const suite::SelectedObject selected(dc.get(), surface.bitmap.get());
+        ImageList_DrawEx(list, index, dc.get(), 0, 0, 16, 16, CLR_NONE, CLR_NONE, ILD_TRANSPARENT);
+        GdiFlush();
+        std::copy(surface.pixels, surface.pixels + 256, pixels.begin());
+    }
     for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
     return pixels;
 }
@@ -183,9 +184,11 @@ IconLook Look(HICON icon) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     std::vector<uint32_t> pixels(static_cast<size_t>(bm.bmWidth * bm.bmHeight));
-    HDC dc = GetDC(nullptr);
-    GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(bm.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
+    {
+        const suite::WindowDC screen;
+        GetDIBits(screen.get(), info.hbmColor, 0, static_cast<UINT>(bm.bmHeight), pixels.data(), &bi,
+                  DIB_RGB_COLORS);
+    }
     if (!pixels.empty())
         look.middle = pixels[static_cast<size_t>(bm.bmHeight / 2 * bm.bmWidth + bm.bmWidth / 2)];
     DeleteObject(info.hbmColor);

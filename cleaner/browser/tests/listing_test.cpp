@@ -132,6 +132,22 @@ TEST(Listing, FilesSortBetweenTheFoldersAndNeverAmongThem) {
     }
 }
 
+TEST(Listing, ATimeBeyondTheYear9999ShowsEmptyDateCellsAndSortsWithThem) {
+    // The platform's times reach the year 30827; four digits cannot show it.
+    const Listing listing(
+        L"D:\\t",
+        Content({}, {File(L"future.txt", 1, CalendarTime{12345, 6, 7, 8, 9}),
+                     File(L"same.txt", 2, CalendarTime{2345, 6, 7, 8, 9}), File(L"none.txt", 3),
+                     File(L"last.txt", 4, CalendarTime{9999, 12, 31, 23, 59})}),
+        SortState{col::kDateKey, false}, L",");
+    EXPECT_EQ(Column(listing, col::kFilename),
+              (std::vector<std::wstring>{L"[...]", L"future", L"none", L"same", L"last"}));
+    EXPECT_EQ(Column(listing, col::kDate),
+              (std::vector<std::wstring>{L"", L"", L"", L"07/06/2345 08:09", L"31/12/9999 23:59"}));
+    EXPECT_EQ(Column(listing, col::kDateKey),
+              (std::vector<std::wstring>{L"", L"", L"", L"234506070809", L"999912312359"}));
+}
+
 // Which rows ask the shell, by Path cell, and which rows share an image.
 struct PlanView {
     std::vector<std::wstring> requested;
