@@ -9,6 +9,7 @@
 
 #include "cleaner/frm_main.h"
 #include "common/controls.h"
+#include "common/scope.h"
 #include "common/ui.h"
 
 namespace purgex {
@@ -133,7 +134,8 @@ void frmMain::OnSize(int, int) {
 // however the window got there.
 void frmMain::Layout() {
     if (!control(Ctl::Bar1) || inLayout_) return;
-    inLayout_ = true;
+    // Held on every way out: a layout cut short must not stop all later ones.
+    const suite::ScopedFlag inLayout(inLayout_);
     RECT outer;
     GetWindowRect(handle(), &outer);
     int W = Twips(outer.right - outer.left);
@@ -186,7 +188,6 @@ void frmMain::Layout() {
     r[Ctl::cmdStop].left = r[Ctl::LVFILE].left + 800;
     r.Place();
     suite::StatusBar(control(Ctl::Bar1)).SetParts({Px(kStatusPanel1Width), Px(W)});
-    inLayout_ = false;
 }
 
 void frmMain::OnMinMaxInfo(MINMAXINFO& info) {

@@ -8,6 +8,7 @@
 
 #include "cleaner/sample_list.h"
 #include "common/controls.h"
+#include "common/scope.h"
 #include "common/window_work_host.h"
 
 namespace purgex {
@@ -154,20 +155,28 @@ void frmKill::RemoveDealtRows(const RemovalResult& result) {
 
 void frmKill::Kill() {
     if (busy_) return;
-    busy_ = true;
+    if (RemoveFindings()) MessageBoxW(handle(), kKillDoneMessage, L"OK!", MB_OK | MB_ICONINFORMATION);
+}
+
+// The busy state holds while the removal runs and ends on every way out, a
+// thrown failure included: the window must never stay unclosable. False
+// when the program is closing: its windows and lists are going.
+bool frmKill::RemoveFindings() {
+    const suite::ScopedFlag busy(busy_);
     EnableTimer(true);
     DisableKillControls();
+    const suite::ScopeExit idle([this] {
+        if (!handle()) return;
+        EnableKillControls();
+        EnableTimer(false);
+        suite::ProgressBar(controls_[KillCtl::B1]).SetValue(0);
+    });
     const KillRequest request = ReadRequest();
     suite::WindowWorkHost host(handle());
     const RemovalResult result = RunKill(request, host);
-    busy_ = false;
-    // The program is closing: its windows and lists are going.
-    if (result.abandoned || !handle()) return;
+    if (result.abandoned || !handle()) return false;
     RemoveDealtRows(result);
-    EnableKillControls();
-    EnableTimer(false);
-    suite::ProgressBar(controls_[KillCtl::B1]).SetValue(0);
-    MessageBoxW(handle(), kKillDoneMessage, L"OK!", MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 
 void frmKill::LeaveWithoutKilling() {

@@ -63,6 +63,7 @@ protected:
 
 private:
     void Kill();
+    bool RemoveFindings();
     void LeaveWithoutKilling();
     void ShowAbout();
     void EnableTimer(bool enabled);

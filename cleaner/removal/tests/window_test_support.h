@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ public:
     suite::ListView LVREG() const override { return suite::ListView(lists_[1]); }
     suite::ListView LVPRO() const override { return suite::ListView(lists_[2]); }
     suite::ListView LVFILE() const override { return suite::ListView(lists_[3]); }
-    std::vector<std::wstring> Drive1() const override { return drives; }
+    std::vector<std::wstring> Drive1() const override {
+        if (failReading) throw std::bad_alloc();
+        return drives;
+    }
     void ReturnToIdle() override { ++returnsToIdle; }
 
     bool AddSample(const std::wstring& path) { return purgex::AddSample(owner_, lstFile(), path); }
@@ -46,6 +50,7 @@ public:
 
     std::vector<std::wstring> drives;
     int returnsToIdle = 0;
+    bool failReading = false;  // reading the records throws, as out of memory would
 
 private:
     static HWND MakeList(int columns, bool checkBoxes) {
