@@ -96,6 +96,20 @@ std::vector<std::wstring> frmMain::Drive1() const {
     return suite::ListBox(control(Ctl::Drive1)).Texts();
 }
 
+KillRequest frmMain::KillRows() const {
+    KillRequest request = KillRowsOf(Lists());
+    request.drives = Drive1();
+    return request;
+}
+
+ReportInput frmMain::ReportRows() const {
+    return ReportRowsOf(Lists());
+}
+
+void frmMain::RemoveDealt(const RemovalResult& result) {
+    RemoveDealtRows(Lists(), result);
+}
+
 void frmMain::ReturnToIdle() {
     // Only a finished scan returns: one still running is never cut short.
     if (!handle() || (state_ != ScanState::Finished && state_ != ScanState::Idle)) return;

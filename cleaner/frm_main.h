@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/frm_main_rows.h"
 #include "cleaner/main_window_link.h"
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/report_facts.h"
 #include "cleaner/scan/sample_match.h"
 #include "common/control_table.h"
+#include "common/controls.h"
 #include "common/handles.h"
 #include "common/window.h"
 #include "common/window_work_host.h"
@@ -99,14 +101,16 @@ public:
     void LayDanhSachEXT() override;
     void DeleteSelectedSamples();
 
-    // ScanResults (the kill window and the report). ReturnToIdle is the kill
-    // window's "Quet file khac"; the result lists keep their rows until the
-    // next Start.
-    suite::ListView lstFile() const override { return suite::ListView(control(Ctl::lstFile)); }
-    suite::ListView LVREG() const override { return suite::ListView(control(Ctl::LVREG)); }
-    suite::ListView LVPRO() const override { return suite::ListView(control(Ctl::LVPRO)); }
-    suite::ListView LVFILE() const override { return suite::ListView(control(Ctl::LVFILE)); }
-    std::vector<std::wstring> Drive1() const override;
+    // The drives as the disk scan walks them, each beginning with its letter
+    // and a colon.
+    std::vector<std::wstring> Drive1() const;
+
+    // ScanResults (the kill window and the report): plain rows out, the
+    // dealt rows back. ReturnToIdle is the kill window's "Quet file khac";
+    // the result lists keep their rows until the next Start.
+    KillRequest KillRows() const override;
+    ReportInput ReportRows() const override;
+    void RemoveDealt(const RemovalResult& result) override;
     void ReturnToIdle() override;
 
     // The time and date the virus report is stamped with (tests fix them).
@@ -134,6 +138,11 @@ private:
     };
 
     HWND control(Ctl id) const { return controls_[id]; }
+    suite::ListView lstFile() const { return suite::ListView(control(Ctl::lstFile)); }
+    suite::ListView LVREG() const { return suite::ListView(control(Ctl::LVREG)); }
+    suite::ListView LVPRO() const { return suite::ListView(control(Ctl::LVPRO)); }
+    suite::ListView LVFILE() const { return suite::ListView(control(Ctl::LVFILE)); }
+    ResultLists Lists() const { return {lstFile(), LVREG(), LVPRO(), LVFILE()}; }
     void SetUpControls();  // columns, panels, fonts, colours, z-order
     void Layout();
 

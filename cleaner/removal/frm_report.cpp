@@ -44,15 +44,7 @@ HMENU MakeMenu() {
 }  // namespace
 
 std::wstring BuildVirusReport(const ScanResults& results, const ReportClock& clock) {
-    ReportInput input;
-    input.samples = ReadReportSamples(results.lstFile().ColumnTexts(0));
-    const suite::ListView registry = results.LVREG();
-    const int rows = registry.Count();
-    input.registry.reserve(static_cast<size_t>(std::max(rows, 0)));
-    for (int row = 0; row < rows; ++row)
-        input.registry.push_back({registry.Cell(row, 0), registry.Cell(row, 2)});
-    input.processes = results.LVPRO().ColumnTexts(1);
-    input.files = results.LVFILE().ColumnTexts(0);
+    ReportInput input = results.ReportRows();
     input.timeText = clock.time;
     input.dateText = clock.date;
     return BuildVirusReport(input);
