@@ -151,8 +151,7 @@ private:
     void SetStatus(const std::wstring& text);
 
     void StartScan();
-    void RegistryTick();
-    void MemoryTick();
+    void AnimationTick(size_t index);
     void ScanDisks();
 
     // Where the other windows plug in: the file browser (cmdAdd), the kill
