@@ -140,14 +140,8 @@ void frmMain::OnDestroy() {
     EnableTimer(Timer::tmrPRO, false);
 }
 
-void frmMain::OnCommand(int id, int code, HWND button) {
-    if (!button || code != BN_CLICKED) return;
-    const Ctl ctl = controls_.IdOf(id);
-    if (ctl == Ctl::Count) return;
-    // A disabled or hidden button never acts, however the click arrived.
-    const bool shown = (GetWindowLongW(button, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (!IsWindowEnabled(button) || !shown) return;
-    switch (ctl) {
+void frmMain::OnClick(int id, HWND) {
+    switch (controls_.IdOf(id)) {
         case Ctl::cmdAdd:
             ShowFileBrowser();
             break;

@@ -118,7 +118,7 @@ public:
 
 protected:
     bool OnCreate() override;
-    void OnCommand(int id, int code, HWND control) override;
+    void OnClick(int id, HWND control) override;
     void OnTimer(UINT_PTR id) override;
     void OnSize(int width, int height) override;
     void OnMinMaxInfo(MINMAXINFO& info) override;

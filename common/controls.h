@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
+
 namespace suite {
 
 // A report-style list view: rows of texts, each with a data value of its own,
@@ -151,18 +153,6 @@ private:
 };
 
 // A font selected into a device context for as long as this lives.
-class SelectedFont {
-public:
-    SelectedFont(HDC dc, HFONT font) : dc_(dc), old_(font ? SelectObject(dc, font) : nullptr) {}
-    ~SelectedFont() {
-        if (old_) SelectObject(dc_, old_);
-    }
-    SelectedFont(const SelectedFont&) = delete;
-    SelectedFont& operator=(const SelectedFont&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
+using SelectedFont = SelectedObject;
 
 }  // namespace suite

@@ -1,10 +1,12 @@
 // One small non-copyable owner per kind of platform handle, so that every
-// handle is closed on every path out of the routine that opened it.
+// handle is closed on every path out of the routine that opened it: kernel
+// objects, keys, GDI objects and device contexts, hooks, COM pointers.
 #pragma once
 
 #include <windows.h>
 
 #include <commctrl.h>
+#include <unknwn.h>
 #include <wincrypt.h>
 
 #include <utility>
@@ -83,6 +85,13 @@ struct GdiObject {
     static bool Valid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { DeleteObject(h); }
 };
+// A device context made for drawing off screen (CreateCompatibleDC).
+struct MemoryDC {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { DeleteDC(h); }
+};
 struct Hook {
     using Handle = HHOOK;
     static Handle Invalid() { return nullptr; }
@@ -126,5 +135,80 @@ using WindowsHook = UniqueResource<traits::Hook>;
 using LoadedModule = UniqueResource<traits::Module>;
 using OwnedIcon = UniqueResource<traits::Icon>;  // also cursors built from icons
 using ImageListHandle = UniqueResource<traits::ImageList>;
+using MemoryDC = UniqueResource<traits::MemoryDC>;
+
+// A memory device context compatible with `dc` (the screen when nullptr).
+inline MemoryDC MakeMemoryDC(HDC dc = nullptr) {
+    return MemoryDC(CreateCompatibleDC(dc));
+}
+
+// A window's device context (the screen's for nullptr), given back to the
+// window when this ends.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window = nullptr) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDC() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// An object (font, bitmap, brush, pen) selected into a device context for as
+// long as this lives; the one it replaced is selected back at the end.
+// Nothing is selected for a null object or context.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object)
+        : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {}
+    ~SelectedObject() {
+        if (old_) SelectObject(dc_, old_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// A COM interface pointer, released when this ends.
+template <typename Interface>
+class ComPtr {
+public:
+    ComPtr() = default;
+    explicit ComPtr(Interface* p) : p_(p) {}
+    ~ComPtr() { reset(); }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.p_, nullptr));
+        return *this;
+    }
+
+    Interface* get() const { return p_; }
+    Interface* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset(Interface* p = nullptr) {
+        if (p_) p_->Release();
+        p_ = p;
+    }
+    // For the out-parameter of CoCreateInstance and QueryInterface.
+    Interface** put() {
+        reset();
+        return &p_;
+    }
+    void** put_void() { return reinterpret_cast<void**>(put()); }
+
+private:
+    Interface* p_ = nullptr;
+};
 
 }  // namespace suite

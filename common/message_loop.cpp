@@ -26,6 +26,15 @@ bool PreTranslate(MSG& msg) {
 
 namespace {
 
+// One path for every message taken from the queue, by the main loop, a modal
+// loop or long work: keys first to the active window (accelerators, Tab,
+// Enter, Esc), then the usual translation and dispatch.
+void Deliver(MSG& msg) {
+    if (PreTranslate(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
 // Gives false at WM_QUIT (or a failed wait), with the exit code.
 bool RunMessages(const std::function<bool()>& going, int& exitCode) {
     MSG msg;
@@ -35,9 +44,7 @@ bool RunMessages(const std::function<bool()>& going, int& exitCode) {
             exitCode = got == 0 ? static_cast<int>(msg.wParam) : 1;
             return false;
         }
-        if (PreTranslate(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        Deliver(msg);
     }
     return true;
 }
@@ -68,8 +75,7 @@ bool PumpPendingMessages() {
             PostQuitMessage(static_cast<int>(msg.wParam));
             return false;
         }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        Deliver(msg);
     }
     return true;
 }

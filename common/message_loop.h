@@ -27,7 +27,8 @@ int RunMessageLoop();
 bool RunMessageLoopWhile(const std::function<bool()>& going);
 
 // Lets every pending window event run, as long work does at fixed points so
-// that the window repaints and its Stop button works. Gives false once the
+// that the window repaints and its Stop button works; keys get the same first
+// look as in the main loop (PreTranslate). Gives false once the
 // program has been asked to quit (the quit message is put back for the main
 // loop).
 bool PumpPendingMessages();

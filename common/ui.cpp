@@ -11,9 +11,8 @@ int PixelsToTwips(int pixels, int dpi) {
 }
 
 int WindowDpi(HWND window) {
-    HDC dc = GetDC(window);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    if (dc) ReleaseDC(window, dc);
+    const WindowDC dc(window);
+    const int dpi = dc ? GetDeviceCaps(dc.get(), LOGPIXELSX) : 96;
     return dpi > 0 ? dpi : 96;
 }
 
@@ -59,10 +58,10 @@ void CenterOnScreen(HWND window) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-GdiObject MakeFont(const wchar_t* face, int hundredthsOfPoint, int weight, int dpi) {
-    return GdiObject(CreateFontW(-MulDiv(hundredthsOfPoint, dpi, 7200), 0, 0, 0, weight, FALSE, FALSE, FALSE,
-                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                 DEFAULT_PITCH | FF_SWISS, face));
+GdiObject MakeFont(const wchar_t* face, int hundredthsOfPoint, int weight, int dpi, const FontStyle& style) {
+    return GdiObject(CreateFontW(-MulDiv(hundredthsOfPoint, dpi, 7200), 0, 0, 0, weight, FALSE,
+                                 style.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, style.quality, style.pitchAndFamily, face));
 }
 
 PixelBitmap MakePixelBitmap(int width, int height) {

@@ -31,9 +31,18 @@ std::wstring OwnProgramFolder();
 // Centres a window on the screen's work area.
 void CenterOnScreen(HWND window);
 
+// How a font is drawn beyond face, size and weight. The defaults are the
+// suite's: smoothed, of the sans-serif family.
+struct FontStyle {
+    bool underline = false;
+    BYTE quality = CLEARTYPE_QUALITY;
+    BYTE pitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+};
+
 // A font of the face at a size in hundredths of a point (825 for 8.25), at
-// the DPI.
-GdiObject MakeFont(const wchar_t* face, int hundredthsOfPoint, int weight, int dpi);
+// the DPI. The suite's one font maker.
+GdiObject MakeFont(const wchar_t* face, int hundredthsOfPoint, int weight, int dpi,
+                   const FontStyle& style = {});
 
 // A top-down 32-bit bitmap section whose pixels can be read and written
 // directly; no bitmap and no pixels when it cannot be made.

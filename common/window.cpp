@@ -18,6 +18,19 @@ std::vector<std::wstring>& RegisteredClasses() {
     return names;
 }
 
+// The property that links a window of ours to its object.
+constexpr wchar_t kObjectProperty[] = L"suite.Window";
+
+Window* ObjectOf(HWND window) {
+    return static_cast<Window*>(GetPropW(window, kObjectProperty));
+}
+
+// A click can arrive by message from anywhere; a control that the user
+// could not click does not act.
+bool Clickable(HWND control) {
+    return IsWindowEnabled(control) && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 HWND TopWindowOf(HWND child) {
     return GetAncestor(child, GA_ROOT);
 }
@@ -223,9 +236,7 @@ bool Window::PreTranslateMessage(MSG& msg) {
 }
 
 Window* Window::FromHandle(HWND window) {
-    if (!window || GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Procedure))
-        return nullptr;
-    return reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return window ? ObjectOf(window) : nullptr;
 }
 
 HBRUSH Window::OnControlColor(UINT message, HDC dc, HWND) {
@@ -238,7 +249,7 @@ HBRUSH Window::OnControlColor(UINT message, HDC dc, HWND) {
 }
 
 void Window::Unlink() {
-    if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    if (window_) RemovePropW(window_, kObjectProperty);
     window_ = nullptr;
     modalOwner_ = nullptr;
     lastFocus_ = nullptr;
@@ -249,11 +260,11 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wParam, LPA
     if (message == WM_NCCREATE) {
         self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         if (self) {
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+            if (!SetPropW(window, kObjectProperty, self)) return FALSE;  // unlinked, the window is not made
             self->window_ = window;
         }
     } else {
-        self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        self = ObjectOf(window);
     }
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
 
@@ -289,9 +300,17 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wParam, LPA
 
 LRESULT Window::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_COMMAND:
-            OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        case WM_COMMAND: {
+            // BN_CLICKED and STN_CLICKED are both 0, and no other control
+            // sends 0: a click, whichever kind of control.
+            const auto control = reinterpret_cast<HWND>(lParam);
+            if (control && HIWORD(wParam) == BN_CLICKED) {
+                if (Clickable(control)) OnClick(LOWORD(wParam), control);
+            } else {
+                OnCommand(LOWORD(wParam), HIWORD(wParam), control);
+            }
             return 0;
+        }
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<NMHDR*>(lParam));
         case WM_DRAWITEM: {

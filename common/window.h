@@ -90,8 +90,9 @@ public:
     // loop).
     bool RunModal();
 
-    // Keys such as Ctrl+S: while this window is active the message loop
-    // turns them into OnCommand(id, 1, nullptr).
+    // Keys such as Ctrl+S: while this window is active the message loop (and
+    // the events run during long work) turns them into OnCommand(id, 1,
+    // nullptr).
     void SetAccelerators(const ACCEL* keys, int count);
     template <size_t N>
     void SetAccelerators(const ACCEL (&keys)[N]) {
@@ -101,13 +102,21 @@ public:
     // active: the accelerators. True when the message was handled.
     virtual bool PreTranslateMessage(MSG& msg);
 
-    // The object of a window of ours; nullptr for any other window.
+    // The object of a window of ours, found through a property of the
+    // window, so that a subclassed window is still known; nullptr for any
+    // other window.
     static Window* FromHandle(HWND window);
 
 protected:
     // Handlers. Control ids come from the control table; a control inside a
     // frame reaches the same handlers as one on the window itself.
     virtual bool OnCreate() { return true; }  // false: creation fails
+    // A click of a button (or of a label that notifies), by its id; only for
+    // a control that is enabled and itself visible, however the click
+    // arrived. Clicks never reach OnCommand.
+    virtual void OnClick(int /*id*/, HWND /*control*/) {}
+    // Every other command: menus and accelerators (with a null control), and
+    // the notifications of edit boxes and lists.
     virtual void OnCommand(int /*id*/, int /*code*/, HWND /*control*/) {}
     virtual LRESULT OnNotify(NMHDR& /*header*/) { return 0; }
     virtual void OnTimer(UINT_PTR /*id*/) {}

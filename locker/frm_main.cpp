@@ -126,12 +126,11 @@ void frmMain::OnCommand(int id, int code, HWND) {
         PostMessageW(control(ctl), EM_SETSEL, 0, -1);
         return;
     }
-    if (code == EN_CHANGE && ctl == Ctl::lblEnterPass) {
-        ShowPasswordQuality();
-        return;
-    }
-    if (code != BN_CLICKED) return;
-    switch (ctl) {
+    if (code == EN_CHANGE && ctl == Ctl::lblEnterPass) ShowPasswordQuality();
+}
+
+void frmMain::OnClick(int id, HWND) {
+    switch (suite::ControlTable<Ctl>::IdOf(id)) {
         case Ctl::chkVN:
             SwitchLanguage();
             break;

@@ -100,6 +100,7 @@ public:
 
 protected:
     bool OnCreate() override;
+    void OnClick(int id, HWND control) override;
     void OnCommand(int id, int code, HWND control) override;
     LRESULT OnNotify(NMHDR& header) override;
     bool OnDrawItem(const DRAWITEMSTRUCT& item) override;

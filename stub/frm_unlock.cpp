@@ -36,14 +36,13 @@ void frmUnlock::Load() {
     hints.Refresh();
 }
 
-void frmUnlock::OnCommand(int id, int code, HWND) {
-    if (restoring_) return;
+void frmUnlock::OnCommand(int id, int, HWND) {
     // Enter, which the message loop turns into IDOK, runs the file as "Run" does.
-    if (id == IDOK) {
-        if (GetFocus() == control(Ctl::txtPassword)) Restore(RestoreAction::Run);
-        return;
-    }
-    if (code != BN_CLICKED) return;
+    if (!restoring_ && id == IDOK && GetFocus() == control(Ctl::txtPassword)) Restore(RestoreAction::Run);
+}
+
+void frmUnlock::OnClick(int id, HWND) {
+    if (restoring_) return;
     switch (controls_.IdOf(id)) {
         case Ctl::Command1:
             ChooseKey();

@@ -66,6 +66,7 @@ public:
 
 protected:
     bool OnCreate() override;
+    void OnClick(int id, HWND control) override;
     void OnCommand(int id, int code, HWND control) override;
     void OnSize(int width, int height) override;
     bool OnDrawItem(const DRAWITEMSTRUCT& item) override;

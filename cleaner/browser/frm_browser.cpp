@@ -82,15 +82,28 @@ void Form1::OnDestroy() {
     if (!quiet_) samples_.LayDanhSachEXT();
 }
 
-void Form1::OnCommand(int id, int code, HWND) {
+void Form1::OnClick(int id, HWND) {
     if (id >= kTabFirstId && static_cast<size_t>(id - kTabFirstId) < tabButtons_.size()) {
-        if (code == BN_CLICKED) ClickTab(static_cast<size_t>(id - kTabFirstId));
+        ClickTab(static_cast<size_t>(id - kTabFirstId));
         return;
     }
     if (id >= kDriveButtonFirstId && static_cast<size_t>(id - kDriveButtonFirstId) < drives_.size()) {
-        if (code == BN_CLICKED) OpenDrive(drives_[static_cast<size_t>(id - kDriveButtonFirstId)].letter);
+        OpenDrive(drives_[static_cast<size_t>(id - kDriveButtonFirstId)].letter);
         return;
     }
+    switch (controls_.IdOf(id)) {
+        case Ctl::dcButton3:
+            GoToRoot();
+            break;
+        case Ctl::dcButton4:
+            GoUp();
+            break;
+        default:
+            break;
+    }
+}
+
+void Form1::OnCommand(int id, int code, HWND) {
     if (id == IDCANCEL) {
         // Escape: the drop-down first, then the window.
         if (IsWindowVisible(control(Ctl::List1))) {
@@ -101,19 +114,7 @@ void Form1::OnCommand(int id, int code, HWND) {
         }
         return;
     }
-    switch (controls_.IdOf(id)) {
-        case Ctl::dcButton3:
-            if (code == BN_CLICKED) GoToRoot();
-            break;
-        case Ctl::dcButton4:
-            if (code == BN_CLICKED) GoUp();
-            break;
-        case Ctl::List1:
-            if (code == LBN_KILLFOCUS) HideDrivePopup();
-            break;
-        default:
-            break;
-    }
+    if (controls_.IdOf(id) == Ctl::List1 && code == LBN_KILLFOCUS) HideDrivePopup();
 }
 
 LRESULT Form1::OnNotify(NMHDR& header) {

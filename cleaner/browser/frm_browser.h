@@ -72,6 +72,7 @@ public:
 
 protected:
     bool OnCreate() override;
+    void OnClick(int id, HWND control) override;
     void OnCommand(int id, int code, HWND control) override;
     LRESULT OnNotify(NMHDR& header) override;
     void OnSize(int width, int height) override;

@@ -76,12 +76,8 @@ void frmKill::EnableKillControls(bool enabled) {
     for (KillCtl id : kKillControls) EnableWindow(controls_[id], enabled);
 }
 
-void frmKill::OnCommand(int id, int code, HWND control) {
-    if (!control || code != BN_CLICKED) return;
-    const KillCtl ctl = controls_.IdOf(id);
-    // A disabled button never acts, however the click arrived.
-    if (ctl == KillCtl::Count || !IsWindowEnabled(control)) return;
-    switch (ctl) {
+void frmKill::OnClick(int id, HWND) {
+    switch (controls_.IdOf(id)) {
         case KillCtl::cmdKill:
             Kill();
             break;

@@ -56,7 +56,7 @@ public:
 
 protected:
     bool OnCreate() override;
-    void OnCommand(int id, int code, HWND control) override;
+    void OnClick(int id, HWND control) override;
     void OnTimer(UINT_PTR id) override;
     bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
     bool OnClose() override;

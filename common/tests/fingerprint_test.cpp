@@ -120,18 +120,15 @@ namespace {
 // The windows ask for Tahoma and show Vietnamese letters; the prefix must
 // give them a Tahoma that has those glyphs.
 TEST(TestPrefix, TahomaHasVietnameseLetters) {
-    HDC dc = GetDC(nullptr);
-    ASSERT_NE(dc, nullptr);
-    suite::GdiObject font(
-        CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
-    HGDIOBJ old = SelectObject(dc, font.get());
+    const suite::WindowDC dc;
+    ASSERT_TRUE(dc);
+    const suite::GdiObject font = suite::MakeFont(L"Tahoma", 825, FW_NORMAL, 96);
+    const suite::SelectedObject selected(dc.get(), font.get());
     wchar_t face[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, face);
+    GetTextFaceW(dc.get(), LF_FACESIZE, face);
     WORD glyphs[3] = {};
     const wchar_t letters[] = L"\x1EC7\x01B0\x0111";  // ệ ư đ
-    const DWORD got = GetGlyphIndicesW(dc, letters, 3, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    const DWORD got = GetGlyphIndicesW(dc.get(), letters, 3, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
     ASSERT_EQ(got, 3u);
     for (WORD g : glyphs) EXPECT_NE(g, 0xFFFF) << "face " << suite::ToAnsi(face);
 }

@@ -1,7 +1,7 @@
 // The window base: the link between handle and object, handlers reached from
 // controls inside frames, exceptions kept in, the order of the closing hooks,
-// modal runs with the real loop (accelerators included), and the host for
-// long work.
+// modal runs with the real loop (accelerators included), clicks, subclassed
+// controls and windows, and the host for long work.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -15,6 +15,7 @@
 #include "common/control_table.h"
 #include "common/controls.h"
 #include "common/message_loop.h"
+#include "common/subclass.h"
 #include "common/ui.h"
 #include "common/window.h"
 #include "common/window_work_host.h"
@@ -66,6 +67,10 @@ protected:
         SetAccelerators(kKeys);
         return true;
     }
+    void OnClick(int id, HWND) override {
+        if (throwOnCommand) throw std::runtime_error("handler failed");
+        commands.emplace_back(controls_.IdOf(id), static_cast<int>(BN_CLICKED));
+    }
     void OnCommand(int id, int code, HWND) override {
         if (throwOnCommand) throw std::runtime_error("handler failed");
         commands.emplace_back(id == kAcceleratorCommand ? Ctl::Count : controls_.IdOf(id), code);
@@ -114,13 +119,12 @@ TEST(Window, LinksHandleAndObjectAndReachesHandlersThroughFrames) {
 
     // Labels in frames take their top window's colour.
     for (TestWindow* window : {&first, &second}) {
-        HDC dc = GetDC((*window)[Ctl::lblNote]);
+        const suite::WindowDC dc((*window)[Ctl::lblNote]);
         const auto brush = reinterpret_cast<HBRUSH>(
-            SendMessageW((*window)[Ctl::inner], WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+            SendMessageW((*window)[Ctl::inner], WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()),
                          reinterpret_cast<LPARAM>((*window)[Ctl::lblNote])));
         EXPECT_EQ(brush, window->BackBrush());
-        EXPECT_EQ(GetBkColor(dc), window->BackColor());
-        ReleaseDC((*window)[Ctl::lblNote], dc);
+        EXPECT_EQ(GetBkColor(dc.get()), window->BackColor());
     }
     EXPECT_EQ(second.BackColor(), RGB(255, 255, 255));
 
@@ -243,14 +247,6 @@ TEST(WindowWorkHost, ShowsTheItemAndProgressRunsEventsAndSeesTheEnd) {
     host.SetProgress(50);
 }
 
-// Counts the texts that reach a label.
-int g_labelTexts = 0;
-WNDPROC g_labelProc = nullptr;
-LRESULT CALLBACK CountingLabel(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SETTEXT) ++g_labelTexts;
-    return CallWindowProcW(g_labelProc, label, message, wParam, lParam);
-}
-
 // Offers of events and items at every turn of a tight loop: the queue is
 // looked at and the item painted only at their paces, and the latest item
 // wins.
@@ -260,9 +256,13 @@ TEST(WindowWorkHost, PacesItsLooksAtTheQueueAndItsPaints) {
     suite::WindowWorkHost host(window.handle());
     HWND label = window[Ctl::lblNote];
     host.ShowItemInLabel(label);
-    g_labelTexts = 0;
-    g_labelProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingLabel)));
+    // Counts the texts that reach the label while the loop runs.
+    int labelTexts = 0;
+    bool counting = true;
+    ASSERT_TRUE(suite::SubclassControl(label, [&](const suite::ControlMessage& m, LRESULT&) {
+        if (counting && m.message == WM_SETTEXT) ++labelTexts;
+        return false;
+    }));
 
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
@@ -285,19 +285,89 @@ TEST(WindowWorkHost, PacesItsLooksAtTheQueueAndItsPaints) {
         ++offers;
     }
     const double ms = elapsedMs();
-    SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_labelProc));
+    counting = false;
 
     const int looks = window.pings;
     EXPECT_GT(offers, 4 * looks);
     EXPECT_GE(looks, 2);
     EXPECT_LE(looks, ms / suite::WindowWorkHost::kEventLookMs + 1);
-    EXPECT_GE(g_labelTexts, 2);
-    EXPECT_LE(g_labelTexts, ms / suite::WindowWorkHost::kItemPaintMs + 1);
+    EXPECT_GE(labelTexts, 2);
+    EXPECT_LE(labelTexts, ms / suite::WindowWorkHost::kItemPaintMs + 1);
 
     // The item still waiting is painted at the first offer after the pace.
     Sleep(2 * suite::WindowWorkHost::kItemPaintMs);
     EXPECT_TRUE(host.PumpEvents());
     EXPECT_EQ(suite::WindowText(label), L"item " + std::to_wstring(offers - 1));
+}
+
+// Clicks reach OnClick only from a control the user could have clicked, and
+// never OnCommand; other commands still do.
+TEST(Window, RoutesClicksOfUsableButtonsOnly) {
+    TestWindow window;
+    ASSERT_TRUE(window.Create());
+    HWND go = window[Ctl::cmdGo];
+    auto click = [&] {
+        SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(go), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(go));
+    };
+    EnableWindow(go, FALSE);
+    click();
+    EnableWindow(go, TRUE);
+    ShowWindow(go, SW_HIDE);
+    click();
+    EXPECT_TRUE(window.commands.empty());
+    ShowWindow(go, SW_SHOW);
+    click();  // in a hidden window, but itself shown: a test drives it so
+    SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(go), BN_SETFOCUS),
+                 reinterpret_cast<LPARAM>(go));
+    EXPECT_EQ(window.commands,
+              (std::vector<std::pair<Ctl, int>>{{Ctl::cmdGo, static_cast<int>(BN_CLICKED)},
+                                                {Ctl::cmdGo, static_cast<int>(BN_SETFOCUS)}}));
+}
+
+// A subclass sees a control's messages first, adds to the original answer,
+// and goes with the control; a subclassed window of ours is still known.
+TEST(SubclassControl, SeesMessagesFirstAndKeepsTheWindowKnown) {
+    TestWindow window;
+    ASSERT_TRUE(window.Create());
+    HWND note = window[Ctl::lblNote];
+    std::vector<UINT> seen;
+    ASSERT_TRUE(suite::SubclassControl(note, [&](const suite::ControlMessage& m, LRESULT& result) {
+        seen.push_back(m.message);
+        if (m.message == WM_GETDLGCODE) {
+            result = suite::CallOriginal(m) | DLGC_WANTALLKEYS;
+            return true;
+        }
+        if (m.message == WM_APP) throw std::runtime_error("kept in the control");
+        return false;
+    }));
+    EXPECT_EQ(SendMessageW(note, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
+    SendMessageW(note, WM_APP, 0, 0);  // would end the test run if it escaped
+    SetWindowTextW(note, L"Changed");
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_GETDLGCODE, WM_APP, WM_SETTEXT}));
+    EXPECT_EQ(suite::WindowText(note), L"Changed");  // the original still does its work
+
+    ASSERT_TRUE(suite::SubclassControl(window.handle(),
+                                       [](const suite::ControlMessage&, LRESULT&) { return false; }));
+    EXPECT_EQ(suite::Window::FromHandle(window.handle()), &window);
+    EXPECT_EQ(SendMessageW(window.handle(), kPing, 0, 0), 42);
+    window.Close();  // the handlers go with their windows
+    EXPECT_EQ(window.handle(), nullptr);
+}
+
+// Keys typed while long work runs get the same first look as in the main
+// loop: the active window's accelerators.
+TEST(WindowWorkHost, GivesKeysToTheActiveWindowsAccelerators) {
+    TestWindow window;
+    ASSERT_TRUE(window.Create());
+    ShowWindow(window.handle(), SW_SHOW);
+    SetForegroundWindow(window.handle());
+    SetActiveWindow(window.handle());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return GetActiveWindow() == window.handle(); }));
+    suite::WindowWorkHost host(window.handle());
+    PostMessageW(window.handle(), WM_KEYDOWN, VK_F5, 0);
+    EXPECT_TRUE(host.PumpEvents());
+    EXPECT_EQ(window.commands, (std::vector<std::pair<Ctl, int>>{{Ctl::Count, 1}}));
 }
 
 TEST(MessageBoxCatcher, AnswersWithTheQueuedButtonAndRecordsTheBox) {
