@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cleaner/removal/text_file.h"
+#include "common/handles.h"
 #include "common/ui.h"
 
 namespace purgex {
@@ -71,16 +72,17 @@ std::optional<std::wstring> AskReportPath(HWND owner) {
 void ShowInTaskList(HWND window, bool shown) {
     if (!window) return;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ITaskbarList* taskbar = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList,
-                                   reinterpret_cast<void**>(&taskbar)))) {
-        if (SUCCEEDED(taskbar->HrInit())) {
+    {
+        // Released before the apartment is left.
+        suite::ComPtr<ITaskbarList> taskbar;
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList,
+                                       taskbar.put_void())) &&
+            SUCCEEDED(taskbar->HrInit())) {
             if (shown)
                 taskbar->AddTab(window);
             else
                 taskbar->DeleteTab(window);
         }
-        taskbar->Release();
     }
     if (SUCCEEDED(init)) CoUninitialize();
 }
