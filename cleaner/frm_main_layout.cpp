@@ -9,6 +9,7 @@
 
 #include "cleaner/frm_main.h"
 #include "common/controls.h"
+#include "common/handles.h"
 #include "common/scope.h"
 #include "common/ui.h"
 
@@ -87,13 +88,13 @@ void DrawBanner(const DRAWITEMSTRUCT& item, HFONT titleFont, HFONT textFont) {
     RECT title = r;
     title.bottom = r.top + (r.bottom - r.top) * 2 / 3;
     {
-        suite::SelectedFont font(dc, titleFont);
+        suite::SelectedObject font(dc, titleFont);
         SetTextColor(dc, RGB(255, 255, 255));
         DrawTextW(dc, L"PURGEX", -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     RECT line = r;
     line.top = title.bottom - 2;
-    suite::SelectedFont font(dc, textFont);
+    suite::SelectedObject font(dc, textFont);
     SetTextColor(dc, RGB(200, 230, 255));
     DrawTextW(dc, L"Diet virus khi da co mau", -1, &line, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
