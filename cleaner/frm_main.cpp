@@ -82,6 +82,9 @@ bool frmMain::OnCreate() {
     SetUpControls();
     host_.SetWindow(handle());
     host_.ShowItemInPanel(control(Ctl::Bar1), 1);
+    host_.SetItemShown([this](const std::wstring& path) {
+        if (examining_) examining_(path);
+    });
     suite::ListBox(control(Ctl::Drive1)).SetTexts(suite::DriveEntries());
     EnterState(ScanState::Idle);
     return true;
@@ -277,12 +280,6 @@ void frmMain::BuildAndShowVirusReport() {
 
 void frmMain::CloseReportWindow() {
     report_.Unload();
-}
-
-void frmMain::ScanHost::ShowItem(const std::wstring& path) {
-    if (Closing()) return;
-    WindowWorkHost::ShowItem(path);
-    if (window_.examining_) window_.examining_(path);
 }
 
 // cmdAdd: a fresh browser each time, modal over this window; it adds the

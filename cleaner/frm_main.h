@@ -126,17 +126,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    // The host of the scan's long work: Stop, the path in panel 2, and the
-    // window's events; it also tells the program's events what is examined.
-    class ScanHost : public suite::WindowWorkHost {
-    public:
-        explicit ScanHost(frmMain& window) : window_(window) {}
-        void ShowItem(const std::wstring& path) override;
-
-    private:
-        frmMain& window_;
-    };
-
     HWND control(Ctl id) const { return controls_[id]; }
     suite::ListView lstFile() const { return suite::ListView(control(Ctl::lstFile)); }
     suite::ListView LVREG() const { return suite::ListView(control(Ctl::LVREG)); }
@@ -166,7 +155,9 @@ private:
     ScanState state_ = ScanState::Idle;
     std::array<bool, 2> timerEnabled_{};
     bool inLayout_ = false;
-    ScanHost host_{*this};
+    // The host of the scan's long work: Stop, the path in panel 2, the
+    // window's events, and the program told what is examined.
+    suite::WindowWorkHost host_;
     std::unique_ptr<SampleMatcher> matcher_;  // the samples of the running scan
     std::function<void(const std::wstring&)> examining_;
     std::function<ReportClock()> reportClock_ = CurrentReportClock;

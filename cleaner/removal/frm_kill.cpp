@@ -8,7 +8,6 @@
 
 #include "common/controls.h"
 #include "common/scope.h"
-#include "common/window_work_host.h"
 
 namespace purgex {
 
@@ -141,8 +140,8 @@ bool frmKill::RemoveFindings() {
         suite::ProgressBar(controls_[KillCtl::B1]).SetValue(0);
     });
     const KillRequest request = ReadRequest();
-    suite::WindowWorkHost host(handle());
-    const RemovalResult result = RunKill(request, host);
+    work_.Begin();
+    const RemovalResult result = RunKill(request, work_);
     if (result.abandoned || !handle()) return false;
     results_.RemoveDealt(result);
     return true;

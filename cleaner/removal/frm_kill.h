@@ -13,6 +13,7 @@
 #include "common/control_table.h"
 #include "common/handles.h"
 #include "common/window.h"
+#include "common/window_work_host.h"
 
 namespace purgex {
 
@@ -74,6 +75,7 @@ private:
     frmReport& report_;
     suite::ControlTable<KillCtl> controls_;
     suite::GdiObject headingFont_;
+    suite::WindowWorkHost work_;  // the removal's: the window's events, its closing
     bool busy_ = false;
 };
 
