@@ -1,6 +1,8 @@
 // frmMain: creation, commands and the scan's state machine.
 #include "cleaner/frm_main.h"
 
+#include <iterator>
+
 #include "cleaner/browser/frm_browser.h"
 #include "cleaner/sample_list.h"
 #include "cleaner/scan/disk_scan.h"
@@ -19,11 +21,24 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr int kIconId = 1;
 constexpr COLORREF kKillReady = RGB(255, 0, 0);
 
-constexpr wchar_t kRegistrySearching[] = L"Dang tim kiem trong Registry...";
-constexpr wchar_t kRegistryDone[] = L"Hoan thanh!";
-constexpr wchar_t kMemorySearching[] = L"Dang tim kiem trong bo nho...";
-constexpr wchar_t kMemoryDone[] = L"Hoang Thanh!";  // sic: the program's own text
 constexpr int kAnimationTicks = 100;
+
+// The two progress animations, in the order they play: the state while each
+// runs, its timer, the overlay it uncovers when done, its bar and label, and
+// the label's texts.
+struct Animation {
+    ScanState state;
+    Timer timer;
+    Ctl overlay, bar, label;
+    const wchar_t* searching;
+    const wchar_t* done;
+};
+constexpr Animation kAnimations[] = {
+    {ScanState::RegistryAnimation, Timer::tmrREG, Ctl::fmREG, Ctl::pREG, Ctl::lblx1,
+     L"Dang tim kiem trong Registry...", L"Hoan thanh!"},
+    {ScanState::MemoryAnimation, Timer::tmrPRO, Ctl::fmPRO, Ctl::pPRO, Ctl::lblx2,
+     L"Dang tim kiem trong bo nho...", L"Hoang Thanh!" /* sic: the program's own text */},
+};
 
 // Buttons per scan state, applied on every change of state.
 struct ButtonStates {
@@ -67,6 +82,9 @@ bool frmMain::OnCreate() {
     SetUpControls();
     host_.SetWindow(handle());
     host_.ShowItemInPanel(control(Ctl::Bar1), 1);
+    host_.SetItemShown([this](const std::wstring& path) {
+        if (examining_) examining_(path);
+    });
     suite::ListBox(control(Ctl::Drive1)).SetTexts(suite::DriveEntries());
     EnterState(ScanState::Idle);
     return true;
@@ -94,6 +112,20 @@ void frmMain::LayDanhSachEXT() {
 
 std::vector<std::wstring> frmMain::Drive1() const {
     return suite::ListBox(control(Ctl::Drive1)).Texts();
+}
+
+KillRequest frmMain::KillRows() const {
+    KillRequest request = KillRowsOf(Lists());
+    request.drives = Drive1();
+    return request;
+}
+
+ReportInput frmMain::ReportRows() const {
+    return ReportRowsOf(Lists());
+}
+
+void frmMain::RemoveDealt(const RemovalResult& result) {
+    RemoveDealtRows(Lists(), result);
 }
 
 void frmMain::ReturnToIdle() {
@@ -195,37 +227,31 @@ void frmMain::StartScan() {
 
 void frmMain::OnTimer(UINT_PTR id) {
     // A tick of a timer already switched off (or of no timer of ours) is late.
-    const auto timer = static_cast<Timer>(id);
-    if (timer != Timer::tmrREG && timer != Timer::tmrPRO) return;
-    if (!IsTimerEnabled(timer)) return;
-    if (timer == Timer::tmrREG)
-        RegistryTick();
-    else
-        MemoryTick();
+    for (size_t i = 0; i < std::size(kAnimations); ++i)
+        if (static_cast<UINT_PTR>(kAnimations[i].timer) == id && IsTimerEnabled(kAnimations[i].timer)) {
+            AnimationTick(i);
+            return;
+        }
 }
 
-void frmMain::RegistryTick() {
-    SetWindowTextW(control(Ctl::lblx1), kRegistrySearching);
-    suite::ProgressBar bar(control(Ctl::pREG));
+// One tick of the animation kAnimations[index]. Its 100th uncovers its list
+// and starts the next animation, or after the last the disk phase.
+void frmMain::AnimationTick(size_t index) {
+    const Animation& a = kAnimations[index];
+    SetWindowTextW(control(a.label), a.searching);
+    suite::ProgressBar bar(control(a.bar));
     const int value = bar.Value() + 1;
     bar.SetValue(value);
     if (value < kAnimationTicks) return;
-    EnableTimer(Timer::tmrREG, false);
-    ShowWindow(control(Ctl::fmREG), SW_HIDE);
-    EnableTimer(Timer::tmrPRO, true);
-    SetWindowTextW(control(Ctl::lblx1), kRegistryDone);
-    EnterState(ScanState::MemoryAnimation);
-}
-
-void frmMain::MemoryTick() {
-    SetWindowTextW(control(Ctl::lblx2), kMemorySearching);
-    suite::ProgressBar bar(control(Ctl::pPRO));
-    const int value = bar.Value() + 1;
-    bar.SetValue(value);
-    if (value < kAnimationTicks) return;
-    EnableTimer(Timer::tmrPRO, false);
-    ShowWindow(control(Ctl::fmPRO), SW_HIDE);
-    SetWindowTextW(control(Ctl::lblx2), kMemoryDone);
+    EnableTimer(a.timer, false);
+    ShowWindow(control(a.overlay), SW_HIDE);
+    SetWindowTextW(control(a.label), a.done);
+    if (index + 1 < std::size(kAnimations)) {
+        const Animation& next = kAnimations[index + 1];
+        EnableTimer(next.timer, true);
+        EnterState(next.state);
+        return;
+    }
     SuspendFoundProcesses(LVPRO(), host_);
     if (host_.Closing()) return;
     ScanDisks();
@@ -254,12 +280,6 @@ void frmMain::BuildAndShowVirusReport() {
 
 void frmMain::CloseReportWindow() {
     report_.Unload();
-}
-
-void frmMain::ScanHost::ShowItem(const std::wstring& path) {
-    if (Closing()) return;
-    WindowWorkHost::ShowItem(path);
-    if (window_.examining_) window_.examining_(path);
 }
 
 // cmdAdd: a fresh browser each time, modal over this window; it adds the

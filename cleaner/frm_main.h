@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/frm_main_rows.h"
 #include "cleaner/main_window_link.h"
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/report_facts.h"
 #include "cleaner/scan/sample_match.h"
 #include "common/control_table.h"
+#include "common/controls.h"
 #include "common/handles.h"
 #include "common/window.h"
 #include "common/window_work_host.h"
@@ -99,14 +101,16 @@ public:
     void LayDanhSachEXT() override;
     void DeleteSelectedSamples();
 
-    // ScanResults (the kill window and the report). ReturnToIdle is the kill
-    // window's "Quet file khac"; the result lists keep their rows until the
-    // next Start.
-    suite::ListView lstFile() const override { return suite::ListView(control(Ctl::lstFile)); }
-    suite::ListView LVREG() const override { return suite::ListView(control(Ctl::LVREG)); }
-    suite::ListView LVPRO() const override { return suite::ListView(control(Ctl::LVPRO)); }
-    suite::ListView LVFILE() const override { return suite::ListView(control(Ctl::LVFILE)); }
-    std::vector<std::wstring> Drive1() const override;
+    // The drives as the disk scan walks them, each beginning with its letter
+    // and a colon.
+    std::vector<std::wstring> Drive1() const;
+
+    // ScanResults (the kill window and the report): plain rows out, the
+    // dealt rows back. ReturnToIdle is the kill window's "Quet file khac";
+    // the result lists keep their rows until the next Start.
+    KillRequest KillRows() const override;
+    ReportInput ReportRows() const override;
+    void RemoveDealt(const RemovalResult& result) override;
     void ReturnToIdle() override;
 
     // The time and date the virus report is stamped with (tests fix them).
@@ -122,18 +126,12 @@ protected:
     void OnDestroy() override;
 
 private:
-    // The host of the scan's long work: Stop, the path in panel 2, and the
-    // window's events; it also tells the program's events what is examined.
-    class ScanHost : public suite::WindowWorkHost {
-    public:
-        explicit ScanHost(frmMain& window) : window_(window) {}
-        void ShowItem(const std::wstring& path) override;
-
-    private:
-        frmMain& window_;
-    };
-
     HWND control(Ctl id) const { return controls_[id]; }
+    suite::ListView lstFile() const { return suite::ListView(control(Ctl::lstFile)); }
+    suite::ListView LVREG() const { return suite::ListView(control(Ctl::LVREG)); }
+    suite::ListView LVPRO() const { return suite::ListView(control(Ctl::LVPRO)); }
+    suite::ListView LVFILE() const { return suite::ListView(control(Ctl::LVFILE)); }
+    ResultLists Lists() const { return {lstFile(), LVREG(), LVPRO(), LVFILE()}; }
     void SetUpControls();  // columns, panels, fonts, colours, z-order
     void Layout();
 
@@ -142,8 +140,7 @@ private:
     void SetStatus(const std::wstring& text);
 
     void StartScan();
-    void RegistryTick();
-    void MemoryTick();
+    void AnimationTick(size_t index);
     void ScanDisks();
 
     // Where the other windows plug in: the file browser (cmdAdd), the kill
@@ -158,7 +155,9 @@ private:
     ScanState state_ = ScanState::Idle;
     std::array<bool, 2> timerEnabled_{};
     bool inLayout_ = false;
-    ScanHost host_{*this};
+    // The host of the scan's long work: Stop, the path in panel 2, the
+    // window's events, and the program told what is examined.
+    suite::WindowWorkHost host_;
     std::unique_ptr<SampleMatcher> matcher_;  // the samples of the running scan
     std::function<void(const std::wstring&)> examining_;
     std::function<ReportClock()> reportClock_ = CurrentReportClock;

@@ -9,6 +9,8 @@
 
 #include "cleaner/frm_main.h"
 #include "common/controls.h"
+#include "common/handles.h"
+#include "common/scope.h"
 #include "common/ui.h"
 
 namespace purgex {
@@ -86,13 +88,13 @@ void DrawBanner(const DRAWITEMSTRUCT& item, HFONT titleFont, HFONT textFont) {
     RECT title = r;
     title.bottom = r.top + (r.bottom - r.top) * 2 / 3;
     {
-        suite::SelectedFont font(dc, titleFont);
+        suite::SelectedObject font(dc, titleFont);
         SetTextColor(dc, RGB(255, 255, 255));
         DrawTextW(dc, L"PURGEX", -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     RECT line = r;
     line.top = title.bottom - 2;
-    suite::SelectedFont font(dc, textFont);
+    suite::SelectedObject font(dc, textFont);
     SetTextColor(dc, RGB(200, 230, 255));
     DrawTextW(dc, L"Diet virus khi da co mau", -1, &line, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
@@ -133,7 +135,8 @@ void frmMain::OnSize(int, int) {
 // however the window got there.
 void frmMain::Layout() {
     if (!control(Ctl::Bar1) || inLayout_) return;
-    inLayout_ = true;
+    // Held on every way out: a layout cut short must not stop all later ones.
+    const suite::ScopedFlag inLayout(inLayout_);
     RECT outer;
     GetWindowRect(handle(), &outer);
     int W = Twips(outer.right - outer.left);
@@ -186,7 +189,6 @@ void frmMain::Layout() {
     r[Ctl::cmdStop].left = r[Ctl::LVFILE].left + 800;
     r.Place();
     suite::StatusBar(control(Ctl::Bar1)).SetParts({Px(kStatusPanel1Width), Px(W)});
-    inLayout_ = false;
 }
 
 void frmMain::OnMinMaxInfo(MINMAXINFO& info) {

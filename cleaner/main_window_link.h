@@ -1,12 +1,14 @@
 // What other windows may do to the main window, and no more. The main window
-// holds every record of a scan in its controls; the file browser adds
-// samples, and the kill window and the report read and trim the results.
+// holds every record of a scan in its controls and alone changes them: the
+// file browser hands it samples, the kill window and the report get plain
+// rows, and the kill window hands back what the removal dealt with.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "common/controls.h"
+#include "cleaner/removal/removal.h"
+#include "cleaner/removal/removal_phases.h"
+#include "cleaner/removal/virus_report.h"
 
 namespace purgex {
 
@@ -26,13 +28,16 @@ protected:
 // Given to the kill window and the report: the records of the last scan.
 class ScanResults {
 public:
-    virtual suite::ListView lstFile() const = 0;  // samples: path, fingerprint
-    virtual suite::ListView LVREG() const = 0;    // value name, file path, location
-    virtual suite::ListView LVPRO() const = 0;    // image name, executable path, process id
-    virtual suite::ListView LVFILE() const = 0;   // file path
-    // The drives as the disk scan walks them, each beginning with its letter
-    // and a colon.
-    virtual std::vector<std::wstring> Drive1() const = 0;
+    // The samples, the three result lists in row order (each row with its
+    // check mark) and the drives as the disk scan walks them; the repairs are
+    // the kill window's to choose.
+    virtual KillRequest KillRows() const = 0;
+    // The samples (their size and attributes read again) and the findings
+    // in row order; the time and date are the caller's.
+    virtual ReportInput ReportRows() const = 0;
+    // Takes out the rows of the last KillRows that the removal dealt with
+    // (those its result does not keep).
+    virtual void RemoveDealt(const RemovalResult& result) = 0;
     // "Quet file khac": back to Idle after a finished scan.
     virtual void ReturnToIdle() = 0;
 

@@ -59,10 +59,11 @@ void WindowWorkHost::ShowItem(const std::wstring& item) {
     const int64_t now = Now();
     if (now - lastPaint_ >= paintTicks_) {
         PaintItem(item, now);
-        return;
+    } else {
+        waitingItem_ = item;
+        itemWaiting_ = true;
     }
-    waitingItem_ = item;
-    itemWaiting_ = true;
+    if (itemShown_) itemShown_(item);
 }
 
 void WindowWorkHost::SetProgress(int percent) {

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/work_host.h"
@@ -30,6 +31,9 @@ public:
     void ShowItemInPanel(HWND statusBar, int panel);
     void ShowItemInLabel(HWND label);
     void SetProgressBar(HWND bar) { progress_ = bar; }
+    // Told of every item the work shows, each one, whatever the pace of
+    // painting: for a window whose program wants to hear what is examined.
+    void SetItemShown(std::function<void(const std::wstring&)> shown) { itemShown_ = std::move(shown); }
 
     // A new job: Stop cleared, the program not seen quitting, nothing
     // waiting to be painted; its first offer of events looks at the queue.
@@ -70,6 +74,7 @@ private:
     int64_t lastPaint_ = kLongAgo;
     std::wstring waitingItem_;
     bool itemWaiting_ = false;
+    std::function<void(const std::wstring&)> itemShown_;
 };
 
 }  // namespace suite

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/sample_list.h"
 #include "common/controls.h"
-#include "common/window_work_host.h"
+#include "common/scope.h"
 
 namespace purgex {
 
@@ -38,13 +37,6 @@ constexpr wchar_t kAboutText[] =
     L"Special Thank To:\n"
     L"File browser: the Solvane shell team\n"
     L"MD5: the Solvane crypto team";
-
-// Removes the rows not kept, from the last, so that positions hold.
-void RemoveRows(suite::ListView list, const std::vector<bool>& keep) {
-    if (list.Count() != static_cast<int>(keep.size())) return;  // not the rows that were read
-    for (size_t row = keep.size(); row-- > 0;)
-        if (!keep[row]) list.RemoveRow(static_cast<int>(row));
-}
 
 }  // namespace
 
@@ -122,48 +114,37 @@ void frmKill::EnableTimer(bool enabled) {
 }
 
 KillRequest frmKill::ReadRequest() const {
-    KillRequest request;
-    const suite::ListView processes = results_.LVPRO(), registry = results_.LVREG(),
-                          files = results_.LVFILE();
-    const int processRows = processes.Count(), registryRows = registry.Count(), fileRows = files.Count();
-    for (int row = 0; row < processRows; ++row)
-        request.processes.push_back(
-            {processes.Cell(row, 1), processes.Cell(row, 2), processes.IsChecked(row)});
-    for (int row = 0; row < registryRows; ++row)
-        request.registry.push_back(
-            {registry.Cell(row, 1), registry.Cell(row, 2), registry.IsChecked(row), registry.Cell(row, 0)});
-    for (int row = 0; row < fileRows; ++row)
-        request.files.push_back({files.Cell(row, 0), files.IsChecked(row)});
-    request.samples = SamplesOf(results_.lstFile());
-    request.drives = results_.Drive1();
+    KillRequest request = results_.KillRows();
     request.repairs.system = suite::CheckBox(FixBox(1)).IsChecked();
     request.repairs.hosts = suite::CheckBox(FixBox(2)).IsChecked();
     request.repairs.autorun = suite::CheckBox(FixBox(3)).IsChecked();
     return request;
 }
 
-void frmKill::RemoveDealtRows(const RemovalResult& result) {
-    RemoveRows(results_.LVPRO(), result.keepProcesses);
-    RemoveRows(results_.LVREG(), result.keepRegistry);
-    RemoveRows(results_.LVFILE(), result.keepFiles);
-}
-
 void frmKill::Kill() {
     if (busy_) return;
-    busy_ = true;
+    if (RemoveFindings()) MessageBoxW(handle(), kKillDoneMessage, L"OK!", MB_OK | MB_ICONINFORMATION);
+}
+
+// The busy state holds while the removal runs and ends on every way out, a
+// thrown failure included: the window must never stay unclosable. False
+// when the program is closing: its windows and lists are going.
+bool frmKill::RemoveFindings() {
+    const suite::ScopedFlag busy(busy_);
     EnableTimer(true);
     DisableKillControls();
+    const suite::ScopeExit idle([this] {
+        if (!handle()) return;
+        EnableKillControls();
+        EnableTimer(false);
+        suite::ProgressBar(controls_[KillCtl::B1]).SetValue(0);
+    });
     const KillRequest request = ReadRequest();
-    suite::WindowWorkHost host(handle());
-    const RemovalResult result = RunKill(request, host);
-    busy_ = false;
-    // The program is closing: its windows and lists are going.
-    if (result.abandoned || !handle()) return;
-    RemoveDealtRows(result);
-    EnableKillControls();
-    EnableTimer(false);
-    suite::ProgressBar(controls_[KillCtl::B1]).SetValue(0);
-    MessageBoxW(handle(), kKillDoneMessage, L"OK!", MB_OK | MB_ICONINFORMATION);
+    work_.Begin();
+    const RemovalResult result = RunKill(request, work_);
+    if (result.abandoned || !handle()) return false;
+    results_.RemoveDealt(result);
+    return true;
 }
 
 void frmKill::LeaveWithoutKilling() {

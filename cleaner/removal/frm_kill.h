@@ -1,8 +1,8 @@
 // frmKill ("Kill Virus"): where the user decides what becomes of a scan's
 // findings. It removes them (the removal and the ticked repairs), shows the
 // virus report again, or gives up and returns the main window to idle. It
-// shows no findings itself: it works on the main window's lists, through
-// ScanResults.
+// shows no findings itself: it takes the main window's records as plain
+// rows and hands back what the removal dealt with, through ScanResults.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include "common/control_table.h"
 #include "common/handles.h"
 #include "common/window.h"
+#include "common/window_work_host.h"
 
 namespace purgex {
 
@@ -63,17 +64,18 @@ protected:
 
 private:
     void Kill();
+    bool RemoveFindings();
     void LeaveWithoutKilling();
     void ShowAbout();
     void EnableTimer(bool enabled);
     KillRequest ReadRequest() const;
-    void RemoveDealtRows(const RemovalResult& result);
     void PlaceBeside(HWND owner);
 
     ScanResults& results_;
     frmReport& report_;
     suite::ControlTable<KillCtl> controls_;
     suite::GdiObject headingFont_;
+    suite::WindowWorkHost work_;  // the removal's: the window's events, its closing
     bool busy_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "cleaner/removal/frm_kill.h"
 #include "common/controls.h"
+#include "common/handles.h"
 #include "common/ui.h"
 
 namespace purgex {
@@ -44,7 +45,7 @@ void DrawPictureButton(const DRAWITEMSTRUCT& item, HFONT font) {
     DrawIconEx(dc, r.left + (width - icon) / 2 + shift, r.top + (height * 2 / 3 - icon) / 2 + shift,
                LoadIconW(nullptr, IDI_INFORMATION), icon, icon, 0, nullptr, DI_NORMAL);
     RECT caption{r.left + shift, r.top + height * 2 / 3 + shift, r.right + shift, r.bottom - 2 + shift};
-    suite::SelectedFont selected(dc, font);
+    suite::SelectedObject selected(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     const std::wstring text = suite::WindowText(item.hwndItem);
@@ -63,6 +64,7 @@ frmKill::frmKill(ScanResults& results, frmReport& report)
 
 bool frmKill::OnCreate() {
     if (!controls_.Create(*this)) return false;
+    work_.SetWindow(handle());
     headingFont_ = suite::MakeFont(L"Tahoma", 1800, FW_BOLD, dpi());
     SendMessageW(controls_[KillCtl::Label1], WM_SETFONT, reinterpret_cast<WPARAM>(headingFont_.get()), FALSE);
     for (int index = 0; index < 5; ++index) suite::CheckBox(FixBox(index)).SetChecked(true);

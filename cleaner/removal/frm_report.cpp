@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cleaner/removal/text_file.h"
+#include "common/handles.h"
 #include "common/ui.h"
 
 namespace purgex {
@@ -44,15 +45,7 @@ HMENU MakeMenu() {
 }  // namespace
 
 std::wstring BuildVirusReport(const ScanResults& results, const ReportClock& clock) {
-    ReportInput input;
-    input.samples = ReadReportSamples(results.lstFile().ColumnTexts(0));
-    const suite::ListView registry = results.LVREG();
-    const int rows = registry.Count();
-    input.registry.reserve(static_cast<size_t>(std::max(rows, 0)));
-    for (int row = 0; row < rows; ++row)
-        input.registry.push_back({registry.Cell(row, 0), registry.Cell(row, 2)});
-    input.processes = results.LVPRO().ColumnTexts(1);
-    input.files = results.LVFILE().ColumnTexts(0);
+    ReportInput input = results.ReportRows();
     input.timeText = clock.time;
     input.dateText = clock.date;
     return BuildVirusReport(input);
@@ -79,16 +72,17 @@ std::optional<std::wstring> AskReportPath(HWND owner) {
 void ShowInTaskList(HWND window, bool shown) {
     if (!window) return;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ITaskbarList* taskbar = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList,
-                                   reinterpret_cast<void**>(&taskbar)))) {
-        if (SUCCEEDED(taskbar->HrInit())) {
+    {
+        // Released before the apartment is left.
+        suite::ComPtr<ITaskbarList> taskbar;
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList,
+                                       taskbar.put_void())) &&
+            SUCCEEDED(taskbar->HrInit())) {
             if (shown)
                 taskbar->AddTab(window);
             else
                 taskbar->DeleteTab(window);
         }
-        taskbar->Release();
     }
     if (SUCCEEDED(init)) CoUninitialize();
 }

@@ -102,9 +102,13 @@ protected:
         SendMessageW(browser_->handle(), WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
     }
     std::wstring PanelText(Ctl bar) const { return suite::StatusBar(control(bar)).Text(0); }
+    suite::ListView SampleList() const {
+        return suite::ListView(WindowDriver(main_.handle()).Control(purgex::Ctl::lstFile));
+    }
     std::vector<std::wstring> Samples() const {
         std::vector<std::wstring> paths;
-        for (int row = 0; row < main_.lstFile().Count(); ++row) paths.push_back(main_.lstFile().Cell(row, 0));
+        const suite::ListView samples = SampleList();
+        for (int row = 0; row < samples.Count(); ++row) paths.push_back(samples.Cell(row, 0));
         return paths;
     }
     bool BrowserGone() const {
@@ -370,7 +374,7 @@ TEST_F(BrowserTest, SortsFilesBySizeAndDateFromTheHeadersBehindTheFolders) {
 TEST_F(BrowserTest, APickedFileBecomesASampleAndTheBrowserCloses) {
     DoubleClick(RowOf(L"sample.bin"));
     EXPECT_EQ(Samples(), (std::vector<std::wstring>{tree_ / L"sample.bin"}));
-    EXPECT_EQ(main_.lstFile().Cell(0, 1).size(), 32u);
+    EXPECT_EQ(SampleList().Cell(0, 1).size(), 32u);
     EXPECT_TRUE(BrowserGone());
     EXPECT_EQ(sink_.rebuilds, 2);  // after the pick, and as it closed
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/frm_main_rows.h"
 #include "cleaner/main_window_link.h"
 #include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/removal.h"
@@ -112,16 +113,23 @@ public:
     BenchResults(const BenchResults&) = delete;
     BenchResults& operator=(const BenchResults&) = delete;
 
-    suite::ListView lstFile() const override { return suite::ListView(lists_[0]); }
-    suite::ListView LVREG() const override { return suite::ListView(lists_[1]); }
-    suite::ListView LVPRO() const override { return suite::ListView(lists_[2]); }
-    suite::ListView LVFILE() const override { return suite::ListView(lists_[3]); }
-    std::vector<std::wstring> Drive1() const override { return {}; }
+    suite::ListView lstFile() const { return suite::ListView(lists_[0]); }
+    suite::ListView LVREG() const { return suite::ListView(lists_[1]); }
+    suite::ListView LVPRO() const { return suite::ListView(lists_[2]); }
+    suite::ListView LVFILE() const { return suite::ListView(lists_[3]); }
+
+    purgex::KillRequest KillRows() const override { return purgex::KillRowsOf(Lists()); }
+    purgex::ReportInput ReportRows() const override { return purgex::ReportRowsOf(Lists()); }
+    void RemoveDealt(const purgex::RemovalResult& result) override {
+        purgex::RemoveDealtRows(Lists(), result);
+    }
     void ReturnToIdle() override {}
 
     static constexpr size_t kFindings = 10000;
 
 private:
+    purgex::ResultLists Lists() const { return {lstFile(), LVREG(), LVPRO(), LVFILE()}; }
+
     HWND lists_[4] = {};
 };
 

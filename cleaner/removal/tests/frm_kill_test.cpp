@@ -218,5 +218,17 @@ TEST_F(KillWindowTest, WhileTheRemovalRunsNeitherItsCloseBoxNorItsButtonsAct) {
     EXPECT_EQ(kill_.handle(), nullptr);
 }
 
+TEST_F(KillWindowTest, AFailureThrownDuringTheRemovalStillEndsTheBusyState) {
+    results_.failReading = true;
+    ui().Click(KillCtl::cmdKill);
+    EXPECT_FALSE(kill_.Busy());
+    EXPECT_TRUE(ui().Enabled(KillCtl::cmdKill));
+    EXPECT_TRUE(IsWindowEnabled(kill_.FixBox(0)));
+    testsupport::PumpFor(50);
+    EXPECT_EQ(B1(), 0);  // the animation stopped
+    kill_.Close();
+    EXPECT_EQ(kill_.handle(), nullptr);
+}
+
 }  // namespace
 }  // namespace purgex

@@ -16,6 +16,7 @@
 #include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/repair.h"
 #include "cleaner/removal/text_file.h"
+#include "common/controls.h"
 #include "common/file_find.h"
 #include "common/handles.h"
 #include "common/text.h"
@@ -110,11 +111,14 @@ TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
     ASSERT_EQ(main.Drive1(), (std::vector<std::wstring>{L"C:\\", L"D:\\"}));
     ASSERT_TRUE(running.WaitUntilImageReadable());
 
+    const auto rows = [&](Ctl list) {
+        return suite::ListView(WindowDriver(main.handle()).Control(list)).Count();
+    };
     WindowDriver(main.handle()).Click(Ctl::cmdStart);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return main.state() == ScanState::Finished; }, 500000));
-    EXPECT_EQ(main.LVREG().Count(), 2);
-    EXPECT_EQ(main.LVPRO().Count(), 1);
-    EXPECT_EQ(main.LVFILE().Count(), 5);
+    EXPECT_EQ(rows(Ctl::LVREG), 2);
+    EXPECT_EQ(rows(Ctl::LVPRO), 1);
+    EXPECT_EQ(rows(Ctl::LVFILE), 5);
 
     HWND reportWindow = FindWindowW(nullptr, kReportCaption);
     ASSERT_NE(reportWindow, nullptr);
@@ -138,9 +142,9 @@ TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
         EXPECT_FALSE(suite::FileExists(copy)) << copy;
     EXPECT_FALSE(HasRun(HKEY_CURRENT_USER, L"pgx-e2e-user"));
     EXPECT_FALSE(HasRun(HKEY_LOCAL_MACHINE, L"pgx-e2e-machine"));
-    EXPECT_EQ(main.LVREG().Count(), 0);
-    EXPECT_EQ(main.LVPRO().Count(), 0);
-    EXPECT_EQ(main.LVFILE().Count(), 0);
+    EXPECT_EQ(rows(Ctl::LVREG), 0);
+    EXPECT_EQ(rows(Ctl::LVPRO), 0);
+    EXPECT_EQ(rows(Ctl::LVFILE), 0);
 
     // The repairs: the registry as the table says, a fresh hosts file with
     // the old one kept, no autorun files.

@@ -1,14 +1,17 @@
 // What the kill window's tests stand in for: the main window's records, as
-// four hidden list views, the drive list, and a count of the returns to idle.
+// four hidden list views handed out and trimmed as the main window does it,
+// the drive list, and a count of the returns to idle.
 #pragma once
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "cleaner/frm_main_rows.h"
 #include "cleaner/main_window_link.h"
 #include "cleaner/sample_list.h"
 #include "common/controls.h"
@@ -30,11 +33,21 @@ public:
     FakeResults& operator=(const FakeResults&) = delete;
 
     HWND owner() const { return owner_; }
-    suite::ListView lstFile() const override { return suite::ListView(lists_[0]); }
-    suite::ListView LVREG() const override { return suite::ListView(lists_[1]); }
-    suite::ListView LVPRO() const override { return suite::ListView(lists_[2]); }
-    suite::ListView LVFILE() const override { return suite::ListView(lists_[3]); }
-    std::vector<std::wstring> Drive1() const override { return drives; }
+    suite::ListView lstFile() const { return suite::ListView(lists_[0]); }
+    suite::ListView LVREG() const { return suite::ListView(lists_[1]); }
+    suite::ListView LVPRO() const { return suite::ListView(lists_[2]); }
+    suite::ListView LVFILE() const { return suite::ListView(lists_[3]); }
+
+    purgex::KillRequest KillRows() const override {
+        if (failReading) throw std::bad_alloc();
+        purgex::KillRequest request = purgex::KillRowsOf(Lists());
+        request.drives = drives;
+        return request;
+    }
+    purgex::ReportInput ReportRows() const override { return purgex::ReportRowsOf(Lists()); }
+    void RemoveDealt(const purgex::RemovalResult& result) override {
+        purgex::RemoveDealtRows(Lists(), result);
+    }
     void ReturnToIdle() override { ++returnsToIdle; }
 
     bool AddSample(const std::wstring& path) { return purgex::AddSample(owner_, lstFile(), path); }
@@ -46,8 +59,10 @@ public:
 
     std::vector<std::wstring> drives;
     int returnsToIdle = 0;
+    bool failReading = false;  // reading the records throws, as out of memory would
 
 private:
+    purgex::ResultLists Lists() const { return {lstFile(), LVREG(), LVPRO(), LVFILE()}; }
     static HWND MakeList(int columns, bool checkBoxes) {
         HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT, 0, 0, 400, 300, nullptr,
                                     nullptr, GetModuleHandleW(nullptr), nullptr);
