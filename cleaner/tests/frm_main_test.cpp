@@ -53,17 +53,6 @@ void MakeSparseFile(const std::wstring& path, uint64_t size) {
     ASSERT_TRUE(SetEndOfFile(file.get()));
 }
 
-// Runs once, on the timer's first tick after `ms` (only while events run).
-std::function<void()> g_later;
-VOID CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    if (g_later) std::exchange(g_later, nullptr)();
-}
-void Later(UINT ms, std::function<void()> action) {
-    g_later = std::move(action);
-    SetTimer(nullptr, 0, ms, RunLater);
-}
-
 int Twips(int pixels, HWND window) {
     return suite::PixelsToTwips(pixels, suite::WindowDpi(window));
 }
@@ -624,7 +613,7 @@ TEST_F(MainWindowTest, StopAndClosingActWhileTheWalkIsAmongFoldersWithoutMatches
     for (int i = 0; i < 1500; ++i) Plant(L"tree\\f" + std::to_wstring(i) + L"\\note.txt", Content("note", 4));
     WalkTestDriveOnly();
     auto actLater = [this](std::function<void()> action) {
-        onExamining_ = [action](const std::wstring&) { Later(10, action); };
+        onExamining_ = [action](const std::wstring&) { testsupport::RunLater(10, action); };
     };
 
     actLater([this] { SendMessageW(Control(Ctl::cmdStop), BM_CLICK, 0, 0); });

@@ -12,6 +12,7 @@
 #include "stub/tests/locked_file_fixture.h"
 #include "stub/texts.h"
 #include "ui_test_support.h"
+#include "window_driver.h"
 
 namespace latchkin {
 namespace {
@@ -388,10 +389,7 @@ TEST(BrowseForFolder, OpensOnTheGivenFolderAndGivesWhatIsChosen) {
     // The browser runs its own loop on this thread; another thread presses OK.
     std::thread answer([] {
         for (int tries = 0; tries < 400; ++tries) {
-            HWND dialog = FindWindowW(L"#32770", nullptr);
-            DWORD owner = 0;
-            if (dialog) GetWindowThreadProcessId(dialog, &owner);
-            if (dialog && owner == GetCurrentProcessId() && IsWindowVisible(dialog)) {
+            if (HWND dialog = testsupport::VisibleDialogOf()) {
                 Sleep(300);  // the selection is set once the browser has started
                 PostMessageW(dialog, WM_COMMAND, IDOK, 0);
                 return;

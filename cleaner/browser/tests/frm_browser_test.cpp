@@ -432,7 +432,7 @@ TEST_F(BrowserTest, AFileThatCannotBeReadGoneOrOnADriveNotReadyIsRefusedAndTheBr
     holder.reset();
     DoubleClick(RowOf(L"locked.bin"));
     EXPECT_EQ(Samples(), (std::vector<std::wstring>{locked}));
-    EXPECT_EQ(main_.lstFile().Cell(0, 1), suite::WidenAscii(suite::FileFingerprint(locked)));
+    EXPECT_EQ(SampleList().Cell(0, 1), suite::WidenAscii(suite::FileFingerprint(locked)));
 }
 
 TEST_F(BrowserTest, EnterPicksLikeADoubleClickHiddenAndUnicodeFilesAndTheSameFileTwice) {

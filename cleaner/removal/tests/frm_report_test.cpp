@@ -197,15 +197,12 @@ TEST_F(ReportWindowTest, TaskListEntryIsOffWhileTheWindowIsLoaded) {
     EXPECT_EQ(taskList_[1], std::make_pair(owner_, true));
 }
 
-// The platform's own save dialog, answered from a hook as the user would.
+// The platform's own save dialog, answered as the user would.
 struct DialogAnswer {
-    HWND dialog = nullptr;
     std::wstring title;
     std::wstring fileType;
     std::wstring typeIn;  // empty: Cancel
 };
-thread_local DialogAnswer* g_answer = nullptr;
-thread_local HHOOK g_hook = nullptr;
 
 BOOL CALLBACK FindFileType(HWND child, LPARAM out) {
     wchar_t name[32] = {};
@@ -222,37 +219,23 @@ BOOL CALLBACK FindFileType(HWND child, LPARAM out) {
     return TRUE;
 }
 
-// Once the dialog has set itself up: read it, then answer.
-void CALLBACK AnswerLater(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    if (!g_answer || !g_answer->dialog) return;
-    HWND dialog = g_answer->dialog;
-    g_answer->title = suite::WindowText(dialog);
-    EnumChildWindows(dialog, FindFileType, reinterpret_cast<LPARAM>(&g_answer->fileType));
-    if (g_answer->typeIn.empty()) {
+// Reads the dialog, then answers it.
+void Answer(HWND dialog, DialogAnswer& answer) {
+    answer.title = suite::WindowText(dialog);
+    EnumChildWindows(dialog, FindFileType, reinterpret_cast<LPARAM>(&answer.fileType));
+    if (answer.typeIn.empty()) {
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     } else {
         // The file name box: an edit (edt1) or the combo box holding one (cmb13).
-        for (int id : {0x480, 0x47C}) SetDlgItemTextW(dialog, id, g_answer->typeIn.c_str());
+        for (int id : {0x480, 0x47C}) SetDlgItemTextW(dialog, id, answer.typeIn.c_str());
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     }
 }
 
-LRESULT CALLBACK AnswerDialog(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && g_answer && !g_answer->dialog) {
-        g_answer->dialog = reinterpret_cast<HWND>(wParam);
-        SetTimer(nullptr, 0, 200, AnswerLater);
-    }
-    return CallNextHookEx(g_hook, code, wParam, lParam);
-}
-
 std::optional<std::wstring> AskAnswered(HWND owner, DialogAnswer& answer) {
-    g_answer = &answer;
-    g_hook = SetWindowsHookExW(WH_CBT, AnswerDialog, nullptr, GetCurrentThreadId());
-    std::optional<std::wstring> path = AskReportPath(owner);
-    UnhookWindowsHookEx(g_hook);
-    g_answer = nullptr;
-    return path;
+    // Once the dialog has set itself up.
+    testsupport::WhenDialogShows([&answer](HWND dialog) { Answer(dialog, answer); }, 200);
+    return AskReportPath(owner);
 }
 
 TEST_F(ReportWindowTest, TheSaveDialogAsksForATextFile) {
