@@ -203,6 +203,8 @@ constexpr unsigned kMaxCodesPerEntry = 4;
 // Output room the fast loop needs: four lookups of four bytes, each written
 // as one 4-byte store.
 constexpr size_t kFastOutputRoom = 16;
+// Output made ready at a time: within the second-level cache.
+constexpr size_t kOutputChunk = 64 * 1024;
 
 inline unsigned EntryBits(Entry e) {
     return static_cast<unsigned>(e) & 63u;
@@ -303,44 +305,63 @@ std::vector<Entry> BuildDecodingTable(const std::vector<uint32_t>& first) {
     return table;
 }
 
+// The hot loop: four lookups per 8-byte refill while in < stop and o <= last.
+// Gives the entry that leaves the table (its bits not taken), or 0 when it
+// reached `stop` or `last`. Kept apart from the tree walk so that its state
+// stays in registers.
+Entry DecodeRun(const Entry* table, uint64_t& bufRef, unsigned& fillRef, const uint8_t*& inRef,
+                uint8_t*& oRef, const uint8_t* stop, const uint8_t* last) {
+    uint64_t buf = bufRef;
+    unsigned fill = fillRef;
+    const uint8_t* in = inRef;
+    uint8_t* o = oRef;
+    Entry escape = 0;
+    // One lookup; bytes beyond the count are overwritten by the next store.
+    const auto step = [&]() {
+        const Entry e = table[buf & kTableMask];
+        if (EntryCount(e) == 0) {
+            escape = e;
+            return false;
+        }
+        StoreLe<uint32_t>(o, EntryBytes(e));
+        o += EntryCount(e);
+        buf >>= EntryBits(e);
+        fill -= EntryBits(e);
+        return true;
+    };
+    while (in < stop && o <= last) {
+        buf |= LoadLe<uint64_t>(in) << fill;
+        in += (63 - fill) >> 3;
+        fill |= 56;
+        if (!step() || !step() || !step() || !step()) break;
+    }
+    bufRef = buf;
+    fillRef = fill;
+    inRef = in;
+    oRef = o;
+    return escape;
+}
+
 // Decodes while r.in < stop (stop <= r.end - 7, so that 8 bytes can be
 // loaded) and at least kFastOutputRoom output bytes are left. Gives false
 // when the data walks off the code tree.
 bool FastDecode(const Entry* table, const std::vector<DecodeNode>& tree, BitReader& r, const uint8_t* stop,
                 uint8_t* dst, size_t& produced, size_t limit) {
-    uint64_t buf = r.buf;
-    unsigned fill = r.fill;
-    const uint8_t* in = r.in;
     uint8_t* o = dst + produced;
-    uint8_t* const last = dst + limit - kFastOutputRoom;  // the caller leaves that room
+    const uint8_t* const last = dst + limit - kFastOutputRoom;  // the caller leaves that room
     bool ok = true;
-    while (in < stop && o <= last) {
-        buf |= LoadLe<uint64_t>(in) << fill;
-        in += (63 - fill) >> 3;
-        fill |= 56;
-        Entry e = 0;
-        for (int s = 0; s < 4; ++s) {
-            e = table[buf & kTableMask];
-            if (EntryCount(e) == 0) break;
-            StoreLe<uint32_t>(o, EntryBytes(e));  // bytes beyond the count are overwritten later
-            o += EntryCount(e);
-            buf >>= EntryBits(e);
-            fill -= EntryBits(e);
-        }
-        if (EntryCount(e) != 0) continue;
+    for (;;) {
+        const Entry e = DecodeRun(table, r.buf, r.fill, r.in, o, stop, last);
+        if (e == 0) break;
         if (EntryBytes(e) == kNoCode) {
             ok = false;
             break;
         }
         // A code longer than the table: walk the tree from the node reached
         // after kTableBits bits (at least 20 bits are still buffered).
-        r.buf = buf >> kTableBits;
-        r.fill = fill - kTableBits;
-        r.in = in;
+        r.buf >>= kTableBits;
+        r.fill -= kTableBits;
         const int v = Walk(tree, static_cast<int32_t>(EntryBytes(e)), r);
-        buf = r.buf;
-        fill = r.fill;
-        in = r.in;
         if (v == kInvalid) {
             ok = false;
             break;
@@ -348,9 +369,6 @@ bool FastDecode(const Entry* table, const std::vector<DecodeNode>& tree, BitRead
         if (v == kEnded) break;
         *o++ = static_cast<uint8_t>(v);
     }
-    r.buf = buf;
-    r.fill = fill;
-    r.in = in;
     produced = static_cast<size_t>(o - dst);
     return ok;
 }
@@ -560,7 +578,11 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     const uint64_t dataBits = uint64_t{n - dataStart} * 8;
     const uint64_t possible = c == 0 ? 0 : dataBits / minLength;
     const size_t limit = static_cast<size_t>(std::min(wanted, possible));
-    std::vector<uint8_t> out(limit);
+    // The output is allocated at once but grows a chunk at a time: each chunk
+    // is zero-filled just before the decoder overwrites it, while it is in the
+    // cache, instead of in a pass of its own over the whole output.
+    std::vector<uint8_t> out;
+    out.reserve(limit);
     size_t produced = 0;
 
     // Decoding. The checksum is taken as the output is made, while it is still
@@ -580,6 +602,7 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
             if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
             work.Progress(Percent(45, 50, dataStart + pos, n));
             const size_t count = std::min(kStep, limit - pos);
+            out.resize(pos + count);
             for (size_t i = 0; i < count; ++i) out[pos + i] = byteMap[in[pos + i]];
             x ^= XorOf(out.data() + pos, count);
         }
@@ -590,7 +613,6 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
         const std::vector<Entry> table = BuildDecodingTable(first);
 
         BitReader r{a + dataStart, a + n};
-        uint8_t* dst = out.data();
         size_t nextCheckpoint = dataStart;
         bool corrupt = false;
         while (produced < limit) {
@@ -599,24 +621,29 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
                 work.Progress(Percent(45, 50, nextCheckpoint, n));
                 nextCheckpoint += kStep;
             }
+            if (out.size() < limit && produced + kFastOutputRoom > out.size())
+                out.resize(std::min(limit, out.size() + kOutputChunk));
             // Fast path: whole 8-byte loads, four table lookups per load, up to
             // the next checkpoint and while 8 input bytes remain.
-            if (r.end - r.in >= 8 && produced + kFastOutputRoom <= limit) {
+            if (r.end - r.in >= 8 && produced + kFastOutputRoom <= out.size()) {
                 const size_t stopOffset = std::min(nextCheckpoint, n - 7);
                 const size_t before = produced;
-                if (!FastDecode(table.data(), tree, r, a + stopOffset, dst, produced, limit)) corrupt = true;
-                x ^= XorOf(dst + before, produced - before);
+                if (!FastDecode(table.data(), tree, r, a + stopOffset, out.data(), produced, out.size()))
+                    corrupt = true;
+                x ^= XorOf(out.data() + before, produced - before);
             }
             if (corrupt) return He3Status::Corrupt;
             if (produced >= limit) break;
-            if (r.end - r.in >= 8 && static_cast<size_t>(r.in - a) >= nextCheckpoint) continue;
-            if (r.end - r.in >= 8 && produced + kFastOutputRoom <= limit) continue;
+            if (r.end - r.in >= 8 && (static_cast<size_t>(r.in - a) >= nextCheckpoint ||
+                                      produced + kFastOutputRoom <= out.size() || out.size() < limit))
+                continue;
             // Slow path near the end of the data or of the output: one code,
             // bit by bit.
             const int v = Walk(tree, 0, r);
             if (v == kInvalid) return He3Status::Corrupt;
             if (v == kEnded) break;
-            dst[produced++] = static_cast<uint8_t>(v);
+            if (produced == out.size()) out.resize(std::min(limit, produced + kOutputChunk));
+            out[produced++] = static_cast<uint8_t>(v);
             x ^= static_cast<uint8_t>(v);
         }
     } else {
