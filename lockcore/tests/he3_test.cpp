@@ -385,6 +385,38 @@ TEST(He3Test, DecoderAcceptsAnIncompleteButValidPrefixCode) {
     EXPECT_EQ(Decode(forged), He3Status::Corrupt);
 }
 
+TEST(He3Test, DataLeavingTheTreeIsCorruptWhereverItHappens) {
+    // a = 0, b = 10, c = nineteen 1s then 0; "11" then 0 is no code. After
+    // 800 codes of one bit the bad bits come in the middle of long data (whole
+    // table lookups), inside a code longer than a table lookup, and at the end.
+    std::vector<Code> codes = {{'a', {0}}, {'b', {1, 0}}, {'c', std::vector<int>(19, 1)}};
+    codes[2].bits.push_back(0);
+    const std::vector<int> zeros(64, 0);
+    std::vector<int> deep(15, 1);
+    deep.push_back(0);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> tail;
+        He3Status status;
+    };
+    const Case cases[] = {
+        {"valid", {codes[2].bits, codes[1].bits, zeros}, He3Status::ChecksumMismatch},
+        {"short bad path", {{1, 1, 0}, zeros}, He3Status::Corrupt},
+        {"bad path past a lookup", {deep, zeros}, He3Status::Corrupt},
+        {"bad path at the end", {codes[2].bits, {1, 1, 0}}, He3Status::Corrupt},
+    };
+    for (const auto& c : cases) {
+        Bytes data = BuildStream(codes, std::vector<size_t>(800, 0), 10000, 0);
+        size_t bitPos = 800;
+        for (const auto& bits : c.tail) PutBits(data, bitPos, bits);
+        const Bytes form = data;
+        EXPECT_EQ(Decode(data), c.status) << c.what;
+        if (c.status == He3Status::Corrupt) {
+            EXPECT_TRUE(data == form) << c.what;
+        }
+    }
+}
+
 struct ForgedCase {
     const char* what;
     Bytes stream;
