@@ -185,23 +185,24 @@ struct DecodeNode {
 
 // Bits the decoding tables look at once. Each lookup takes at most this many
 // bits, so four lookups fit in the 56 or more bits a refill leaves, and the
-// table (4096 entries of 8 bytes) stays in the first-level cache.
-constexpr unsigned kTableBits = 12;
+// table (8192 entries of 4 bytes) stays in the first-level cache.
+constexpr unsigned kTableBits = 13;
 constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
 // First-code table entry (while building): bits 0..7 byte value, bits 8..15
 // code length (1..kTableBits); length 0 with kLongFlag: bits 16..31 the tree
 // node reached after kTableBits bits; 0 alone: no code along this path.
 constexpr uint32_t kInvalidEntry = 0;
 constexpr uint32_t kLongFlag = 0x80u;
-// Decoding table entry: bits 0..5 the bits taken, bits 6..8 the number of
-// whole codes in them (1..4), bits 32..63 their bytes, the first lowest. A
-// count of 0 leaves the table: bits 32..63 hold the tree node reached after
-// kTableBits bits (a longer code), or kNoCode where the bits leave the tree.
-using Entry = uint64_t;
-constexpr uint32_t kNoCode = 0xffffffffu;
-constexpr unsigned kMaxCodesPerEntry = 4;
-// Output room the fast loop needs: four lookups of four bytes, each written
-// as one 4-byte store.
+// Decoding table entry: bits 0..5 the bits taken, bits 6..7 the number of
+// whole codes in them (1..3), bits 8..31 their bytes, the first lowest. A
+// count of 0 leaves the table: bits 8..31 hold the tree node reached after
+// kTableBits bits (a longer code; nodes number at most 256 * 255 + 1), or
+// kNoCode where the bits leave the tree.
+using Entry = uint32_t;
+constexpr uint32_t kNoCode = 0xffffffu;
+constexpr unsigned kMaxCodesPerEntry = 3;
+// Output room the fast loop needs: four lookups of up to three bytes, each
+// written as one 4-byte store.
 constexpr size_t kFastOutputRoom = 16;
 // Output made ready at a time: within the second-level cache.
 constexpr size_t kOutputChunk = 64 * 1024;
@@ -210,10 +211,10 @@ inline unsigned EntryBits(Entry e) {
     return static_cast<unsigned>(e) & 63u;
 }
 inline unsigned EntryCount(Entry e) {
-    return (static_cast<unsigned>(e) >> 6) & 7u;
+    return (static_cast<unsigned>(e) >> 6) & 3u;
 }
 inline uint32_t EntryBytes(Entry e) {
-    return static_cast<uint32_t>(e >> 32);
+    return e >> 8;
 }
 
 struct BitReader {
@@ -285,7 +286,7 @@ std::vector<Entry> BuildDecodingTable(const std::vector<uint32_t>& first) {
         const uint32_t e = first[i];
         const unsigned len = (e >> 8) & 0xffu;
         if (len == 0) {
-            table[i] = Entry{e == kInvalidEntry ? kNoCode : e >> 16} << 32;
+            table[i] = Entry{e == kInvalidEntry ? kNoCode : e >> 16} << 8;
             continue;
         }
         uint32_t bytes = e & 0xffu;
@@ -300,7 +301,7 @@ std::vector<Entry> BuildDecodingTable(const std::vector<uint32_t>& first) {
             used += nextLen;
             ++count;
         }
-        table[i] = used | (count << 6) | (Entry{bytes} << 32);
+        table[i] = used | (count << 6) | (Entry{bytes} << 8);
     }
     return table;
 }
@@ -358,7 +359,7 @@ bool FastDecode(const Entry* table, const std::vector<DecodeNode>& tree, BitRead
             break;
         }
         // A code longer than the table: walk the tree from the node reached
-        // after kTableBits bits (at least 20 bits are still buffered).
+        // after kTableBits bits (at least 17 bits are still buffered).
         r.buf >>= kTableBits;
         r.fill -= kTableBits;
         const int v = Walk(tree, static_cast<int32_t>(EntryBytes(e)), r);
