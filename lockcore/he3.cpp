@@ -24,6 +24,17 @@ int Percent(int a, int b, uint64_t pos, uint64_t n) {
     return a + static_cast<int>((2 * static_cast<uint64_t>(b) * pos + n) / (2 * n));
 }
 
+// XOR of count bytes, eight at a time.
+uint8_t XorOf(const uint8_t* p, size_t count) {
+    uint64_t acc = 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) acc ^= LoadLe<uint64_t>(p + i);
+    for (int s = 32; s >= 8; s /= 2) acc ^= acc >> s;
+    uint8_t x = static_cast<uint8_t>(acc);
+    for (; i < count; ++i) x ^= p[i];
+    return x;
+}
+
 void MakeStored(std::vector<uint8_t>& data) {
     std::vector<uint8_t> out;
     out.reserve(data.size() + 4);
@@ -172,16 +183,39 @@ struct DecodeNode {
     int32_t value;     // byte value of a leaf, -1 for inner nodes
 };
 
-constexpr unsigned kMaxTableBits = 12;
-// Single-symbol table entry (while building): bits 0..7 byte value, bits
-// 8..15 code length (1..K); length 0 with kLongFlag: bits 16..31 the tree
-// node reached after K bits; 0 alone: no code along this path.
+// Bits the decoding tables look at once. Each lookup takes at most this many
+// bits, so four lookups fit in the 56 or more bits a refill leaves, and the
+// table (8192 entries of 4 bytes) stays in the first-level cache.
+constexpr unsigned kTableBits = 13;
+constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
+// First-code table entry (while building): bits 0..7 byte value, bits 8..15
+// code length (1..kTableBits); length 0 with kLongFlag: bits 16..31 the tree
+// node reached after kTableBits bits; 0 alone: no code along this path.
 constexpr uint32_t kInvalidEntry = 0;
 constexpr uint32_t kLongFlag = 0x80u;
-// Decoding table entry: bits 0..7 first byte, 8..15 second byte, 16..23 bits
-// taken, 24..25 number of bytes (1 or 2); number 0 with bit 31: bits 0..15
-// the tree node reached after K bits; 0 alone: no code along this path.
-constexpr uint32_t kPairLong = 0x80000000u;
+// Decoding table entry: bits 0..5 the bits taken, bits 6..7 the number of
+// whole codes in them (1..3), bits 8..31 their bytes, the first lowest. A
+// count of 0 leaves the table: bits 8..31 hold the tree node reached after
+// kTableBits bits (a longer code; nodes number at most 256 * 255 + 1), or
+// kNoCode where the bits leave the tree.
+using Entry = uint32_t;
+constexpr uint32_t kNoCode = 0xffffffu;
+constexpr unsigned kMaxCodesPerEntry = 3;
+// Output room the fast loop needs: four lookups of up to three bytes, each
+// written as one 4-byte store.
+constexpr size_t kFastOutputRoom = 16;
+// Output made ready at a time: within the second-level cache.
+constexpr size_t kOutputChunk = 64 * 1024;
+
+inline unsigned EntryBits(Entry e) {
+    return static_cast<unsigned>(e) & 63u;
+}
+inline unsigned EntryCount(Entry e) {
+    return (static_cast<unsigned>(e) >> 6) & 3u;
+}
+inline uint32_t EntryBytes(Entry e) {
+    return e >> 8;
+}
 
 struct BitReader {
     const uint8_t* in;
@@ -223,8 +257,8 @@ inline int Walk(const std::vector<DecodeNode>& tree, int32_t node, BitReader& r)
     }
 }
 
-// Fills the lookup table on the first `k` bits below `node` (depth `depth`,
-// path bits `prefix`).
+// Fills the first-code table on the first `k` bits below `node` (depth
+// `depth`, path bits `prefix`).
 void FillTable(const std::vector<DecodeNode>& tree, int32_t node, unsigned depth, uint32_t prefix, unsigned k,
                std::vector<uint32_t>& table) {
     const DecodeNode& nd = tree[static_cast<size_t>(node)];
@@ -243,81 +277,99 @@ void FillTable(const std::vector<DecodeNode>& tree, int32_t node, unsigned depth
     }
 }
 
-// Turns the single-symbol table into the decoding table: where the bits left
-// after a first code hold a whole second code, the entry gives both bytes.
-std::vector<uint32_t> BuildPairTable(const std::vector<uint32_t>& single, unsigned k) {
-    std::vector<uint32_t> pair(single.size(), kInvalidEntry);
-    for (uint32_t i = 0; i < single.size(); ++i) {
-        const uint32_t e = single[i];
+// Turns the first-code table into the decoding table: after a first code,
+// the bits left in the index are looked up again, and every further code that
+// lies wholly within them joins the entry.
+std::vector<Entry> BuildDecodingTable(const std::vector<uint32_t>& first) {
+    std::vector<Entry> table(first.size());
+    for (uint32_t i = 0; i < first.size(); ++i) {
+        const uint32_t e = first[i];
         const unsigned len = (e >> 8) & 0xffu;
         if (len == 0) {
-            pair[i] = e == kInvalidEntry ? kInvalidEntry : (kPairLong | (e >> 16));
+            table[i] = Entry{e == kInvalidEntry ? kNoCode : e >> 16} << 8;
             continue;
         }
-        uint32_t entry = (e & 0xffu) | (len << 16) | (1u << 24);
-        if (len < k) {
-            const uint32_t e2 = single[i >> len];  // the next bits, zero-padded on top
-            const unsigned len2 = (e2 >> 8) & 0xffu;
-            if (len2 != 0 && len + len2 <= k)
-                entry = (e & 0xffu) | ((e2 & 0xffu) << 8) | ((len + len2) << 16) | (2u << 24);
+        uint32_t bytes = e & 0xffu;
+        unsigned used = len, count = 1;
+        while (count < kMaxCodesPerEntry && used < kTableBits) {
+            // The index's remaining bits, zero above them: a code no longer
+            // than what remains is fixed by real bits alone.
+            const uint32_t next = first[i >> used];
+            const unsigned nextLen = (next >> 8) & 0xffu;
+            if (nextLen == 0 || used + nextLen > kTableBits) break;
+            bytes |= (next & 0xffu) << (8 * count);
+            used += nextLen;
+            ++count;
         }
-        pair[i] = entry;
+        table[i] = used | (count << 6) | (Entry{bytes} << 8);
     }
-    return pair;
+    return table;
 }
 
-// Decodes while r.in < stop (stop <= r.end - 7, so that 8 bytes can be
-// loaded) and at least 8 output bytes are left. Gives false when the data
-// walks off the code tree.
-bool FastDecode(const uint32_t* table, uint32_t mask, unsigned k, const std::vector<DecodeNode>& tree,
-                BitReader& r, const uint8_t* stop, uint8_t* dst, size_t& produced, size_t limit) {
-    uint64_t buf = r.buf;
-    unsigned fill = r.fill;
-    const uint8_t* in = r.in;
-    uint8_t* o = dst + produced;
-    uint8_t* const last = dst + limit - 8;  // limit >= 8 here; 4 lookups give at most 8 bytes
-    bool ok = true;
+// The hot loop: four lookups per 8-byte refill while in < stop and o <= last.
+// Gives the entry that leaves the table (its bits not taken), or 0 when it
+// reached `stop` or `last`. Kept apart from the tree walk so that its state
+// stays in registers.
+Entry DecodeRun(const Entry* table, uint64_t& bufRef, unsigned& fillRef, const uint8_t*& inRef,
+                uint8_t*& oRef, const uint8_t* stop, const uint8_t* last) {
+    uint64_t buf = bufRef;
+    unsigned fill = fillRef;
+    const uint8_t* in = inRef;
+    uint8_t* o = oRef;
+    Entry escape = 0;
+    // One lookup; bytes beyond the count are overwritten by the next store.
+    const auto step = [&]() {
+        const Entry e = table[buf & kTableMask];
+        if (EntryCount(e) == 0) {
+            escape = e;
+            return false;
+        }
+        StoreLe<uint32_t>(o, EntryBytes(e));
+        o += EntryCount(e);
+        buf >>= EntryBits(e);
+        fill -= EntryBits(e);
+        return true;
+    };
     while (in < stop && o <= last) {
         buf |= LoadLe<uint64_t>(in) << fill;
         in += (63 - fill) >> 3;
         fill |= 56;
-        for (int s = 0; s < 4; ++s) {
-            const uint32_t e = table[buf & mask];
-            const unsigned count = (e >> 24) & 3u;
-            if (count != 0) {
-                const unsigned len = (e >> 16) & 0xffu;
-                o[0] = static_cast<uint8_t>(e);
-                o[1] = static_cast<uint8_t>(e >> 8);
-                o += count;
-                buf >>= len;
-                fill -= len;
-                continue;
-            }
-            if (e == kInvalidEntry) {
-                ok = false;
-                break;
-            }
-            // A code longer than the table: walk the tree from the node
-            // reached after k bits.
-            r.buf = buf >> k;
-            r.fill = fill - k;
-            r.in = in;
-            const int v = Walk(tree, static_cast<int32_t>(e & 0xffffu), r);
-            buf = r.buf;
-            fill = r.fill;
-            in = r.in;
-            if (v == kInvalid) {
-                ok = false;
-            } else if (v >= 0) {
-                *o++ = static_cast<uint8_t>(v);
-            }
-            break;  // refill before the next lookup
-        }
-        if (!ok || (in == r.end && fill == 0)) break;
+        if (!step() || !step() || !step() || !step()) break;
     }
-    r.buf = buf;
-    r.fill = fill;
-    r.in = in;
+    bufRef = buf;
+    fillRef = fill;
+    inRef = in;
+    oRef = o;
+    return escape;
+}
+
+// Decodes while r.in < stop (stop <= r.end - 7, so that 8 bytes can be
+// loaded) and at least kFastOutputRoom output bytes are left. Gives false
+// when the data walks off the code tree.
+bool FastDecode(const Entry* table, const std::vector<DecodeNode>& tree, BitReader& r, const uint8_t* stop,
+                uint8_t* dst, size_t& produced, size_t limit) {
+    uint8_t* o = dst + produced;
+    const uint8_t* const last = dst + limit - kFastOutputRoom;  // the caller leaves that room
+    bool ok = true;
+    for (;;) {
+        const Entry e = DecodeRun(table, r.buf, r.fill, r.in, o, stop, last);
+        if (e == 0) break;
+        if (EntryBytes(e) == kNoCode) {
+            ok = false;
+            break;
+        }
+        // A code longer than the table: walk the tree from the node reached
+        // after kTableBits bits (at least 17 bits are still buffered).
+        r.buf >>= kTableBits;
+        r.fill -= kTableBits;
+        const int v = Walk(tree, static_cast<int32_t>(EntryBytes(e)), r);
+        if (v == kInvalid) {
+            ok = false;
+            break;
+        }
+        if (v == kEnded) break;
+        *o++ = static_cast<uint8_t>(v);
+    }
     produced = static_cast<size_t>(o - dst);
     return ok;
 }
@@ -398,14 +450,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work) {
     for (size_t pos = 0; pos < n; pos += kStep) {
         if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
         work.Progress(Percent(3, 3, pos, n));
-        const size_t end = std::min(n, pos + kStep);
-        uint64_t x = 0;
-        size_t i = pos;
-        for (; i + 8 <= end; i += 8) x ^= LoadLe<uint64_t>(src + i);
-        for (int s = 32; s >= 8; s /= 2) x ^= x >> s;
-        uint8_t c = static_cast<uint8_t>(x);
-        for (; i < end; ++i) c ^= src[i];
-        checksum ^= c;
+        checksum ^= XorOf(src + pos, std::min(kStep, n - pos));
     }
 
     const size_t tableBytes = static_cast<size_t>((tableBits + 7) / 8);
@@ -538,10 +583,16 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     const uint64_t dataBits = uint64_t{n - dataStart} * 8;
     const uint64_t possible = c == 0 ? 0 : dataBits / minLength;
     const size_t limit = static_cast<size_t>(std::min(wanted, possible));
-    std::vector<uint8_t> out(limit);
+    // The output is allocated at once but grows a chunk at a time: each chunk
+    // is zero-filled just before the decoder overwrites it, while it is in the
+    // cache, instead of in a pass of its own over the whole output.
+    std::vector<uint8_t> out;
+    out.reserve(limit);
     size_t produced = 0;
 
-    // Decoding.
+    // Decoding. The checksum is taken as the output is made, while it is still
+    // in the cache.
+    uint8_t x = 0;
     const bool byteCodes = c == 256 && minLength == 8 && maxLength == 8;
     if (limit > 0 && byteCodes) {
         // 256 codes of 8 bits: every data byte is one output byte.
@@ -556,18 +607,17 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
             if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
             work.Progress(Percent(45, 50, dataStart + pos, n));
             const size_t count = std::min(kStep, limit - pos);
+            out.resize(pos + count);
             for (size_t i = 0; i < count; ++i) out[pos + i] = byteMap[in[pos + i]];
+            x ^= XorOf(out.data() + pos, count);
         }
         produced = limit;
     } else if (limit > 0) {
-        const unsigned k = std::min(maxLength, kMaxTableBits);
-        const uint32_t mask = (1u << k) - 1;
-        std::vector<uint32_t> single(size_t{1} << k, kInvalidEntry);
-        FillTable(tree, 0, 0, 0, k, single);
-        const std::vector<uint32_t> table = BuildPairTable(single, k);
+        std::vector<uint32_t> first(size_t{1} << kTableBits, kInvalidEntry);
+        FillTable(tree, 0, 0, 0, kTableBits, first);
+        const std::vector<Entry> table = BuildDecodingTable(first);
 
         BitReader r{a + dataStart, a + n};
-        uint8_t* dst = out.data();
         size_t nextCheckpoint = dataStart;
         bool corrupt = false;
         while (produced < limit) {
@@ -576,23 +626,30 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
                 work.Progress(Percent(45, 50, nextCheckpoint, n));
                 nextCheckpoint += kStep;
             }
+            if (out.size() < limit && produced + kFastOutputRoom > out.size())
+                out.resize(std::min(limit, out.size() + kOutputChunk));
             // Fast path: whole 8-byte loads, four table lookups per load, up to
             // the next checkpoint and while 8 input bytes remain.
-            if (r.end - r.in >= 8 && produced + 8 <= limit) {
+            if (r.end - r.in >= 8 && produced + kFastOutputRoom <= out.size()) {
                 const size_t stopOffset = std::min(nextCheckpoint, n - 7);
-                if (!FastDecode(table.data(), mask, k, tree, r, a + stopOffset, dst, produced, limit))
+                const size_t before = produced;
+                if (!FastDecode(table.data(), tree, r, a + stopOffset, out.data(), produced, out.size()))
                     corrupt = true;
+                x ^= XorOf(out.data() + before, produced - before);
             }
             if (corrupt) return He3Status::Corrupt;
             if (produced >= limit) break;
-            if (r.end - r.in >= 8 && static_cast<size_t>(r.in - a) >= nextCheckpoint) continue;
-            if (r.end - r.in >= 8 && produced + 8 <= limit) continue;
+            if (r.end - r.in >= 8 && (static_cast<size_t>(r.in - a) >= nextCheckpoint ||
+                                      produced + kFastOutputRoom <= out.size() || out.size() < limit))
+                continue;
             // Slow path near the end of the data or of the output: one code,
             // bit by bit.
             const int v = Walk(tree, 0, r);
             if (v == kInvalid) return He3Status::Corrupt;
             if (v == kEnded) break;
-            dst[produced++] = static_cast<uint8_t>(v);
+            if (produced == out.size()) out.resize(std::min(limit, produced + kOutputChunk));
+            out[produced++] = static_cast<uint8_t>(v);
+            x ^= static_cast<uint8_t>(v);
         }
     } else {
         // Nothing to decode: the data section still gets its first checkpoint.
@@ -601,19 +658,11 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     }
     out.resize(produced);
 
-    // Checksum of the output.
-    uint8_t x = 0;
+    // The checksum pass's checkpoints, kept for the events and progress that
+    // callers see (the checksum itself is already taken).
     for (size_t pos = 0; pos < produced; pos += kStep) {
         if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
         work.Progress(Percent(50, 50, pos, produced));
-        const size_t end = std::min(produced, pos + kStep);
-        uint64_t acc = 0;
-        size_t i = pos;
-        for (; i + 8 <= end; i += 8) acc ^= LoadLe<uint64_t>(out.data() + i);
-        for (int s = 32; s >= 8; s /= 2) acc ^= acc >> s;
-        uint8_t cx = static_cast<uint8_t>(acc);
-        for (; i < end; ++i) cx ^= out[i];
-        x ^= cx;
     }
 
     // The output replaces the input; a checksum or length that differs is

@@ -47,19 +47,25 @@ double Seconds(Run run) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double ThreadCpuSeconds();
+
 // Best time of kRuns calls of `run`; `prepare` (untimed) runs before each.
-// `first`, when given, receives the time of the first run.
+// `first`, when given, receives the time of the first run; `cpu`, the best
+// thread CPU time, which a loaded machine disturbs less than the clock.
 template <typename Prepare, typename Run>
-double BestSeconds(Prepare prepare, Run run, double* first = nullptr) {
-    double best = 1e30;
+double BestSeconds(Prepare prepare, Run run, double* first = nullptr, double* cpu = nullptr) {
+    double best = 1e30, bestCpu = 1e30;
     for (int i = 0; i < kRuns; ++i) {
         prepare();
+        const double c0 = ThreadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         run();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        bestCpu = std::min(bestCpu, ThreadCpuSeconds() - c0);
         if (i == 0 && first) *first = s;
         if (s < best) best = s;
     }
+    if (cpu) *cpu = bestCpu;
     return best;
 }
 
@@ -112,6 +118,7 @@ void RunMd5(const std::vector<uint8_t>& data) {
 struct CodecFigures {
     double encode = 0, decode = 0;          // MB/s of uncompressed bytes, best run
     double encodeCold = 0, decodeCold = 0;  // MB/s, first run
+    double decodeCpu = 0;                   // MB/s of thread CPU time, best run
     size_t compressed = 0;
 };
 
@@ -130,12 +137,14 @@ CodecFigures RunHe3(const std::vector<uint8_t>& data) {
     const double tEncode = BestSeconds([&] { work = data; }, encode, &tEncodeCold);
     encoded = work;
     f.compressed = encoded.size();
-    const double tDecode = BestSeconds([&] { work = encoded; }, decode, &tDecodeCold);
+    double cDecode = 0;
+    const double tDecode = BestSeconds([&] { work = encoded; }, decode, &tDecodeCold, &cDecode);
     if (work != data) Fail("HE3 round trip differs");
     f.encode = MbPerSecond(data.size(), tEncode);
     f.decode = MbPerSecond(data.size(), tDecode);
     f.encodeCold = MbPerSecond(data.size(), tEncodeCold);
     f.decodeCold = MbPerSecond(data.size(), tDecodeCold);
+    f.decodeCpu = MbPerSecond(data.size(), cDecode);
     return f;
 }
 
@@ -151,16 +160,19 @@ CodecFigures RunZstd(const std::vector<uint8_t>& data) {
                                            if (ZSTD_isError(size)) Fail("zstd compress failed");
                                        });
     f.compressed = size;
+    double cDecode = 0;
     const double tDecode = BestSeconds([] {},
                                        [&] {
                                            const size_t r = ZSTD_decompress(restored.data(), restored.size(),
                                                                             compressed.data(), size);
                                            if (ZSTD_isError(r) || r != data.size())
                                                Fail("zstd decompress failed");
-                                       });
+                                       },
+                                       nullptr, &cDecode);
     if (restored != data) Fail("zstd round trip differs");
     f.encode = MbPerSecond(data.size(), tEncode);
     f.decode = MbPerSecond(data.size(), tDecode);
+    f.decodeCpu = MbPerSecond(data.size(), cDecode);
     return f;
 }
 
@@ -177,6 +189,7 @@ void RunCodecs(const char* kind, const std::vector<uint8_t>& data) {
     Figure(name("zstd1_decompress").c_str(), zstd.decode, "MB/s");
     Figure(name("ratio_he3_encode_vs_zstd1_compress").c_str(), he3.encode / zstd.encode, "x");
     Figure(name("ratio_he3_decode_vs_zstd1_decompress").c_str(), he3.decode / zstd.decode, "x");
+    Figure(name("ratio_he3_decode_vs_zstd1_decompress_cpu").c_str(), he3.decodeCpu / zstd.decodeCpu, "x");
     Figure(name("he3_size").c_str(),
            100.0 * static_cast<double>(he3.compressed) / static_cast<double>(data.size()), "%");
     Figure(name("zstd1_size").c_str(),

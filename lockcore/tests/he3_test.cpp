@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -384,6 +385,38 @@ TEST(He3Test, DecoderAcceptsAnIncompleteButValidPrefixCode) {
     EXPECT_EQ(Decode(forged), He3Status::Corrupt);
 }
 
+TEST(He3Test, DataLeavingTheTreeIsCorruptWhereverItHappens) {
+    // a = 0, b = 10, c = nineteen 1s then 0; "11" then 0 is no code. After
+    // 800 codes of one bit the bad bits come in the middle of long data (whole
+    // table lookups), inside a code longer than a table lookup, and at the end.
+    std::vector<Code> codes = {{'a', {0}}, {'b', {1, 0}}, {'c', std::vector<int>(19, 1)}};
+    codes[2].bits.push_back(0);
+    const std::vector<int> zeros(64, 0);
+    std::vector<int> deep(15, 1);
+    deep.push_back(0);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> tail;
+        He3Status status;
+    };
+    const Case cases[] = {
+        {"valid", {codes[2].bits, codes[1].bits, zeros}, He3Status::ChecksumMismatch},
+        {"short bad path", {{1, 1, 0}, zeros}, He3Status::Corrupt},
+        {"bad path past a lookup", {deep, zeros}, He3Status::Corrupt},
+        {"bad path at the end", {codes[2].bits, {1, 1, 0}}, He3Status::Corrupt},
+    };
+    for (const auto& c : cases) {
+        Bytes data = BuildStream(codes, std::vector<size_t>(800, 0), 10000, 0);
+        size_t bitPos = 800;
+        for (const auto& bits : c.tail) PutBits(data, bitPos, bits);
+        const Bytes form = data;
+        EXPECT_EQ(Decode(data), c.status) << c.what;
+        if (c.status == He3Status::Corrupt) {
+            EXPECT_TRUE(data == form) << c.what;
+        }
+    }
+}
+
 struct ForgedCase {
     const char* what;
     Bytes stream;
@@ -528,6 +561,377 @@ TEST(He3Test, RandomStreamsBehindTheIdentification) {
         if (st == He3Status::Ok || st == He3Status::ChecksumMismatch) {
             EXPECT_LE(data.size(), 8 * inSize);
         }
+    }
+}
+
+// ---- The decoder against recorded behaviour ----
+
+// Samples of every shape the encoder meets, from nothing to long codes.
+std::vector<std::pair<std::string, Bytes>> Samples() {
+    std::vector<std::pair<std::string, Bytes>> s;
+    std::mt19937 rng(41);
+    s.push_back({"empty", {}});
+    s.push_back({"one byte", {'q'}});
+    s.push_back({"two values", {7, 9}});
+    Bytes every(256);
+    for (int v = 0; v < 256; ++v) every[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+    s.push_back({"every byte value", every});
+    Bytes skewedEvery;  // every value, value v about 1 + 2000 / (v + 1) times
+    for (int v = 0; v < 256; ++v)
+        skewedEvery.insert(skewedEvery.end(), 1 + 2000 / (v + 1), static_cast<uint8_t>(v));
+    std::shuffle(skewedEvery.begin(), skewedEvery.end(), rng);
+    s.push_back({"every byte value, skewed", skewedEvery});
+    s.push_back({"text 700", MakeText(700, 11)});
+    s.push_back({"text 20000", MakeText(20000, 12)});
+    s.push_back({"binary 5000", MakeData(Shape::Uniform256, 5000, rng)});
+    s.push_back({"geometric 9000", MakeData(Shape::Geometric, 9000, rng)});
+    Bytes runs;
+    for (int r = 0; r < 60; ++r)
+        runs.insert(runs.end(), 1 + (r * 37) % 300, static_cast<uint8_t>("ab\0z"[r % 4]));
+    s.push_back({"runs", runs});
+    Bytes fib;  // counts 1, 1, 2, 3, 5, ...: codes up to 21 bits
+    uint64_t a = 1, b = 1;
+    for (int i = 0; i < 22; ++i) {
+        fib.insert(fib.end(), static_cast<size_t>(a), static_cast<uint8_t>(i * 11 + 1));
+        const uint64_t next = a + b;
+        a = b;
+        b = next;
+    }
+    std::shuffle(fib.begin(), fib.end(), rng);
+    s.push_back({"fibonacci", fib});
+    return s;
+}
+
+TEST(He3Test, SamplesAndRandomInputsRoundTrip) {
+    for (const auto& [name, original] : Samples()) ExpectRoundTrip(original, name);
+    std::mt19937 rng(8);
+    for (int trial = 0; trial < 400; ++trial) {
+        const Shape shape = static_cast<Shape>(rng() % 6);
+        const size_t size = rng() % 4 == 0 ? rng() % 16 : rng() % 5000;
+        Bytes original = MakeData(shape == Shape::Fibonacci ? Shape::Text : shape, size, rng);
+        ExpectRoundTrip(original, "trial " + std::to_string(trial));
+    }
+}
+
+uint64_t Fnv1a(const Bytes& b) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t v : b) h = (h ^ v) * 1099511628211ull;
+    return h;
+}
+
+// Truncated and damaged HE3 forms of the samples: cuts at every section
+// boundary, flipped bytes, wrong N and checksum, in a fixed order.
+std::vector<std::pair<std::string, Bytes>> DamagedForms() {
+    std::vector<std::pair<std::string, Bytes>> out;
+    std::mt19937 rng(77);
+    for (const auto& [name, original] : Samples()) {
+        const Bytes full = Encode(original);
+        if (!IsHe3(full)) continue;
+        const size_t c = ReadC(full);
+        size_t tableBits = 0;
+        for (size_t i = 0; i < c; ++i) tableBits += full[12 + 2 * i];
+        const size_t tableStart = 11 + 2 * c, dataStart = tableStart + (tableBits + 7) / 8;
+        const size_t cuts[] = {4,
+                               10,
+                               11,
+                               tableStart - 1,
+                               tableStart + 1,
+                               dataStart,
+                               dataStart + 1,
+                               dataStart + 8,
+                               full.size() / 2,
+                               full.size() - 1};
+        for (size_t cut : cuts) {
+            if (cut >= full.size()) continue;
+            out.push_back({name + " cut " + std::to_string(cut),
+                           Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut))});
+        }
+        for (int k = 0; k < 12; ++k) {
+            Bytes d = full;
+            const size_t pos =
+                k < 4 ? 11 + rng() % (dataStart - 11) : dataStart + rng() % (full.size() - dataStart);
+            d[pos] = static_cast<uint8_t>(d[pos] ^ (1 + rng() % 255));
+            out.push_back({name + " flip " + std::to_string(pos), d});
+        }
+        for (int delta : {-1, 1, 1000}) {
+            Bytes d = full;
+            const uint32_t n = ReadN(full) + static_cast<uint32_t>(delta);
+            for (int k = 0; k < 4; ++k) d[5 + static_cast<size_t>(k)] = static_cast<uint8_t>(n >> (8 * k));
+            out.push_back({name + " N " + std::to_string(delta), d});
+        }
+        Bytes d = full;
+        d[4] ^= 1;
+        out.push_back({name + " checksum", d});
+        d = full;
+        d.insert(d.end(), {0xff, 0x00, 0x5a});
+        out.push_back({name + " extra bytes", d});
+    }
+    return out;
+}
+
+struct RecordedDecode {
+    const char* what;
+    He3Status status;
+    size_t size;    // of the output (the input for a refused form)
+    uint64_t hash;  // FNV-1a of the output
+};
+
+// Recorded from the decoder before its multi-symbol tables: statuses and
+// outputs must not change.
+const RecordedDecode kRecordedDecodes[] = {
+    {"two values cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"two values cut 10", He3Status::Corrupt, 10, 0x31202b53e62ac2d8ull},
+    {"two values cut 11", He3Status::Corrupt, 11, 0xa46c77901aa91508ull},
+    {"two values cut 14", He3Status::Corrupt, 14, 0x3289629bce5c1f27ull},
+    {"two values cut 16", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"two values cut 16", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"two values cut 8", He3Status::Corrupt, 8, 0x4cf002c6e524ca0eull},
+    {"two values cut 16", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"two values flip 11", He3Status::ChecksumMismatch, 2, 0x0ae7d707b738807eull},
+    {"two values flip 14", He3Status::Corrupt, 17, 0xe4909c716f8f9824ull},
+    {"two values flip 13", He3Status::ChecksumMismatch, 2, 0x08286807b4e2e508ull},
+    {"two values flip 13", He3Status::ChecksumMismatch, 2, 0x0827f007b4e21920ull},
+    {"two values flip 16", He3Status::ChecksumMismatch, 2, 0x084a5b07b4ffb557ull},
+    {"two values flip 16", He3Status::Ok, 2, 0x084a5107b4ffa459ull},
+    {"two values flip 16", He3Status::Ok, 2, 0x08285f07b4e2d5bdull},
+    {"two values flip 16", He3Status::Ok, 2, 0x084a5107b4ffa459ull},
+    {"two values flip 16", He3Status::Ok, 2, 0x084a5107b4ffa459ull},
+    {"two values flip 16", He3Status::Ok, 2, 0x08285f07b4e2d5bdull},
+    {"two values flip 16", He3Status::Ok, 2, 0x084a5107b4ffa459ull},
+    {"two values flip 16", He3Status::Ok, 2, 0x08285f07b4e2d5bdull},
+    {"two values N -1", He3Status::ChecksumMismatch, 1, 0xaf63ba4c8601b2c6ull},
+    {"two values N 1", He3Status::ChecksumMismatch, 3, 0xbf6f34185d712b0eull},
+    {"two values N 1000", He3Status::ChecksumMismatch, 8, 0xfdf2908efcb89147ull},
+    {"two values checksum", He3Status::ChecksumMismatch, 2, 0x08285f07b4e2d5bdull},
+    {"two values extra bytes", He3Status::Ok, 2, 0x08285f07b4e2d5bdull},
+    {"every byte value cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"every byte value cut 10", He3Status::Corrupt, 10, 0xfe904aa165de2197ull},
+    {"every byte value cut 11", He3Status::Corrupt, 11, 0x6d506640187311e2ull},
+    {"every byte value cut 522", He3Status::Corrupt, 522, 0x85495566f19ac59eull},
+    {"every byte value cut 524", He3Status::Corrupt, 524, 0x05c29cee7a29a706ull},
+    {"every byte value cut 779", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"every byte value cut 780", He3Status::ChecksumMismatch, 1, 0xaf63bd4c8601b7dfull},
+    {"every byte value cut 787", He3Status::ChecksumMismatch, 8, 0xa4dc49e2b28ecb7dull},
+    {"every byte value cut 517", He3Status::Corrupt, 517, 0x16737ef9c9780b36ull},
+    {"every byte value cut 1034", He3Status::ChecksumMismatch, 255, 0x49cc0aa461dc8c38ull},
+    {"every byte value flip 277", He3Status::Corrupt, 1035, 0xbd1a632167313088ull},
+    {"every byte value flip 46", He3Status::Corrupt, 1035, 0x7ba880eee1b10f7bull},
+    {"every byte value flip 268", He3Status::Corrupt, 1035, 0x6870637a449e33e1ull},
+    {"every byte value flip 649", He3Status::Corrupt, 1035, 0x1c8ed1de21283e6aull},
+    {"every byte value flip 900", He3Status::ChecksumMismatch, 256, 0x30c0f1abf69ce4d2ull},
+    {"every byte value flip 927", He3Status::ChecksumMismatch, 256, 0xf2ab4b110623090full},
+    {"every byte value flip 963", He3Status::ChecksumMismatch, 256, 0xb95448a8e47b0561ull},
+    {"every byte value flip 876", He3Status::ChecksumMismatch, 256, 0xb015f9e7828e6fd2ull},
+    {"every byte value flip 780", He3Status::ChecksumMismatch, 256, 0xaad525894a620ec4ull},
+    {"every byte value flip 961", He3Status::ChecksumMismatch, 256, 0xedb4ad5d467456b6ull},
+    {"every byte value flip 911", He3Status::ChecksumMismatch, 256, 0xff70b1cdfe54817aull},
+    {"every byte value flip 1034", He3Status::ChecksumMismatch, 256, 0x4243055249c37bd0ull},
+    {"every byte value N -1", He3Status::ChecksumMismatch, 255, 0x49cc0aa461dc8c38ull},
+    {"every byte value N 1", He3Status::ChecksumMismatch, 256, 0x4242dc5249c33625ull},
+    {"every byte value N 1000", He3Status::ChecksumMismatch, 256, 0x4242dc5249c33625ull},
+    {"every byte value checksum", He3Status::ChecksumMismatch, 256, 0x4242dc5249c33625ull},
+    {"every byte value extra bytes", He3Status::Ok, 256, 0x4242dc5249c33625ull},
+    {"every byte value, skewed cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"every byte value, skewed cut 10", He3Status::Corrupt, 10, 0x036e858e66177c4cull},
+    {"every byte value, skewed cut 11", He3Status::Corrupt, 11, 0xec493df779e836d7ull},
+    {"every byte value, skewed cut 522", He3Status::Corrupt, 522, 0x17f1482db7af4200ull},
+    {"every byte value, skewed cut 524", He3Status::Corrupt, 524, 0xf36e0b9156b3a3ffull},
+    {"every byte value, skewed cut 813", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"every byte value, skewed cut 814", He3Status::ChecksumMismatch, 1, 0xaf63ce4c8601d4c2ull},
+    {"every byte value, skewed cut 821", He3Status::ChecksumMismatch, 10, 0xd585bbd1e6e0b438ull},
+    {"every byte value, skewed cut 5272", He3Status::ChecksumMismatch, 5680, 0xcd79b0ff10ab9903ull},
+    {"every byte value, skewed cut 10543", He3Status::ChecksumMismatch, 12380, 0xd0a3dfc8cb1d5f1dull},
+    {"every byte value, skewed flip 624", He3Status::Corrupt, 10544, 0x008db04515932bf8ull},
+    {"every byte value, skewed flip 757", He3Status::Corrupt, 10544, 0xef0f4e4360820477ull},
+    {"every byte value, skewed flip 795", He3Status::Corrupt, 10544, 0x9444ea9031d21a09ull},
+    {"every byte value, skewed flip 498", He3Status::Corrupt, 10544, 0x8ccd979a93677c7cull},
+    {"every byte value, skewed flip 6863", He3Status::ChecksumMismatch, 12380, 0xcacfbdc958981f8aull},
+    {"every byte value, skewed flip 6710", He3Status::ChecksumMismatch, 12382, 0x8a46797085bbf3abull},
+    {"every byte value, skewed flip 3810", He3Status::ChecksumMismatch, 12382, 0x05e04a861c9eeea9ull},
+    {"every byte value, skewed flip 1386", He3Status::ChecksumMismatch, 12380, 0x8f23b9051d5cf1e3ull},
+    {"every byte value, skewed flip 4374", He3Status::ChecksumMismatch, 12382, 0x33f6b14a0fb43dfcull},
+    {"every byte value, skewed flip 955", He3Status::ChecksumMismatch, 12380, 0x8ecb75f1bbd75372ull},
+    {"every byte value, skewed flip 1541", He3Status::ChecksumMismatch, 12382, 0xee5e9d4bc933bc0cull},
+    {"every byte value, skewed flip 9910", He3Status::ChecksumMismatch, 12381, 0x25f15b274a976c42ull},
+    {"every byte value, skewed N -1", He3Status::Ok, 12381, 0xa3d45f3122e89e47ull},
+    {"every byte value, skewed N 1", He3Status::ChecksumMismatch, 12382, 0x4a7c077e5144f2a5ull},
+    {"every byte value, skewed N 1000", He3Status::ChecksumMismatch, 12382, 0x4a7c077e5144f2a5ull},
+    {"every byte value, skewed checksum", He3Status::ChecksumMismatch, 12382, 0x4a7c077e5144f2a5ull},
+    {"every byte value, skewed extra bytes", He3Status::Ok, 12382, 0x4a7c077e5144f2a5ull},
+    {"text 700 cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"text 700 cut 10", He3Status::Corrupt, 10, 0x1ef516f098c5fdbbull},
+    {"text 700 cut 11", He3Status::Corrupt, 11, 0x6073b5d3986e24c1ull},
+    {"text 700 cut 68", He3Status::Corrupt, 68, 0x954f0c4c1683193full},
+    {"text 700 cut 70", He3Status::Corrupt, 70, 0xa1e0422c0cce783eull},
+    {"text 700 cut 90", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"text 700 cut 91", He3Status::ChecksumMismatch, 1, 0xaf63d84c8601e5c0ull},
+    {"text 700 cut 98", He3Status::ChecksumMismatch, 16, 0x5bbc661e3a9d6943ull},
+    {"text 700 cut 231", He3Status::ChecksumMismatch, 266, 0xbb11b928c7226e75ull},
+    {"text 700 cut 461", He3Status::ChecksumMismatch, 698, 0x69850773c68b4cedull},
+    {"text 700 flip 84", He3Status::Corrupt, 462, 0xd27e5c499807f914ull},
+    {"text 700 flip 81", He3Status::Corrupt, 462, 0xa7229a492a5194c0ull},
+    {"text 700 flip 29", He3Status::ChecksumMismatch, 700, 0xa2fb3e2d99ecce49ull},
+    {"text 700 flip 30", He3Status::Corrupt, 462, 0xc1d3c868b9e3f7d8ull},
+    {"text 700 flip 142", He3Status::ChecksumMismatch, 700, 0xe0788ec6437ea4dcull},
+    {"text 700 flip 445", He3Status::ChecksumMismatch, 699, 0xb471b2eb67b90f8dull},
+    {"text 700 flip 275", He3Status::ChecksumMismatch, 700, 0x0d108bf7ac94368dull},
+    {"text 700 flip 301", He3Status::ChecksumMismatch, 700, 0xf6b78c796248a98dull},
+    {"text 700 flip 441", He3Status::ChecksumMismatch, 700, 0xd0f96617135a8bacull},
+    {"text 700 flip 172", He3Status::ChecksumMismatch, 700, 0xf1fef72929bbb490ull},
+    {"text 700 flip 96", He3Status::ChecksumMismatch, 700, 0x07de14b110d06be4ull},
+    {"text 700 flip 272", He3Status::ChecksumMismatch, 700, 0x34430b7f5c50fc31ull},
+    {"text 700 N -1", He3Status::ChecksumMismatch, 699, 0xd85843ba5eb329aeull},
+    {"text 700 N 1", He3Status::ChecksumMismatch, 700, 0x5124dcaeea6ffd25ull},
+    {"text 700 N 1000", He3Status::ChecksumMismatch, 700, 0x5124dcaeea6ffd25ull},
+    {"text 700 checksum", He3Status::ChecksumMismatch, 700, 0x5124dcaeea6ffd25ull},
+    {"text 700 extra bytes", He3Status::Ok, 700, 0x5124dcaeea6ffd25ull},
+    {"text 20000 cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"text 20000 cut 10", He3Status::Corrupt, 10, 0x1daadf6c085991d3ull},
+    {"text 20000 cut 11", He3Status::Corrupt, 11, 0xc2eb77923032c989ull},
+    {"text 20000 cut 68", He3Status::Corrupt, 68, 0x5607effb79982703ull},
+    {"text 20000 cut 70", He3Status::Corrupt, 70, 0xc5a3be48b20253a0ull},
+    {"text 20000 cut 89", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"text 20000 cut 90", He3Status::ChecksumMismatch, 1, 0xaf64054c86023237ull},
+    {"text 20000 cut 97", He3Status::ChecksumMismatch, 13, 0xb18aa36c571e0375ull},
+    {"text 20000 cut 5485", He3Status::ChecksumMismatch, 9846, 0xcd6550eeb1990f1bull},
+    {"text 20000 cut 10969", He3Status::ChecksumMismatch, 19998, 0xa11811674998238eull},
+    {"text 20000 flip 48", He3Status::Corrupt, 10970, 0x97cd7abde945cbaeull},
+    {"text 20000 flip 21", He3Status::ChecksumMismatch, 20000, 0x32c58f2d037becffull},
+    {"text 20000 flip 33", He3Status::ChecksumMismatch, 20000, 0xbc4e58a69d788cd0ull},
+    {"text 20000 flip 37", He3Status::ChecksumMismatch, 20000, 0xf62c6ada569d4f5bull},
+    {"text 20000 flip 1593", He3Status::ChecksumMismatch, 19999, 0x6d1e1f041fdf16abull},
+    {"text 20000 flip 8450", He3Status::ChecksumMismatch, 20000, 0x23f67d33fa1ce06dull},
+    {"text 20000 flip 5620", He3Status::ChecksumMismatch, 19998, 0x890fe0f803e1f599ull},
+    {"text 20000 flip 4678", He3Status::ChecksumMismatch, 19999, 0xb040eb1825417c1full},
+    {"text 20000 flip 4801", He3Status::ChecksumMismatch, 20000, 0x91f9265f616c06e4ull},
+    {"text 20000 flip 8512", He3Status::ChecksumMismatch, 19999, 0xd50d9c594e741275ull},
+    {"text 20000 flip 4016", He3Status::ChecksumMismatch, 19999, 0x575bde8936f98f24ull},
+    {"text 20000 flip 9965", He3Status::ChecksumMismatch, 20000, 0x84d1c06a9f4df4a5ull},
+    {"text 20000 N -1", He3Status::ChecksumMismatch, 19999, 0x540974820d84f906ull},
+    {"text 20000 N 1", He3Status::ChecksumMismatch, 20000, 0x510a5bfcf8f3c339ull},
+    {"text 20000 N 1000", He3Status::ChecksumMismatch, 20000, 0x510a5bfcf8f3c339ull},
+    {"text 20000 checksum", He3Status::ChecksumMismatch, 20000, 0x510a5bfcf8f3c339ull},
+    {"text 20000 extra bytes", He3Status::Ok, 20000, 0x510a5bfcf8f3c339ull},
+    {"binary 5000 cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"binary 5000 cut 10", He3Status::Corrupt, 10, 0x2ec63f6514e445c2ull},
+    {"binary 5000 cut 11", He3Status::Corrupt, 11, 0x5f237bc27fe28a59ull},
+    {"binary 5000 cut 522", He3Status::Corrupt, 522, 0xe5f5a2fe675ac96cull},
+    {"binary 5000 cut 524", He3Status::Corrupt, 524, 0x72452119a0e59142ull},
+    {"binary 5000 cut 781", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"binary 5000 cut 782", He3Status::ChecksumMismatch, 1, 0xaf63cd4c8601d30full},
+    {"binary 5000 cut 789", He3Status::ChecksumMismatch, 8, 0x36aba93f2b278c90ull},
+    {"binary 5000 cut 2887", He3Status::ChecksumMismatch, 2111, 0x30556124aaeda023ull},
+    {"binary 5000 cut 5774", He3Status::ChecksumMismatch, 4999, 0x2d104238b35c6ef2ull},
+    {"binary 5000 flip 188", He3Status::Corrupt, 5775, 0xeb5e79de8342e688ull},
+    {"binary 5000 flip 57", He3Status::Corrupt, 5775, 0xc5e743ee4fcf47fbull},
+    {"binary 5000 flip 439", He3Status::Corrupt, 5775, 0x0810bb9561b2b9a4ull},
+    {"binary 5000 flip 374", He3Status::Corrupt, 5775, 0x405c29c85df0ce1aull},
+    {"binary 5000 flip 2399", He3Status::ChecksumMismatch, 5000, 0x5c28f78c3543a872ull},
+    {"binary 5000 flip 5088", He3Status::ChecksumMismatch, 5000, 0x83bb8f01653098eaull},
+    {"binary 5000 flip 3249", He3Status::ChecksumMismatch, 5000, 0xc523bc6bac8e16c6ull},
+    {"binary 5000 flip 843", He3Status::ChecksumMismatch, 5000, 0x028a497854a6886dull},
+    {"binary 5000 flip 3945", He3Status::ChecksumMismatch, 5000, 0xaf2446d11e1d6321ull},
+    {"binary 5000 flip 1736", He3Status::ChecksumMismatch, 5000, 0x38e91bde68788fc9ull},
+    {"binary 5000 flip 2527", He3Status::ChecksumMismatch, 5000, 0x95fdf5478eb0bd61ull},
+    {"binary 5000 flip 4967", He3Status::ChecksumMismatch, 5000, 0x866b7dd20d0e3f66ull},
+    {"binary 5000 N -1", He3Status::ChecksumMismatch, 4999, 0x2d104238b35c6ef2ull},
+    {"binary 5000 N 1", He3Status::ChecksumMismatch, 5000, 0xef0f6458c610633aull},
+    {"binary 5000 N 1000", He3Status::ChecksumMismatch, 5000, 0xef0f6458c610633aull},
+    {"binary 5000 checksum", He3Status::ChecksumMismatch, 5000, 0xef0f6458c610633aull},
+    {"binary 5000 extra bytes", He3Status::Ok, 5000, 0xef0f6458c610633aull},
+    {"geometric 9000 cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"geometric 9000 cut 10", He3Status::Corrupt, 10, 0x9b4ebf6321f819fcull},
+    {"geometric 9000 cut 11", He3Status::Corrupt, 11, 0xdee93172b8942734ull},
+    {"geometric 9000 cut 60", He3Status::Corrupt, 60, 0x00f25be6162e36d9ull},
+    {"geometric 9000 cut 62", He3Status::Corrupt, 62, 0xd46e2ae0f5ac667full},
+    {"geometric 9000 cut 86", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"geometric 9000 cut 87", He3Status::ChecksumMismatch, 1, 0xaf63bd4c8601b7dfull},
+    {"geometric 9000 cut 94", He3Status::ChecksumMismatch, 24, 0xa4e93bd820b947e2ull},
+    {"geometric 9000 cut 1698", He3Status::ChecksumMismatch, 4362, 0x026fb7632d19b30dull},
+    {"geometric 9000 cut 3396", He3Status::ChecksumMismatch, 8997, 0x0e27e5aa0447d2f6ull},
+    {"geometric 9000 flip 28", He3Status::Corrupt, 3397, 0xebdf9eecc535a973ull},
+    {"geometric 9000 flip 28", He3Status::Corrupt, 3397, 0x9c3ffbda238fe2f0ull},
+    {"geometric 9000 flip 13", He3Status::ChecksumMismatch, 9000, 0xaf3bd7a7dae396bfull},
+    {"geometric 9000 flip 41", He3Status::Ok, 9000, 0x1ae9cb0f2a88813dull},
+    {"geometric 9000 flip 3373", He3Status::ChecksumMismatch, 9000, 0xf9b8aa0704ed192eull},
+    {"geometric 9000 flip 801", He3Status::ChecksumMismatch, 9000, 0xc37627c4e1706a11ull},
+    {"geometric 9000 flip 979", He3Status::ChecksumMismatch, 8999, 0xf9525447ce81087bull},
+    {"geometric 9000 flip 1850", He3Status::ChecksumMismatch, 9000, 0x2da06934c1e867abull},
+    {"geometric 9000 flip 265", He3Status::ChecksumMismatch, 8998, 0xcab511e8311241a0ull},
+    {"geometric 9000 flip 2980", He3Status::ChecksumMismatch, 9000, 0xc03bfc9af1cb3ff4ull},
+    {"geometric 9000 flip 2443", He3Status::Ok, 9000, 0x284ae45fc1e0597dull},
+    {"geometric 9000 flip 2181", He3Status::ChecksumMismatch, 9000, 0xe41781f71d564fd6ull},
+    {"geometric 9000 N -1", He3Status::ChecksumMismatch, 8999, 0x8750fe96057fd1f5ull},
+    {"geometric 9000 N 1", He3Status::ChecksumMismatch, 9000, 0x6e728feb5831c6b5ull},
+    {"geometric 9000 N 1000", He3Status::ChecksumMismatch, 9000, 0x6e728feb5831c6b5ull},
+    {"geometric 9000 checksum", He3Status::ChecksumMismatch, 9000, 0x6e728feb5831c6b5ull},
+    {"geometric 9000 extra bytes", He3Status::Ok, 9000, 0x6e728feb5831c6b5ull},
+    {"runs cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"runs cut 10", He3Status::Corrupt, 10, 0x05965a9e1f79cfabull},
+    {"runs cut 11", He3Status::Corrupt, 11, 0xf84ba5af7bfbdf91ull},
+    {"runs cut 18", He3Status::Corrupt, 18, 0x4d4e8d65049e0876ull},
+    {"runs cut 20", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"runs cut 20", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"runs cut 21", He3Status::ChecksumMismatch, 4, 0xfc14b783ee0517ceull},
+    {"runs cut 28", He3Status::ChecksumMismatch, 32, 0x8438caf7f954cde6ull},
+    {"runs cut 1116", He3Status::ChecksumMismatch, 4384, 0x21f057f79bb6980bull},
+    {"runs cut 2232", He3Status::ChecksumMismatch, 8848, 0x8002e2b3cd5d9e34ull},
+    {"runs flip 11", He3Status::ChecksumMismatch, 8850, 0x265c4ed51caa37f8ull},
+    {"runs flip 12", He3Status::Corrupt, 2233, 0x32e22d386e009b6dull},
+    {"runs flip 16", He3Status::Corrupt, 2233, 0x0a3870e41be0db41ull},
+    {"runs flip 11", He3Status::ChecksumMismatch, 8850, 0xf22b620eb4622a30ull},
+    {"runs flip 2221", He3Status::ChecksumMismatch, 8850, 0xce333b79f4667f36ull},
+    {"runs flip 1702", He3Status::ChecksumMismatch, 8850, 0x8c52d4fcda3f14b2ull},
+    {"runs flip 588", He3Status::ChecksumMismatch, 8850, 0x733d034ba04905c1ull},
+    {"runs flip 1554", He3Status::ChecksumMismatch, 8850, 0x4e7a7b75518a2ed4ull},
+    {"runs flip 1216", He3Status::ChecksumMismatch, 8850, 0xfa6104c8b5eddd45ull},
+    {"runs flip 2041", He3Status::ChecksumMismatch, 8850, 0x8c766219cc040ae4ull},
+    {"runs flip 462", He3Status::ChecksumMismatch, 8850, 0x6c206a9ea00269e2ull},
+    {"runs flip 25", He3Status::ChecksumMismatch, 8850, 0x11dfc70b1be7fe24ull},
+    {"runs N -1", He3Status::ChecksumMismatch, 8849, 0xe2858585f613fe8aull},
+    {"runs N 1", He3Status::Ok, 8851, 0xac37b7d02222a470ull},
+    {"runs N 1000", He3Status::ChecksumMismatch, 8852, 0xc551c6aa00dd6a50ull},
+    {"runs checksum", He3Status::ChecksumMismatch, 8850, 0xfce0d2a123fa31d0ull},
+    {"runs extra bytes", He3Status::Ok, 8850, 0xfce0d2a123fa31d0ull},
+    {"fibonacci cut 4", He3Status::Corrupt, 4, 0x4a0e9ed8fdd53d36ull},
+    {"fibonacci cut 10", He3Status::Corrupt, 10, 0xd9f194003ee3e63bull},
+    {"fibonacci cut 11", He3Status::Corrupt, 11, 0x3964b76add403641ull},
+    {"fibonacci cut 54", He3Status::Corrupt, 54, 0xe0bd010a452c1ef9ull},
+    {"fibonacci cut 56", He3Status::Corrupt, 56, 0x8984cf5371772d95ull},
+    {"fibonacci cut 87", He3Status::ChecksumMismatch, 0, 0xcbf29ce484222325ull},
+    {"fibonacci cut 88", He3Status::ChecksumMismatch, 3, 0x8933341ba4e1b9e2ull},
+    {"fibonacci cut 95", He3Status::ChecksumMismatch, 24, 0x03a803961d8e0b8dull},
+    {"fibonacci cut 7629", He3Status::ChecksumMismatch, 22946, 0xab7b66bd96279b4full},
+    {"fibonacci cut 15257", He3Status::ChecksumMismatch, 46364, 0x0f8028880d247576ull},
+    {"fibonacci flip 28", He3Status::Corrupt, 15258, 0xc8482ec32619047cull},
+    {"fibonacci flip 42", He3Status::Corrupt, 15258, 0x5ed590ca353bb192ull},
+    {"fibonacci flip 65", He3Status::Corrupt, 15258, 0x7c8d9f52327a5165ull},
+    {"fibonacci flip 29", He3Status::ChecksumMismatch, 46367, 0xfb929b24e4b48679ull},
+    {"fibonacci flip 7371", He3Status::ChecksumMismatch, 46367, 0x02a924a352fe5506ull},
+    {"fibonacci flip 12134", He3Status::Ok, 46367, 0xfab54f17880d37a6ull},
+    {"fibonacci flip 11917", He3Status::ChecksumMismatch, 46367, 0xdea8524b9574d7e4ull},
+    {"fibonacci flip 2535", He3Status::ChecksumMismatch, 46367, 0xcf96e162bde9d079ull},
+    {"fibonacci flip 4965", He3Status::ChecksumMismatch, 46367, 0x4f36fc2367ecf405ull},
+    {"fibonacci flip 5938", He3Status::ChecksumMismatch, 46366, 0xfed8b6f894958b0eull},
+    {"fibonacci flip 10485", He3Status::ChecksumMismatch, 46367, 0x4549032212d70dbfull},
+    {"fibonacci flip 7528", He3Status::ChecksumMismatch, 46367, 0xf074c30d686121e0ull},
+    {"fibonacci N -1", He3Status::ChecksumMismatch, 46366, 0x594a62ba5b419150ull},
+    {"fibonacci N 1", He3Status::ChecksumMismatch, 46368, 0xdd20ad46e525cdc0ull},
+    {"fibonacci N 1000", He3Status::ChecksumMismatch, 46368, 0xdd20ad46e525cdc0ull},
+    {"fibonacci checksum", He3Status::ChecksumMismatch, 46367, 0xfaf77aa9106a9ba8ull},
+    {"fibonacci extra bytes", He3Status::Ok, 46367, 0xfaf77aa9106a9ba8ull},
+};
+
+TEST(He3Test, DamagedFormsDecodeAsRecorded) {
+    const auto forms = DamagedForms();
+    ASSERT_EQ(forms.size(), std::size(kRecordedDecodes));
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const RecordedDecode& r = kRecordedDecodes[i];
+        ASSERT_EQ(forms[i].first, r.what);
+        Bytes d = forms[i].second;
+        EXPECT_EQ(Decode(d), r.status) << r.what;
+        EXPECT_EQ(d.size(), r.size) << r.what;
+        EXPECT_EQ(Fnv1a(d), r.hash) << r.what;
     }
 }
 
