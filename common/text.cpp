@@ -4,24 +4,32 @@
 
 namespace suite {
 
-std::string ToAnsi(std::wstring_view text) {
+std::string ToCodePage(std::wstring_view text, unsigned codePage) {
     if (text.empty()) return {};
     const int length = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    const int needed = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) return {};
     std::string bytes(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), length, bytes.data(), needed, nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(), needed, nullptr, nullptr);
     return bytes;
 }
 
-std::wstring FromAnsi(std::string_view bytes) {
+std::wstring FromCodePage(std::string_view bytes, unsigned codePage) {
     if (bytes.empty()) return {};
     const int length = static_cast<int>(bytes.size());
-    const int needed = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    const int needed = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
     if (needed <= 0) return {};
     std::wstring text(static_cast<size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), needed);
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, text.data(), needed);
     return text;
+}
+
+std::string ToAnsi(std::wstring_view text) {
+    return ToCodePage(text, CP_ACP);
+}
+
+std::wstring FromAnsi(std::string_view bytes) {
+    return FromCodePage(bytes, CP_ACP);
 }
 
 std::wstring WidenAscii(std::string_view ascii) {

@@ -8,8 +8,12 @@
 
 namespace suite {
 
-// Each character through the ANSI code page; one it cannot represent becomes
-// the code page's substitute character.
+// Each character through a code page; one it cannot represent becomes the
+// code page's substitute character.
+std::string ToCodePage(std::wstring_view text, unsigned codePage);
+std::wstring FromCodePage(std::string_view bytes, unsigned codePage);
+
+// The same through the ANSI code page.
 std::string ToAnsi(std::wstring_view text);
 std::wstring FromAnsi(std::string_view bytes);
 

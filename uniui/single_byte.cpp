@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/text.h"
 #include "uniui/vietnamese_letters.h"
 
 namespace uniui {
@@ -12,32 +13,12 @@ UINT Resolved(unsigned codePage) {
     return codePage == kSystemCodePage ? GetACP() : codePage;
 }
 
-std::string Narrow(std::wstring_view text, UINT codePage) {
-    if (text.empty()) return {};
-    const int length = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return {};
-    std::string bytes(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(), needed, nullptr, nullptr);
-    return bytes;
-}
-
-std::wstring Widen(std::string_view bytes, UINT codePage) {
-    if (bytes.empty()) return {};
-    const int length = static_cast<int>(bytes.size());
-    const int needed = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
-    if (needed <= 0) return {};
-    std::wstring text(static_cast<size_t>(needed), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data(), length, text.data(), needed);
-    return text;
-}
-
 }  // namespace
 
 std::string ToSingleByte(std::wstring_view text, unsigned codePage) {
     const UINT page = Resolved(codePage);
-    if (page == kVietnameseCodePage) return Narrow(DecomposeVietnamese(text), page);
-    return Narrow(text, page);
+    if (page == kVietnameseCodePage) return suite::ToCodePage(DecomposeVietnamese(text), page);
+    return suite::ToCodePage(text, page);
 }
 
 std::optional<std::string> ToSingleByteExact(std::wstring_view text, unsigned codePage) {
@@ -51,8 +32,8 @@ std::optional<std::string> ToSingleByteExact(std::wstring_view text, unsigned co
 
 std::wstring FromSingleByte(std::string_view bytes, unsigned codePage) {
     const UINT page = Resolved(codePage);
-    if (page == kVietnameseCodePage) return ComposeVietnamese(Widen(bytes, page));
-    return Widen(bytes, page);
+    if (page == kVietnameseCodePage) return ComposeVietnamese(suite::FromCodePage(bytes, page));
+    return suite::FromCodePage(bytes, page);
 }
 
 }  // namespace uniui
