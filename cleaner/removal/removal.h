@@ -1,7 +1,8 @@
 // The whole of a kill as the kill window runs it: the three phases of the
 // removal against the real machine, then the repairs the user left ticked.
-// The window reads the rows from its lists, calls RunKill, and removes the
-// rows the result does not keep.
+// The kill window takes the rows from the main window (KillRows), calls
+// RunKill, and hands the result back (RemoveDealt), which drops the rows the
+// result does not keep.
 #pragma once
 
 #include <string>

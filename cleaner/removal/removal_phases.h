@@ -1,8 +1,8 @@
 // The removal of a scan's findings as plain steps over plain rows: the
 // process, registry and file phases, in that order, against an interface to
-// the machine. The kill window reads the rows from the main window's lists,
-// runs the phases and removes the rows that are dealt with. Portable: no
-// Windows headers.
+// the machine. The kill window takes the rows from the main window, runs the
+// phases and hands back what was dealt with, for the main window to remove.
+// Portable: no Windows headers.
 #pragma once
 
 #include <cstdint>
