@@ -67,34 +67,18 @@ NewSample ReadNewSample(const std::wstring& path) {
         taken.refusal = SampleRefusal::Size;
         return taken;
     }
-    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        taken.refusal = RefusalOf(GetLastError(), path);
-        return taken;
-    }
-    // Again on the open file, in case it changed in between.
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) {
-        taken.refusal = SampleRefusal::Unreadable;
-        return taken;
-    }
-    if (size.QuadPart < 0 || !SizeFits(static_cast<uint64_t>(size.QuadPart))) {
+    // Read whole through one handle; its size is judged again there, in
+    // case the file changed in between.
+    const suite::FileContent content = suite::ReadFileContent(path, kMaxSampleSize);
+    if (content.error == ERROR_FILE_TOO_LARGE || (content.complete && content.bytes.empty())) {
         taken.refusal = SampleRefusal::Size;
         return taken;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
-    for (size_t got = 0; got < bytes.size();) {
-        DWORD chunk = 0;
-        if (!ReadFile(file.get(), bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &chunk,
-                      nullptr) ||
-            chunk == 0) {
-            taken.refusal =
-                GetLastError() == ERROR_NOT_READY ? SampleRefusal::DriveNotReady : SampleRefusal::Unreadable;
-            return taken;
-        }
-        got += chunk;
+    if (!content.complete) {
+        taken.refusal = RefusalOf(content.error, path);
+        return taken;
     }
+    const std::vector<uint8_t>& bytes = content.bytes;
     taken.sample.fingerprint = suite::DigestText(bytes);
     taken.sample.size = bytes.size();
     taken.sample.contentRead = true;

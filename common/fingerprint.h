@@ -18,11 +18,14 @@ std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
 // Like ReadWholeFile, but says whether the content is the whole file: opened,
 // read in full, and as long as its size said. Matching must never rest on
 // content that could not be read, so the cleaner uses this form.
+// A file larger than `maxBytes` is not read (error ERROR_FILE_TOO_LARGE).
 struct FileContent {
     std::vector<uint8_t> bytes;
     bool complete = false;
+    unsigned long error = 0;  // the system's error code when not complete
 };
-FileContent ReadFileContent(const std::wstring& path);
+constexpr uint64_t kMaxWholeRead = 0x7FFFFFFF;
+FileContent ReadFileContent(const std::wstring& path, uint64_t maxBytes = kMaxWholeRead);
 
 // A context of the provider the digests are taken through; empty when it is
 // not available.
