@@ -50,7 +50,8 @@ void Fail(const std::wstring& what) {
 void Capture(HWND window, const std::wstring& name, DWORD settleMs = 600) {
     if (!window) return Fail(L"no window for " + name);
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpFor(settleMs);
     RECT r{};
     GetWindowRect(window, &r);
@@ -74,8 +75,8 @@ void Capture(HWND window, const std::wstring& name, DWORD settleMs = 600) {
             suite::SelectedObject selected(memory.get(), bitmap.get());
             BitBlt(memory.get(), 0, 0, width, height, screen.get(), r.left, r.top, SRCCOPY);
         }
-        GetDIBits(memory.get(), static_cast<HBITMAP>(bitmap.get()), 0, static_cast<UINT>(height), pixels.data(),
-                  &info, DIB_RGB_COLORS);
+        GetDIBits(memory.get(), static_cast<HBITMAP>(bitmap.get()), 0, static_cast<UINT>(height),
+                  pixels.data(), &info, DIB_RGB_COLORS);
     }
     BITMAPFILEHEADER head{};
     head.bfType = 0x4D42;
@@ -104,7 +105,8 @@ void CaptureNextDialog(const std::wstring& name, int button = IDOK, std::functio
 
 void WriteFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     const size_t slash = path.find_last_of(L'\\');
-    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos && at <= slash; at = path.find(L'\\', at + 1))
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos && at <= slash;
+         at = path.find(L'\\', at + 1))
         CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
     suite::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -133,8 +135,8 @@ void PlantInfection(PROCESS_INFORMATION& running) {
     for (const wchar_t* path : {kSample, kRunningCopy, kHiddenCopy}) WriteFile(path, virus);
     SetFileAttributesW(kHiddenCopy, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr,
+                        0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
         const std::wstring data = kRunningCopy;
         RegSetValueExW(key, L"Windows Update", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
@@ -220,7 +222,8 @@ void SelectTab(HWND window, HWND tabs, int page) {
 
 void SealdexPictures() {
     std::vector<uint8_t> sheet(48000);
-    for (size_t i = 0; i < sheet.size(); ++i) sheet[i] = static_cast<uint8_t>("Budget 2026;rent;food;"[i % 22]);
+    for (size_t i = 0; i < sheet.size(); ++i)
+        sheet[i] = static_cast<uint8_t>("Budget 2026;rent;food;"[i % 22]);
     WriteFile(kDocument, sheet);
     uniui::SetOpenDialogAnswer(AnswerChooser);
 
