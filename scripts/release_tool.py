@@ -48,6 +48,18 @@ def guide_text(markdown):
     CR LF line ends, UTF-8 with its byte-order mark (Vietnamese letters)."""
     out = []
     block = []
+    table = []
+
+    def flush_table():
+        # Columns padded to their widest cell, the heading underlined.
+        if not table:
+            return
+        widths = [max(len(row[i]) for row in table if i < len(row)) for i in range(len(table[0]))]
+        for n, row in enumerate(table):
+            out.append("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
+            if n == 0:
+                out.append("  ".join("-" * w for w in widths))
+        table.clear()
 
     def flush():
         if not block:
@@ -55,11 +67,9 @@ def guide_text(markdown):
         first = block[0]
         item = re.match(r"^(\s*)([-*]|\d+\.) +", first)
         if item:
-            indent = " " * len(item.group(0))
             body = " ".join([first[len(item.group(0)):]] + [line.strip() for line in block[1:]])
             lead = item.group(1) + ("- " if item.group(2) in "-*" else item.group(2) + " ")
-            out.extend(textwrap.wrap(_inline(body), 78, initial_indent=lead,
-                                     subsequent_indent=" " * len(lead) if indent else "  ",
+            out.extend(textwrap.wrap(_inline(body), 78, initial_indent=lead, subsequent_indent=" " * len(lead),
                                      break_long_words=False, break_on_hyphens=False))
         else:
             body = " ".join(line.strip() for line in block)
@@ -68,6 +78,8 @@ def guide_text(markdown):
 
     in_code = False
     for line in markdown.splitlines():
+        if in_code or not line.strip().startswith("|"):
+            flush_table()
         if line.startswith("```"):
             flush()
             in_code = not in_code
@@ -95,13 +107,14 @@ def guide_text(markdown):
         elif stripped.startswith("|"):
             flush()
             if not re.fullmatch(r"\|[\s:|-]+\|", stripped):
-                out.append(_inline(stripped))
+                table.append([_inline(cell.strip()) for cell in stripped.strip("|").split("|")])
         elif re.match(r"^\s*([-*]|\d+\.) +", line):
             flush()
             block.append(line)
         else:
             block.append(line)
     flush()
+    flush_table()
     while out and out[-1] == "":
         out.pop()
     return "\ufeff" + "\r\n".join(out) + "\r\n"

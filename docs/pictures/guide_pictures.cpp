@@ -45,8 +45,8 @@ void Fail(const std::wstring& what) {
 }
 
 // A 24-bit bottom-up BMP of the screen under the window: what the user sees,
-// frame and caption included.
-// `settleMs`: how long events run first, for the window to paint.
+// frame and caption included. Events run for `settleMs` first, for the window
+// to paint.
 void Capture(HWND window, const std::wstring& name, DWORD settleMs = 600) {
     if (!window) return Fail(L"no window for " + name);
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
