@@ -185,7 +185,7 @@ struct DecodeNode {
 
 // Bits the decoding tables look at once. Each lookup takes at most this many
 // bits, so four lookups fit in the 56 or more bits a refill leaves, and the
-// table (8192 entries of 4 bytes) stays in the first-level cache.
+// table (8192 entries of 5 bytes) stays in the first-level cache.
 constexpr unsigned kTableBits = 13;
 constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
 // First-code table entry (while building): bits 0..7 byte value, bits 8..15
@@ -193,29 +193,36 @@ constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
 // node reached after kTableBits bits; 0 alone: no code along this path.
 constexpr uint32_t kInvalidEntry = 0;
 constexpr uint32_t kLongFlag = 0x80u;
-// Decoding table entry: bits 0..5 the bits taken, bits 6..7 the number of
-// whole codes in them (1..3), bits 8..31 their bytes, the first lowest. A
-// count of 0 leaves the table: bits 8..31 hold the tree node reached after
-// kTableBits bits (a longer code; nodes number at most 256 * 255 + 1), or
-// kNoCode where the bits leave the tree.
-using Entry = uint32_t;
-constexpr uint32_t kNoCode = 0xffffffu;
 constexpr unsigned kMaxCodesPerEntry = 3;
+// Where the bits leave the tree, in place of a node.
+constexpr uint32_t kNoCode = 0xffffffu;
+
+// The decoding table, by the next kTableBits bits. `codes` has 4 bytes per
+// index: the bytes of up to three whole codes, the first first, then the
+// number of bits they take; `counts` has their number (1..3). The 4 bytes
+// are copied to the output as they are: what lies beyond the codes is
+// overwritten by the next copy. Count and bits sit apart from the codes so
+// that each is one byte load, not a shift and mask of the entry.
+// A count of 0 leaves the table and takes no bits: the 3 bytes hold the tree
+// node reached after kTableBits bits (a longer code; nodes number at most
+// 256 * 255 + 1), or kNoCode where the bits leave the tree. Such an entry is
+// a no-op in the decoding loop, so it is looked for once per refill.
+struct DecodingTable {
+    std::vector<uint8_t> codes;   // 4 << kTableBits bytes
+    std::vector<uint8_t> counts;  // 1 << kTableBits bytes
+};
+
+// Where the decoding loops leave the table: the tree node (or kNoCode) of
+// the entry at `index`, taken when its count is 0.
+inline uint32_t EscapeOf(const uint8_t* codes, size_t index) {
+    const uint8_t* c = codes + 4 * index;
+    return uint32_t{c[0]} | (uint32_t{c[1]} << 8) | (uint32_t{c[2]} << 16);
+}
 // Output room the fast loop needs: four lookups of up to three bytes, each
 // written as one 4-byte store.
 constexpr size_t kFastOutputRoom = 16;
 // Output made ready at a time: within the second-level cache.
 constexpr size_t kOutputChunk = 64 * 1024;
-
-inline unsigned EntryBits(Entry e) {
-    return static_cast<unsigned>(e) & 63u;
-}
-inline unsigned EntryCount(Entry e) {
-    return (static_cast<unsigned>(e) >> 6) & 3u;
-}
-inline uint32_t EntryBytes(Entry e) {
-    return e >> 8;
-}
 
 struct BitReader {
     const uint8_t* in;
@@ -280,16 +287,20 @@ void FillTable(const std::vector<DecodeNode>& tree, int32_t node, unsigned depth
 // Turns the first-code table into the decoding table: after a first code,
 // the bits left in the index are looked up again, and every further code that
 // lies wholly within them joins the entry.
-std::vector<Entry> BuildDecodingTable(const std::vector<uint32_t>& first) {
-    std::vector<Entry> table(first.size());
+DecodingTable BuildDecodingTable(const std::vector<uint32_t>& first) {
+    DecodingTable table{std::vector<uint8_t>(4 * first.size()), std::vector<uint8_t>(first.size())};
     for (uint32_t i = 0; i < first.size(); ++i) {
         const uint32_t e = first[i];
         const unsigned len = (e >> 8) & 0xffu;
+        uint8_t* c = &table.codes[4 * size_t{i}];
         if (len == 0) {
-            table[i] = Entry{e == kInvalidEntry ? kNoCode : e >> 16} << 8;
-            continue;
+            const uint32_t node = e == kInvalidEntry ? kNoCode : e >> 16;
+            c[0] = static_cast<uint8_t>(node);
+            c[1] = static_cast<uint8_t>(node >> 8);
+            c[2] = static_cast<uint8_t>(node >> 16);
+            continue;  // count and bits 0
         }
-        uint32_t bytes = e & 0xffu;
+        c[0] = static_cast<uint8_t>(e);
         unsigned used = len, count = 1;
         while (count < kMaxCodesPerEntry && used < kTableBits) {
             // The index's remaining bits, zero above them: a code no longer
@@ -297,64 +308,70 @@ std::vector<Entry> BuildDecodingTable(const std::vector<uint32_t>& first) {
             const uint32_t next = first[i >> used];
             const unsigned nextLen = (next >> 8) & 0xffu;
             if (nextLen == 0 || used + nextLen > kTableBits) break;
-            bytes |= (next & 0xffu) << (8 * count);
+            c[count] = static_cast<uint8_t>(next);
             used += nextLen;
             ++count;
         }
-        table[i] = used | (count << 6) | (Entry{bytes} << 8);
+        c[3] = static_cast<uint8_t>(used);
+        table.counts[i] = static_cast<uint8_t>(count);
     }
     return table;
 }
 
 // The hot loop: four lookups per 8-byte refill while in < stop and o <= last.
-// Gives the entry that leaves the table (its bits not taken), or 0 when it
-// reached `stop` or `last`. Kept apart from the tree walk so that its state
-// stays in registers.
-Entry DecodeRun(const Entry* table, uint64_t& bufRef, unsigned& fillRef, const uint8_t*& inRef,
-                uint8_t*& oRef, const uint8_t* stop, const uint8_t* last) {
+// Gives where it left the table (a tree node or kNoCode; its bits not
+// taken), or 0 when it reached `stop` or `last`. Kept apart from the tree
+// walk so that its state stays in registers.
+uint32_t DecodeRun(const DecodingTable& table, uint64_t& bufRef, unsigned& fillRef, const uint8_t*& inRef,
+                   uint8_t*& oRef, const uint8_t* stop, const uint8_t* last) {
+    const uint8_t* const codes = table.codes.data();
+    const uint8_t* const counts = table.counts.data();
     uint64_t buf = bufRef;
     unsigned fill = fillRef;
     const uint8_t* in = inRef;
     uint8_t* o = oRef;
-    Entry escape = 0;
-    // One lookup; bytes beyond the count are overwritten by the next store.
+    size_t i = 0;
+    unsigned count = 1;
+    // One lookup; an entry that leaves the table changes nothing and is met
+    // again by the next lookup.
     const auto step = [&]() {
-        const Entry e = table[buf & kTableMask];
-        if (EntryCount(e) == 0) {
-            escape = e;
-            return false;
-        }
-        StoreLe<uint32_t>(o, EntryBytes(e));
-        o += EntryCount(e);
-        buf >>= EntryBits(e);
-        fill -= EntryBits(e);
-        return true;
+        i = buf & kTableMask;
+        std::memcpy(o, codes + 4 * i, 4);
+        count = counts[i];
+        const unsigned bits = codes[4 * i + 3];
+        o += count;
+        buf >>= bits;
+        fill -= bits;
     };
     while (in < stop && o <= last) {
         buf |= LoadLe<uint64_t>(in) << fill;
         in += (63 - fill) >> 3;
         fill |= 56;
-        if (!step() || !step() || !step() || !step()) break;
+        step();
+        step();
+        step();
+        step();
+        if (count == 0) break;
     }
     bufRef = buf;
     fillRef = fill;
     inRef = in;
     oRef = o;
-    return escape;
+    return count == 0 ? EscapeOf(codes, i) : 0;
 }
 
 // Decodes while r.in < stop (stop <= r.end - 7, so that 8 bytes can be
 // loaded) and at least kFastOutputRoom output bytes are left. Gives false
 // when the data walks off the code tree.
-bool FastDecode(const Entry* table, const std::vector<DecodeNode>& tree, BitReader& r, const uint8_t* stop,
-                uint8_t* dst, size_t& produced, size_t limit) {
+bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree, BitReader& r,
+                const uint8_t* stop, uint8_t* dst, size_t& produced, size_t limit) {
     uint8_t* o = dst + produced;
     const uint8_t* const last = dst + limit - kFastOutputRoom;  // the caller leaves that room
     bool ok = true;
     for (;;) {
-        const Entry e = DecodeRun(table, r.buf, r.fill, r.in, o, stop, last);
+        const uint32_t e = DecodeRun(table, r.buf, r.fill, r.in, o, stop, last);
         if (e == 0) break;
-        if (EntryBytes(e) == kNoCode) {
+        if (e == kNoCode) {
             ok = false;
             break;
         }
@@ -362,7 +379,7 @@ bool FastDecode(const Entry* table, const std::vector<DecodeNode>& tree, BitRead
         // after kTableBits bits (at least 17 bits are still buffered).
         r.buf >>= kTableBits;
         r.fill -= kTableBits;
-        const int v = Walk(tree, static_cast<int32_t>(EntryBytes(e)), r);
+        const int v = Walk(tree, static_cast<int32_t>(e), r);
         if (v == kInvalid) {
             ok = false;
             break;
@@ -373,6 +390,232 @@ bool FastDecode(const Entry* table, const std::vector<DecodeNode>& tree, BitRead
     produced = static_cast<size_t>(o - dst);
     return ok;
 }
+
+// ---- Two readers at once ----
+//
+// A lone reader waits on each table lookup before it knows where the next
+// code starts. Codes resynchronise within a few symbols when read from an
+// arbitrary bit, so a second reader starts half-way through the stretch up to
+// the next checkpoint, into a side buffer, while the first decodes the first
+// half; their lookups overlap. When the first reader reaches a code boundary
+// the second one met, everything the second decoded from there on is exactly
+// what the first would have decoded, so it is taken. Otherwise the second
+// reader's work is dropped and the first one goes on alone: the result never
+// depends on the guess, only the speed does.
+
+// Code boundaries the second reader records at its start.
+constexpr int kProbeCodes = 32;
+// Shortest stretch worth two readers.
+constexpr size_t kMinPairedBytes = 1024;
+
+inline uint64_t BitPos(const BitReader& r, const uint8_t* base) {
+    return static_cast<uint64_t>(r.in - base) * 8 - r.fill;
+}
+
+// Both readers in step, four lookups each per refill, while each is before
+// its stop and its output limit. Stops also where either leaves the table,
+// given in escX or escY (a tree node or kNoCode, its bits not taken; 0 for
+// none).
+void DecodeRunPaired(const DecodingTable& table, BitReader& x, uint8_t*& ox, const uint8_t* stopX,
+                     const uint8_t* lastX, BitReader& y, uint8_t*& oy, const uint8_t* stopY,
+                     const uint8_t* lastY, uint32_t& escX, uint32_t& escY) {
+    const uint8_t* const codes = table.codes.data();
+    const uint8_t* const counts = table.counts.data();
+    uint64_t bx = x.buf, by = y.buf;
+    unsigned fx = x.fill, fy = y.fill;
+    const uint8_t* ix = x.in;
+    const uint8_t* iy = y.in;
+    uint8_t* px = ox;
+    uint8_t* py = oy;
+    unsigned cx = 1, cy = 1;
+    // A refill takes at most 7 bytes and four lookups give at most 12 bytes,
+    // so this many rounds stay within both readers' limits.
+    const auto rounds = [&] {
+        if (ix >= stopX || iy >= stopY || px > lastX || py > lastY) return size_t{0};
+        return std::min({static_cast<size_t>(stopX - ix + 6) / 7, static_cast<size_t>(stopY - iy + 6) / 7,
+                         static_cast<size_t>(lastX - px) / 12 + 1, static_cast<size_t>(lastY - py) / 12 + 1});
+    };
+    for (size_t left = rounds(); left > 0; left = rounds()) {
+        for (; left > 0; --left) {
+            bx |= LoadLe<uint64_t>(ix) << fx;
+            ix += (63 - fx) >> 3;
+            fx |= 56;
+            by |= LoadLe<uint64_t>(iy) << fy;
+            iy += (63 - fy) >> 3;
+            fy |= 56;
+            for (int k = 0; k < 4; ++k) {
+                const size_t jx = bx & kTableMask, jy = by & kTableMask;
+                std::memcpy(px, codes + 4 * jx, 4);
+                std::memcpy(py, codes + 4 * jy, 4);
+                cx = counts[jx];
+                cy = counts[jy];
+                const unsigned bitsX = codes[4 * jx + 3], bitsY = codes[4 * jy + 3];
+                px += cx;
+                py += cy;
+                bx >>= bitsX;
+                by >>= bitsY;
+                fx -= bitsX;
+                fy -= bitsY;
+            }
+            if ((cx == 0) | (cy == 0)) break;
+        }
+        if ((cx == 0) | (cy == 0)) break;
+    }
+    // An entry that leaves the table took nothing: the bits still index it.
+    escX = cx == 0 ? EscapeOf(codes, bx & kTableMask) : 0;
+    escY = cy == 0 ? EscapeOf(codes, by & kTableMask) : 0;
+    x.buf = bx;
+    x.fill = fx;
+    x.in = ix;
+    y.buf = by;
+    y.fill = fy;
+    y.in = iy;
+    ox = px;
+    oy = py;
+}
+
+// One code through the first-code table (at most kTableBits bits at once,
+// the tree beyond). Gives the byte, or kInvalid or kEnded, then with `r`
+// possibly part-way through the code.
+int DecodeOne(const uint32_t* first, const std::vector<DecodeNode>& tree, BitReader& r) {
+    if (r.fill < kTableBits) {
+        if (r.end - r.in >= 8)
+            r.Refill8();
+        else
+            r.RefillBytes();
+    }
+    const uint32_t e = first[r.buf & kTableMask];
+    const unsigned len = (e >> 8) & 0xffu;
+    if (r.fill < kTableBits && (len == 0 || len > r.fill)) return kEnded;  // too near the end for the table
+    if (len != 0) {
+        r.buf >>= len;
+        r.fill -= len;
+        return static_cast<int>(e & 0xffu);
+    }
+    if (e == kInvalidEntry) return kInvalid;
+    r.buf >>= kTableBits;
+    r.fill -= kTableBits;
+    return Walk(tree, static_cast<int32_t>(e >> 16), r);
+}
+
+// The second reader: decodes into `side` until it reaches `stop` or the
+// side buffer's end, and stops before anything it cannot take (a code off
+// the tree, the end of the data): the first reader meets that itself later.
+void RunSecond(const DecodingTable& table, const std::vector<DecodeNode>& tree, BitReader& y, uint8_t*& oy,
+               const uint8_t* stop, const uint8_t* last) {
+    for (;;) {
+        const uint32_t e = DecodeRun(table, y.buf, y.fill, y.in, oy, stop, last);
+        if (e == 0 || e == kNoCode) return;
+        BitReader t = y;
+        t.buf >>= kTableBits;
+        t.fill -= kTableBits;
+        const int v = Walk(tree, static_cast<int32_t>(e), t);
+        if (v < 0) return;
+        y = t;
+        *oy++ = static_cast<uint8_t>(v);
+    }
+}
+
+enum class RoundResult { Corrupt, Joined, Alone };
+
+struct PairedDecoder {
+    const DecodingTable& table;
+    const uint32_t* first;
+    const std::vector<DecodeNode>& tree;
+    const uint8_t* base;               // the start of the input; bit positions count from it
+    std::vector<uint8_t> side;         // the second reader's output
+    uint64_t boundaries[kProbeCodes];  // bit positions of the second reader's first codes
+
+    // Decodes from `r` up to `stop` (r.in + kMinPairedBytes <= stop <=
+    // r.end - 7) with two readers, the output going to out[produced..];
+    // out.size() - produced leaves room for 8 bytes of output per input byte.
+    // Corrupt when the first reader meets data that walks off the tree;
+    // Alone when the readers did not meet, `r` then left wherever the first
+    // reader got to, part of the way.
+    RoundResult Round(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out, size_t& produced,
+                      size_t limit, uint8_t& x) {
+        const uint8_t* const mid = r.in + (stop - r.in) / 2;
+        const uint8_t* const stopX = mid - 8;  // the first reader stays before `mid`
+        BitReader y{mid, r.end};
+        uint8_t* const sideStart = side.data();
+        uint8_t* oy = sideStart;
+        for (int i = 0; i < kProbeCodes; ++i) {
+            boundaries[i] = BitPos(y, base);
+            const int v = DecodeOne(first, tree, y);
+            if (v < 0) return RoundResult::Alone;
+            *oy++ = static_cast<uint8_t>(v);
+        }
+        const uint8_t* const lastY = sideStart + side.size() - kFastOutputRoom;
+        uint8_t* const dst = out.data();
+        uint8_t* ox = dst + produced;
+        const uint8_t* const lastX = dst + out.size() - kFastOutputRoom;
+        const size_t before = produced;
+        bool xEnded = false, yStopped = false;
+        while (!xEnded && !yStopped) {
+            uint32_t escX = 0, escY = 0;
+            DecodeRunPaired(table, r, ox, stopX, lastX, y, oy, stop, lastY, escX, escY);
+            if (escX == 0 && escY == 0) break;
+            if (escX != 0) {
+                if (escX == kNoCode) return RoundResult::Corrupt;
+                r.buf >>= kTableBits;
+                r.fill -= kTableBits;
+                const int v = Walk(tree, static_cast<int32_t>(escX), r);
+                if (v == kInvalid) return RoundResult::Corrupt;
+                if (v == kEnded)
+                    xEnded = true;
+                else
+                    *ox++ = static_cast<uint8_t>(v);
+            }
+            if (escY != 0) {
+                BitReader t = y;
+                t.buf >>= kTableBits;
+                t.fill -= kTableBits;
+                const int v = escY == kNoCode ? kInvalid : Walk(tree, static_cast<int32_t>(escY), t);
+                if (v < 0) {
+                    yStopped = true;
+                } else {
+                    y = t;
+                    *oy++ = static_cast<uint8_t>(v);
+                }
+            }
+        }
+        produced = static_cast<size_t>(ox - dst);
+        // Each finishes its half alone.
+        bool ok = true;
+        if (!xEnded) ok = FastDecode(table, tree, r, stopX, dst, produced, out.size());
+        x ^= XorOf(dst + before, produced - before);
+        if (!ok) return RoundResult::Corrupt;
+        if (xEnded || r.in < stopX) return RoundResult::Alone;
+        if (!yStopped) RunSecond(table, tree, y, oy, stop, lastY);
+
+        // The first reader goes on code by code until it stands where the
+        // second one started a code.
+        int i = 0;
+        for (;;) {
+            const uint64_t at = BitPos(r, base);
+            while (i < kProbeCodes && boundaries[i] < at) ++i;
+            if (i == kProbeCodes) return RoundResult::Alone;
+            if (boundaries[i] == at) break;
+            if (produced >= out.size()) return RoundResult::Alone;
+            BitReader t = r;
+            const int v = DecodeOne(first, tree, t);
+            if (v < 0) return RoundResult::Alone;  // met again, and judged, by the ordinary path
+            r = t;
+            out[produced++] = static_cast<uint8_t>(v);
+            x ^= static_cast<uint8_t>(v);
+        }
+        // From there on the second reader's codes are the first's.
+        size_t count = static_cast<size_t>(oy - sideStart) - static_cast<size_t>(i);
+        const size_t want = std::min(limit, produced + count);
+        if (out.size() < want) out.resize(want);
+        count = want - produced;
+        std::memcpy(out.data() + produced, sideStart + i, count);
+        x ^= XorOf(sideStart + i, count);
+        produced += count;
+        r = y;
+        return RoundResult::Joined;
+    }
+};
 
 }  // namespace
 
@@ -615,11 +858,15 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     } else if (limit > 0) {
         std::vector<uint32_t> first(size_t{1} << kTableBits, kInvalidEntry);
         FillTable(tree, 0, 0, 0, kTableBits, first);
-        const std::vector<Entry> table = BuildDecodingTable(first);
+        const DecodingTable table = BuildDecodingTable(first);
 
         BitReader r{a + dataStart, a + n};
         size_t nextCheckpoint = dataStart;
         bool corrupt = false;
+        // Two readers pay off only over stretches of some length.
+        const bool paired = n - dataStart >= kMinPairedBytes;
+        PairedDecoder pair{table, first.data(), tree, a, {}, {}};
+        if (paired) pair.side.resize(4 * kStep + 1024);
         while (produced < limit) {
             if (static_cast<size_t>(r.in - a) >= nextCheckpoint) {
                 if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
@@ -632,8 +879,22 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
             // the next checkpoint and while 8 input bytes remain.
             if (r.end - r.in >= 8 && produced + kFastOutputRoom <= out.size()) {
                 const size_t stopOffset = std::min(nextCheckpoint, n - 7);
+                const size_t offset = static_cast<size_t>(r.in - a);
+                if (paired && offset + kMinPairedBytes <= stopOffset) {
+                    // Room for the first reader's half at up to 8 bytes out per byte in.
+                    const size_t room = 4 * (stopOffset - offset) + 1024;
+                    if (out.size() - produced < room && out.size() < limit)
+                        out.resize(std::min(limit, produced + room));
+                    if (out.size() - produced >= room) {
+                        const RoundResult result = pair.Round(r, a + stopOffset, out, produced, limit, x);
+                        if (result == RoundResult::Corrupt) return He3Status::Corrupt;
+                        if (result == RoundResult::Joined) continue;
+                        if (produced >= limit) break;
+                        if (r.end - r.in < 8 || produced + kFastOutputRoom > out.size()) continue;
+                    }
+                }
                 const size_t before = produced;
-                if (!FastDecode(table.data(), tree, r, a + stopOffset, out.data(), produced, out.size()))
+                if (!FastDecode(table, tree, r, a + stopOffset, out.data(), produced, out.size()))
                     corrupt = true;
                 x ^= XorOf(out.data() + before, produced - before);
             }
