@@ -24,10 +24,17 @@ int Percent(int a, int b, uint64_t pos, uint64_t n) {
     return a + static_cast<int>((2 * static_cast<uint64_t>(b) * pos + n) / (2 * n));
 }
 
-// XOR of count bytes, eight at a time.
+// XOR of count bytes, 32 at a time in four independent lanes.
 uint8_t XorOf(const uint8_t* p, size_t count) {
-    uint64_t acc = 0;
+    uint64_t acc = 0, acc1 = 0, acc2 = 0, acc3 = 0;
     size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        acc ^= LoadLe<uint64_t>(p + i);
+        acc1 ^= LoadLe<uint64_t>(p + i + 8);
+        acc2 ^= LoadLe<uint64_t>(p + i + 16);
+        acc3 ^= LoadLe<uint64_t>(p + i + 24);
+    }
+    acc ^= acc1 ^ acc2 ^ acc3;
     for (; i + 8 <= count; i += 8) acc ^= LoadLe<uint64_t>(p + i);
     for (int s = 32; s >= 8; s /= 2) acc ^= acc >> s;
     uint8_t x = static_cast<uint8_t>(acc);
@@ -391,87 +398,96 @@ bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree,
     return ok;
 }
 
-// ---- Two readers at once ----
+// ---- Several readers at once ----
 //
 // A lone reader waits on each table lookup before it knows where the next
 // code starts. Codes resynchronise within a few symbols when read from an
-// arbitrary bit, so a second reader starts half-way through the stretch up to
-// the next checkpoint, into a side buffer, while the first decodes the first
-// half; their lookups overlap. When the first reader reaches a code boundary
-// the second one met, everything the second decoded from there on is exactly
-// what the first would have decoded, so it is taken. Otherwise the second
-// reader's work is dropped and the first one goes on alone: the result never
-// depends on the guess, only the speed does.
+// arbitrary bit, so further readers start at guessed bits evenly spread over
+// the stretch up to the next checkpoint, each into a side buffer, while the
+// first decodes the first part; their lookups overlap. When the reader that
+// knows where it is reaches a code boundary the next one met, everything the
+// next one decoded from there on is exactly what it would have decoded
+// itself, so it is taken, and so on along the readers. Where two do not meet,
+// the later readers' work is dropped and decoding goes on from where the
+// known reader got to: the result never depends on the guesses, only the
+// speed does.
 
-// Code boundaries the second reader records at its start.
+// Readers at once: the lookups of three overlap within the core's width.
+constexpr int kReaders = 3;
+// Code boundaries a guessing reader records at its start.
 constexpr int kProbeCodes = 32;
-// Shortest stretch worth two readers.
-constexpr size_t kMinPairedBytes = 1024;
+// Shortest stretch worth several readers.
+constexpr size_t kMinSplitBytes = 1024;
 
 inline uint64_t BitPos(const BitReader& r, const uint8_t* base) {
     return static_cast<uint64_t>(r.in - base) * 8 - r.fill;
 }
 
-// Both readers in step, four lookups each per refill, while each is before
-// its stop and its output limit. Stops also where either leaves the table,
-// given in escX or escY (a tree node or kNoCode, its bits not taken; 0 for
-// none).
-void DecodeRunPaired(const DecodingTable& table, BitReader& x, uint8_t*& ox, const uint8_t* stopX,
-                     const uint8_t* lastX, BitReader& y, uint8_t*& oy, const uint8_t* stopY,
-                     const uint8_t* lastY, uint32_t& escX, uint32_t& escY) {
+// The readers in step, four lookups each per refill, while each is before
+// its stop and its output limit. Stops also where any leaves the table, given
+// in esc (a tree node or kNoCode, its bits not taken; 0 for none).
+void DecodeRunLanes(const DecodingTable& table, BitReader (&r)[kReaders], uint8_t* (&o)[kReaders],
+                    const uint8_t* const (&stop)[kReaders], const uint8_t* const (&last)[kReaders],
+                    uint32_t (&esc)[kReaders]) {
     const uint8_t* const codes = table.codes.data();
     const uint8_t* const counts = table.counts.data();
-    uint64_t bx = x.buf, by = y.buf;
-    unsigned fx = x.fill, fy = y.fill;
-    const uint8_t* ix = x.in;
-    const uint8_t* iy = y.in;
-    uint8_t* px = ox;
-    uint8_t* py = oy;
-    unsigned cx = 1, cy = 1;
-    // A refill takes at most 7 bytes and four lookups give at most 12 bytes,
-    // so this many rounds stay within both readers' limits.
-    const auto rounds = [&] {
-        if (ix >= stopX || iy >= stopY || px > lastX || py > lastY) return size_t{0};
-        return std::min({static_cast<size_t>(stopX - ix + 6) / 7, static_cast<size_t>(stopY - iy + 6) / 7,
-                         static_cast<size_t>(lastX - px) / 12 + 1, static_cast<size_t>(lastY - py) / 12 + 1});
-    };
-    for (size_t left = rounds(); left > 0; left = rounds()) {
-        for (; left > 0; --left) {
-            bx |= LoadLe<uint64_t>(ix) << fx;
-            ix += (63 - fx) >> 3;
-            fx |= 56;
-            by |= LoadLe<uint64_t>(iy) << fy;
-            iy += (63 - fy) >> 3;
-            fy |= 56;
-            for (int k = 0; k < 4; ++k) {
-                const size_t jx = bx & kTableMask, jy = by & kTableMask;
-                std::memcpy(px, codes + 4 * jx, 4);
-                std::memcpy(py, codes + 4 * jy, 4);
-                cx = counts[jx];
-                cy = counts[jy];
-                const unsigned bitsX = codes[4 * jx + 3], bitsY = codes[4 * jy + 3];
-                px += cx;
-                py += cy;
-                bx >>= bitsX;
-                by >>= bitsY;
-                fx -= bitsX;
-                fy -= bitsY;
-            }
-            if ((cx == 0) | (cy == 0)) break;
-        }
-        if ((cx == 0) | (cy == 0)) break;
+    uint64_t b[kReaders];
+    unsigned f[kReaders], c[kReaders];
+    const uint8_t* in[kReaders];
+    uint8_t* p[kReaders];
+    for (int k = 0; k < kReaders; ++k) {
+        b[k] = r[k].buf;
+        f[k] = r[k].fill;
+        in[k] = r[k].in;
+        p[k] = o[k];
+        c[k] = 1;
     }
-    // An entry that leaves the table took nothing: the bits still index it.
-    escX = cx == 0 ? EscapeOf(codes, bx & kTableMask) : 0;
-    escY = cy == 0 ? EscapeOf(codes, by & kTableMask) : 0;
-    x.buf = bx;
-    x.fill = fx;
-    x.in = ix;
-    y.buf = by;
-    y.fill = fy;
-    y.in = iy;
-    ox = px;
-    oy = py;
+    // A refill takes at most 7 bytes and four lookups give at most 12 bytes,
+    // so this many rounds stay within every reader's limits.
+    const auto rounds = [&] {
+        size_t n = std::numeric_limits<size_t>::max();
+        for (int k = 0; k < kReaders; ++k) {
+            if (in[k] >= stop[k] || p[k] > last[k]) return size_t{0};
+            n = std::min({n, static_cast<size_t>(stop[k] - in[k] + 6) / 7,
+                          static_cast<size_t>(last[k] - p[k]) / 12 + 1});
+        }
+        return n;
+    };
+    const auto anyLeft = [&] {
+        bool left = false;
+        for (int k = 0; k < kReaders; ++k) left |= c[k] == 0;
+        return left;
+    };
+    for (size_t n = rounds(); n > 0; n = rounds()) {
+        for (; n > 0; --n) {
+            for (int k = 0; k < kReaders; ++k) {
+                b[k] |= LoadLe<uint64_t>(in[k]) << f[k];
+                in[k] += (63 - f[k]) >> 3;
+                f[k] |= 56;
+            }
+            for (int step = 0; step < 4; ++step) {
+                for (int k = 0; k < kReaders; ++k) {
+                    const size_t j = b[k] & kTableMask;
+                    std::memcpy(p[k], codes + 4 * j, 4);
+                    c[k] = counts[j];
+                    const unsigned bits = codes[4 * j + 3];
+                    p[k] += c[k];
+                    b[k] >>= bits;
+                    f[k] -= bits;
+                }
+            }
+            if (anyLeft()) break;
+        }
+        if (anyLeft()) break;
+    }
+    for (int k = 0; k < kReaders; ++k) {
+        // An entry that leaves the table took nothing: the bits still index it.
+        esc[k] = c[k] == 0 ? EscapeOf(codes, b[k] & kTableMask) : 0;
+        r[k].buf = b[k];
+        r[k].fill = f[k];
+        r[k].in = in[k];
+        o[k] = p[k];
+    }
 }
 
 // One code through the first-code table (at most kTableBits bits at once,
@@ -498,122 +514,140 @@ int DecodeOne(const uint32_t* first, const std::vector<DecodeNode>& tree, BitRea
     return Walk(tree, static_cast<int32_t>(e >> 16), r);
 }
 
-// The second reader: decodes into `side` until it reaches `stop` or the
-// side buffer's end, and stops before anything it cannot take (a code off
-// the tree, the end of the data): the first reader meets that itself later.
-void RunSecond(const DecodingTable& table, const std::vector<DecodeNode>& tree, BitReader& y, uint8_t*& oy,
-               const uint8_t* stop, const uint8_t* last) {
+// The code after an escape of a guessing reader, taken only when it is whole
+// and on the tree; gives false (the reader then stops) otherwise: the known
+// reader meets that itself later.
+bool TakeEscape(const std::vector<DecodeNode>& tree, uint32_t escape, BitReader& y, uint8_t*& oy) {
+    if (escape == kNoCode) return false;
+    BitReader t = y;
+    t.buf >>= kTableBits;
+    t.fill -= kTableBits;
+    const int v = Walk(tree, static_cast<int32_t>(escape), t);
+    if (v < 0) return false;
+    y = t;
+    *oy++ = static_cast<uint8_t>(v);
+    return true;
+}
+
+// A guessing reader alone: decodes until it reaches `stop` or `last`, or
+// anything it cannot take.
+void RunGuessing(const DecodingTable& table, const std::vector<DecodeNode>& tree, BitReader& y, uint8_t*& oy,
+                 const uint8_t* stop, const uint8_t* last) {
     for (;;) {
         const uint32_t e = DecodeRun(table, y.buf, y.fill, y.in, oy, stop, last);
-        if (e == 0 || e == kNoCode) return;
-        BitReader t = y;
-        t.buf >>= kTableBits;
-        t.fill -= kTableBits;
-        const int v = Walk(tree, static_cast<int32_t>(e), t);
-        if (v < 0) return;
-        y = t;
-        *oy++ = static_cast<uint8_t>(v);
+        if (e == 0 || !TakeEscape(tree, e, y, oy)) return;
     }
 }
 
-enum class RoundResult { Corrupt, Joined, Alone };
+enum class SplitResult { Corrupt, Joined, Alone };
 
-struct PairedDecoder {
+struct SplitDecoder {
     const DecodingTable& table;
     const uint32_t* first;
     const std::vector<DecodeNode>& tree;
-    const uint8_t* base;               // the start of the input; bit positions count from it
-    std::vector<uint8_t> side;         // the second reader's output
-    uint64_t boundaries[kProbeCodes];  // bit positions of the second reader's first codes
+    const uint8_t* base;                      // the start of the input; bit positions count from it
+    std::vector<uint8_t> side[kReaders - 1];  // the guessing readers' output
+    uint64_t boundaries[kReaders - 1][kProbeCodes] = {};  // bit positions of their first codes
 
-    // Decodes from `r` up to `stop` (r.in + kMinPairedBytes <= stop <=
-    // r.end - 7) with two readers, the output going to out[produced..];
+    // Decodes from `r` up to `stop` (r.in + kMinSplitBytes <= stop <=
+    // r.end - 7) with kReaders readers, the output going to out[produced..];
     // out.size() - produced leaves room for 8 bytes of output per input byte.
-    // Corrupt when the first reader meets data that walks off the tree;
-    // Alone when the readers did not meet, `r` then left wherever the first
-    // reader got to, part of the way.
-    RoundResult Round(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out, size_t& produced,
+    // Corrupt when the known reader meets data that walks off the tree;
+    // Joined when all readers met; Alone otherwise, `r` then left wherever
+    // the known reader got to, part of the way.
+    SplitResult Split(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out, size_t& produced,
                       size_t limit, uint8_t& x) {
-        const uint8_t* const mid = r.in + (stop - r.in) / 2;
-        const uint8_t* const stopX = mid - 8;  // the first reader stays before `mid`
-        BitReader y{mid, r.end};
-        uint8_t* const sideStart = side.data();
-        uint8_t* oy = sideStart;
-        for (int i = 0; i < kProbeCodes; ++i) {
-            boundaries[i] = BitPos(y, base);
-            const int v = DecodeOne(first, tree, y);
-            if (v < 0) return RoundResult::Alone;
-            *oy++ = static_cast<uint8_t>(v);
-        }
-        const uint8_t* const lastY = sideStart + side.size() - kFastOutputRoom;
-        uint8_t* const dst = out.data();
-        uint8_t* ox = dst + produced;
-        const uint8_t* const lastX = dst + out.size() - kFastOutputRoom;
-        const size_t before = produced;
-        bool xEnded = false, yStopped = false;
-        while (!xEnded && !yStopped) {
-            uint32_t escX = 0, escY = 0;
-            DecodeRunPaired(table, r, ox, stopX, lastX, y, oy, stop, lastY, escX, escY);
-            if (escX == 0 && escY == 0) break;
-            if (escX != 0) {
-                if (escX == kNoCode) return RoundResult::Corrupt;
-                r.buf >>= kTableBits;
-                r.fill -= kTableBits;
-                const int v = Walk(tree, static_cast<int32_t>(escX), r);
-                if (v == kInvalid) return RoundResult::Corrupt;
-                if (v == kEnded)
-                    xEnded = true;
-                else
-                    *ox++ = static_cast<uint8_t>(v);
-            }
-            if (escY != 0) {
-                BitReader t = y;
-                t.buf >>= kTableBits;
-                t.fill -= kTableBits;
-                const int v = escY == kNoCode ? kInvalid : Walk(tree, static_cast<int32_t>(escY), t);
-                if (v < 0) {
-                    yStopped = true;
-                } else {
-                    y = t;
-                    *oy++ = static_cast<uint8_t>(v);
-                }
+        const size_t part = static_cast<size_t>(stop - r.in) / kReaders;
+        BitReader lanes[kReaders] = {r};
+        uint8_t* o[kReaders] = {out.data() + produced};
+        const uint8_t* stops[kReaders];
+        const uint8_t* last[kReaders] = {out.data() + out.size() - kFastOutputRoom};
+        for (int k = 1; k < kReaders; ++k) {
+            // Each guessing reader starts where the one before it stops, near
+            // the ones before it: its first boundaries lie there.
+            lanes[k] = BitReader{r.in + part * static_cast<size_t>(k), r.end};
+            stops[k - 1] = lanes[k].in;
+            std::vector<uint8_t>& buffer = side[k - 1];
+            o[k] = buffer.data();
+            last[k] = buffer.data() + buffer.size() - kFastOutputRoom;
+            for (int i = 0; i < kProbeCodes; ++i) {
+                boundaries[k - 1][i] = BitPos(lanes[k], base);
+                const int v = DecodeOne(first, tree, lanes[k]);
+                if (v < 0) return SplitResult::Alone;
+                *o[k]++ = static_cast<uint8_t>(v);
             }
         }
-        produced = static_cast<size_t>(ox - dst);
-        // Each finishes its half alone.
-        bool ok = true;
-        if (!xEnded) ok = FastDecode(table, tree, r, stopX, dst, produced, out.size());
-        x ^= XorOf(dst + before, produced - before);
-        if (!ok) return RoundResult::Corrupt;
-        if (xEnded || r.in < stopX) return RoundResult::Alone;
-        if (!yStopped) RunSecond(table, tree, y, oy, stop, lastY);
+        stops[kReaders - 1] = stop;
 
-        // The first reader goes on code by code until it stands where the
-        // second one started a code.
-        int i = 0;
+        bool ended = false;    // the known reader met the end of the data
+        bool stopped = false;  // a guessing reader met what it cannot take
         for (;;) {
-            const uint64_t at = BitPos(r, base);
-            while (i < kProbeCodes && boundaries[i] < at) ++i;
-            if (i == kProbeCodes) return RoundResult::Alone;
-            if (boundaries[i] == at) break;
-            if (produced >= out.size()) return RoundResult::Alone;
-            BitReader t = r;
-            const int v = DecodeOne(first, tree, t);
-            if (v < 0) return RoundResult::Alone;  // met again, and judged, by the ordinary path
-            r = t;
-            out[produced++] = static_cast<uint8_t>(v);
-            x ^= static_cast<uint8_t>(v);
+            uint32_t esc[kReaders] = {};
+            DecodeRunLanes(table, lanes, o, stops, last, esc);
+            bool any = false;
+            for (int k = 0; k < kReaders; ++k) any |= esc[k] != 0;
+            if (!any) break;
+            if (esc[0] != 0) {
+                if (esc[0] == kNoCode) return SplitResult::Corrupt;
+                lanes[0].buf >>= kTableBits;
+                lanes[0].fill -= kTableBits;
+                const int v = Walk(tree, static_cast<int32_t>(esc[0]), lanes[0]);
+                if (v == kInvalid) return SplitResult::Corrupt;
+                if (v == kEnded)
+                    ended = true;
+                else
+                    *o[0]++ = static_cast<uint8_t>(v);
+            }
+            for (int k = 1; k < kReaders; ++k)
+                if (esc[k] != 0 && !TakeEscape(tree, esc[k], lanes[k], o[k])) stopped = true;
+            if (ended || stopped) break;
         }
-        // From there on the second reader's codes are the first's.
-        size_t count = static_cast<size_t>(oy - sideStart) - static_cast<size_t>(i);
-        const size_t want = std::min(limit, produced + count);
-        if (out.size() < want) out.resize(want);
-        count = want - produced;
-        std::memcpy(out.data() + produced, sideStart + i, count);
-        x ^= XorOf(sideStart + i, count);
-        produced += count;
-        r = y;
-        return RoundResult::Joined;
+        // Each finishes its part alone: the known reader as the ordinary fast
+        // path would, the guessing ones until anything they cannot take.
+        r = lanes[0];
+        uint8_t* const dst = out.data();
+        const size_t before = produced;
+        produced = static_cast<size_t>(o[0] - dst);
+        bool ok = true;
+        if (!ended) ok = FastDecode(table, tree, r, stops[0], dst, produced, out.size());
+        x ^= XorOf(dst + before, produced - before);
+        if (!ok) return SplitResult::Corrupt;
+        if (ended || r.in < stops[0]) return SplitResult::Alone;
+        for (int k = 1; k < kReaders; ++k) RunGuessing(table, tree, lanes[k], o[k], stops[k], last[k]);
+
+        for (int k = 1; k < kReaders; ++k) {
+            // The known reader goes on code by code until it stands where the
+            // next one started a code.
+            const uint64_t* const starts = boundaries[k - 1];
+            int i = 0;
+            for (;;) {
+                const uint64_t at = BitPos(r, base);
+                while (i < kProbeCodes && starts[i] < at) ++i;
+                if (i == kProbeCodes) return SplitResult::Alone;
+                if (starts[i] == at) break;
+                if (produced >= out.size()) return SplitResult::Alone;
+                BitReader t = r;
+                const int v = DecodeOne(first, tree, t);
+                if (v < 0) return SplitResult::Alone;  // met again, and judged, by the ordinary path
+                r = t;
+                out[produced++] = static_cast<uint8_t>(v);
+                x ^= static_cast<uint8_t>(v);
+            }
+            // From there on that reader's codes are the known reader's.
+            const uint8_t* const from = side[k - 1].data() + i;
+            size_t count = static_cast<size_t>(o[k] - from);
+            const size_t want = std::min(limit, produced + count);
+            if (out.size() < want) out.resize(want);
+            count = want - produced;
+            std::memcpy(out.data() + produced, from, count);
+            x ^= XorOf(from, count);
+            produced += count;
+            r = lanes[k];
+            if (produced == limit) return SplitResult::Joined;
+            // A reader that stopped short hands over where it stopped.
+            if (r.in < stops[k]) return SplitResult::Alone;
+        }
+        return SplitResult::Joined;
     }
 };
 
@@ -863,10 +897,11 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
         BitReader r{a + dataStart, a + n};
         size_t nextCheckpoint = dataStart;
         bool corrupt = false;
-        // Two readers pay off only over stretches of some length.
-        const bool paired = n - dataStart >= kMinPairedBytes;
-        PairedDecoder pair{table, first.data(), tree, a, {}, {}};
-        if (paired) pair.side.resize(4 * kStep + 1024);
+        // Several readers pay off only over stretches of some length.
+        const bool split = n - dataStart >= kMinSplitBytes;
+        SplitDecoder splitter{table, first.data(), tree, a, {}, {}};
+        if (split)
+            for (auto& buffer : splitter.side) buffer.resize(4 * kStep + 1024);
         while (produced < limit) {
             if (static_cast<size_t>(r.in - a) >= nextCheckpoint) {
                 if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
@@ -880,15 +915,15 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
             if (r.end - r.in >= 8 && produced + kFastOutputRoom <= out.size()) {
                 const size_t stopOffset = std::min(nextCheckpoint, n - 7);
                 const size_t offset = static_cast<size_t>(r.in - a);
-                if (paired && offset + kMinPairedBytes <= stopOffset) {
-                    // Room for the first reader's half at up to 8 bytes out per byte in.
+                if (split && offset + kMinSplitBytes <= stopOffset) {
+                    // Room for the known reader's part at up to 8 bytes out per byte in.
                     const size_t room = 4 * (stopOffset - offset) + 1024;
                     if (out.size() - produced < room && out.size() < limit)
                         out.resize(std::min(limit, produced + room));
                     if (out.size() - produced >= room) {
-                        const RoundResult result = pair.Round(r, a + stopOffset, out, produced, limit, x);
-                        if (result == RoundResult::Corrupt) return He3Status::Corrupt;
-                        if (result == RoundResult::Joined) continue;
+                        const SplitResult result = splitter.Split(r, a + stopOffset, out, produced, limit, x);
+                        if (result == SplitResult::Corrupt) return He3Status::Corrupt;
+                        if (result == SplitResult::Joined) continue;
                         if (produced >= limit) break;
                         if (r.end - r.in < 8 || produced + kFastOutputRoom > out.size()) continue;
                     }

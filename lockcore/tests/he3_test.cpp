@@ -940,11 +940,12 @@ TEST(He3Test, DamagedFormsDecodeAsRecorded) {
 
 // ---- Long streams against the plain decoder ----
 //
-// Long data is decoded by two readers at once, the second one starting
-// half-way through each stretch between checkpoints, at a guessed bit. These
-// forms put bad bits, cuts and wrong lengths on either side of those starts
-// and in codes longer than a table lookup; every one must decode exactly as
-// the plain bit-by-bit decoder does.
+// Long data is decoded by several readers at once, the later ones starting
+// at guessed bits a third and two thirds of the way through each stretch of
+// 10,000 data bytes between checkpoints. These forms put bad bits, cuts and
+// wrong lengths on either side of those starts and in codes longer than a
+// table lookup; every one must decode exactly as the plain bit-by-bit decoder
+// does.
 
 size_t DataStartOf(const Bytes& form) {
     const size_t c = ReadC(form);
@@ -970,7 +971,7 @@ std::vector<std::pair<std::string, Bytes>> LongForms() {
         bases.push_back({"long codes", BuildStream(LongestCodes(), symbols, 50000, XorAll(plain))});
     }
     // An incomplete code (111 unused), valid as it stands, and with "111"
-    // planted in it: before, at and after a second reader's start.
+    // planted in it: before, at and after the later readers' starts.
     const std::vector<Code> abc = {{'a', {0}}, {'b', {1, 0}}, {'c', {1, 1, 0}}};
     std::vector<size_t> symbols;
     Bytes plain;
@@ -983,7 +984,7 @@ std::vector<std::pair<std::string, Bytes>> LongForms() {
 
     std::vector<std::pair<std::string, Bytes>> forms = bases;
     const size_t incompleteStart = DataStartOf(incomplete);
-    for (size_t at : {15000, 24990, 25000, 25001, 27500, 29999, 100003}) {
+    for (size_t at : {15000, 23330, 23334, 24000, 26660, 26668, 28000, 29999, 100003}) {
         Bytes f = incomplete;
         for (size_t b = 0; b < 3; ++b) f[incompleteStart + at + b] = 0xff;
         forms.push_back({"incomplete code, bad bits at " + std::to_string(at), f});
@@ -991,13 +992,13 @@ std::vector<std::pair<std::string, Bytes>> LongForms() {
     for (const auto& [name, base] : bases) {
         const size_t dataStart = DataStartOf(base);
         const size_t dataBytes = base.size() - dataStart;
-        for (size_t at :
-             {size_t{15000}, size_t{24999}, size_t{25000}, size_t{27777}, dataBytes / 2 + 1, dataBytes - 3}) {
+        for (size_t at : {size_t{13333}, size_t{16667}, size_t{23336}, size_t{26670}, size_t{27777},
+                          dataBytes / 2 + 1, dataBytes - 3}) {
             Bytes f = base;
             f[dataStart + at] ^= 0x5a;
             forms.push_back({name + " flip " + std::to_string(at), f});
         }
-        for (size_t at : {size_t{25000}, size_t{29995}, size_t{30004}, dataBytes / 2 + 1}) {
+        for (size_t at : {size_t{23335}, size_t{26000}, size_t{29995}, size_t{30004}, dataBytes / 2 + 1}) {
             Bytes f = base;
             f.resize(dataStart + at);
             forms.push_back({name + " cut " + std::to_string(at), f});
