@@ -25,7 +25,7 @@ int Percent(int a, int b, uint64_t pos, uint64_t n) {
 }
 
 // XOR of count bytes, 32 at a time in four independent lanes.
-uint8_t XorOf(const uint8_t* p, size_t count) {
+[[gnu::noinline]] uint8_t XorOf(const uint8_t* p, size_t count) {
     uint64_t acc = 0, acc1 = 0, acc2 = 0, acc3 = 0;
     size_t i = 0;
     for (; i + 32 <= count; i += 32) {
@@ -256,7 +256,7 @@ constexpr int kEnded = -1;
 constexpr int kInvalid = -2;
 
 // Follows the tree from `node` bit by bit.
-inline int Walk(const std::vector<DecodeNode>& tree, int32_t node, BitReader& r) {
+[[gnu::noinline]] int Walk(const std::vector<DecodeNode>& tree, int32_t node, BitReader& r) {
     for (;;) {
         if (tree[static_cast<size_t>(node)].value >= 0) return tree[static_cast<size_t>(node)].value;
         if (r.fill == 0) {
@@ -414,6 +414,13 @@ bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree,
 
 // Readers at once: the lookups of three overlap within the core's width.
 constexpr int kReaders = 3;
+// They cost about 4 KB of code. The stub, which every locked file carries and
+// which is compiled for size without exceptions, decodes with one reader.
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+constexpr bool kSplitDecoding = true;
+#else
+constexpr bool kSplitDecoding = false;
+#endif
 // Code boundaries a guessing reader records at its start.
 constexpr int kProbeCodes = 32;
 // Shortest stretch worth several readers.
@@ -442,43 +449,31 @@ void DecodeRunLanes(const DecodingTable& table, BitReader (&r)[kReaders], uint8_
         p[k] = o[k];
         c[k] = 1;
     }
-    // A refill takes at most 7 bytes and four lookups give at most 12 bytes,
-    // so this many rounds stay within every reader's limits.
-    const auto rounds = [&] {
-        size_t n = std::numeric_limits<size_t>::max();
-        for (int k = 0; k < kReaders; ++k) {
-            if (in[k] >= stop[k] || p[k] > last[k]) return size_t{0};
-            n = std::min({n, static_cast<size_t>(stop[k] - in[k] + 6) / 7,
-                          static_cast<size_t>(last[k] - p[k]) / 12 + 1});
-        }
-        return n;
+    const auto within = [&] {
+        bool all = true;
+        for (int k = 0; k < kReaders; ++k) all &= (in[k] < stop[k]) & (p[k] <= last[k]);
+        return all;
     };
-    const auto anyLeft = [&] {
+    while (within()) {
+        for (int k = 0; k < kReaders; ++k) {
+            b[k] |= LoadLe<uint64_t>(in[k]) << f[k];
+            in[k] += (63 - f[k]) >> 3;
+            f[k] |= 56;
+        }
+        for (int step = 0; step < 4; ++step) {
+            for (int k = 0; k < kReaders; ++k) {
+                const size_t j = b[k] & kTableMask;
+                std::memcpy(p[k], codes + 4 * j, 4);
+                c[k] = counts[j];
+                const unsigned bits = codes[4 * j + 3];
+                p[k] += c[k];
+                b[k] >>= bits;
+                f[k] -= bits;
+            }
+        }
         bool left = false;
         for (int k = 0; k < kReaders; ++k) left |= c[k] == 0;
-        return left;
-    };
-    for (size_t n = rounds(); n > 0; n = rounds()) {
-        for (; n > 0; --n) {
-            for (int k = 0; k < kReaders; ++k) {
-                b[k] |= LoadLe<uint64_t>(in[k]) << f[k];
-                in[k] += (63 - f[k]) >> 3;
-                f[k] |= 56;
-            }
-            for (int step = 0; step < 4; ++step) {
-                for (int k = 0; k < kReaders; ++k) {
-                    const size_t j = b[k] & kTableMask;
-                    std::memcpy(p[k], codes + 4 * j, 4);
-                    c[k] = counts[j];
-                    const unsigned bits = codes[4 * j + 3];
-                    p[k] += c[k];
-                    b[k] >>= bits;
-                    f[k] -= bits;
-                }
-            }
-            if (anyLeft()) break;
-        }
-        if (anyLeft()) break;
+        if (left) break;
     }
     for (int k = 0; k < kReaders; ++k) {
         // An entry that leaves the table took nothing: the bits still index it.
@@ -490,33 +485,8 @@ void DecodeRunLanes(const DecodingTable& table, BitReader (&r)[kReaders], uint8_
     }
 }
 
-// One code through the first-code table (at most kTableBits bits at once,
-// the tree beyond). Gives the byte, or kInvalid or kEnded, then with `r`
-// possibly part-way through the code.
-int DecodeOne(const uint32_t* first, const std::vector<DecodeNode>& tree, BitReader& r) {
-    if (r.fill < kTableBits) {
-        if (r.end - r.in >= 8)
-            r.Refill8();
-        else
-            r.RefillBytes();
-    }
-    const uint32_t e = first[r.buf & kTableMask];
-    const unsigned len = (e >> 8) & 0xffu;
-    if (r.fill < kTableBits && (len == 0 || len > r.fill)) return kEnded;  // too near the end for the table
-    if (len != 0) {
-        r.buf >>= len;
-        r.fill -= len;
-        return static_cast<int>(e & 0xffu);
-    }
-    if (e == kInvalidEntry) return kInvalid;
-    r.buf >>= kTableBits;
-    r.fill -= kTableBits;
-    return Walk(tree, static_cast<int32_t>(e >> 16), r);
-}
-
-// The code after an escape of a guessing reader, taken only when it is whole
-// and on the tree; gives false (the reader then stops) otherwise: the known
-// reader meets that itself later.
+// The code after an escape, taken only when it is whole and on the tree;
+// gives false (the reader then stops, before it) otherwise.
 bool TakeEscape(const std::vector<DecodeNode>& tree, uint32_t escape, BitReader& y, uint8_t*& oy) {
     if (escape == kNoCode) return false;
     BitReader t = y;
@@ -529,21 +499,18 @@ bool TakeEscape(const std::vector<DecodeNode>& tree, uint32_t escape, BitReader&
     return true;
 }
 
-// A guessing reader alone: decodes until it reaches `stop` or `last`, or
-// anything it cannot take.
-void RunGuessing(const DecodingTable& table, const std::vector<DecodeNode>& tree, BitReader& y, uint8_t*& oy,
-                 const uint8_t* stop, const uint8_t* last) {
+// One reader alone: decodes until it reaches `stop` or `last`, or anything
+// it cannot take.
+void RunCareful(const DecodingTable& table, const std::vector<DecodeNode>& tree, BitReader& y, uint8_t*& oy,
+                const uint8_t* stop, const uint8_t* last) {
     for (;;) {
         const uint32_t e = DecodeRun(table, y.buf, y.fill, y.in, oy, stop, last);
         if (e == 0 || !TakeEscape(tree, e, y, oy)) return;
     }
 }
 
-enum class SplitResult { Corrupt, Joined, Alone };
-
 struct SplitDecoder {
     const DecodingTable& table;
-    const uint32_t* first;
     const std::vector<DecodeNode>& tree;
     const uint8_t* base;                      // the start of the input; bit positions count from it
     std::vector<uint8_t> side[kReaders - 1];  // the guessing readers' output
@@ -552,11 +519,13 @@ struct SplitDecoder {
     // Decodes from `r` up to `stop` (r.in + kMinSplitBytes <= stop <=
     // r.end - 7) with kReaders readers, the output going to out[produced..];
     // out.size() - produced leaves room for 8 bytes of output per input byte.
-    // Corrupt when the known reader meets data that walks off the tree;
-    // Joined when all readers met; Alone otherwise, `r` then left wherever
-    // the known reader got to, part of the way.
-    SplitResult Split(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out, size_t& produced,
-                      size_t limit, uint8_t& x) {
+    // Every reader stops before anything unusual: a code off the tree, the
+    // end of the data. True when all readers met and reached their stops;
+    // false otherwise, `r` then left wherever the known reader got to, part
+    // of the way, and the ordinary path goes on from there (and judges what
+    // stopped the readers).
+    [[gnu::noinline]] bool Split(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out,
+                                 size_t& produced, size_t limit, uint8_t& x) {
         const size_t part = static_cast<size_t>(stop - r.in) / kReaders;
         BitReader lanes[kReaders] = {r};
         uint8_t* o[kReaders] = {out.data() + produced};
@@ -570,84 +539,80 @@ struct SplitDecoder {
             std::vector<uint8_t>& buffer = side[k - 1];
             o[k] = buffer.data();
             last[k] = buffer.data() + buffer.size() - kFastOutputRoom;
-            for (int i = 0; i < kProbeCodes; ++i) {
-                boundaries[k - 1][i] = BitPos(lanes[k], base);
-                const int v = DecodeOne(first, tree, lanes[k]);
-                if (v < 0) return SplitResult::Alone;
-                *o[k]++ = static_cast<uint8_t>(v);
-            }
+            if (!Probe(lanes[k], boundaries[k - 1], o[k])) return false;
         }
         stops[kReaders - 1] = stop;
 
-        bool ended = false;    // the known reader met the end of the data
-        bool stopped = false;  // a guessing reader met what it cannot take
-        for (;;) {
+        // Together while all go; then each finishes its part alone.
+        for (bool going = true; going;) {
             uint32_t esc[kReaders] = {};
             DecodeRunLanes(table, lanes, o, stops, last, esc);
-            bool any = false;
-            for (int k = 0; k < kReaders; ++k) any |= esc[k] != 0;
-            if (!any) break;
-            if (esc[0] != 0) {
-                if (esc[0] == kNoCode) return SplitResult::Corrupt;
-                lanes[0].buf >>= kTableBits;
-                lanes[0].fill -= kTableBits;
-                const int v = Walk(tree, static_cast<int32_t>(esc[0]), lanes[0]);
-                if (v == kInvalid) return SplitResult::Corrupt;
-                if (v == kEnded)
-                    ended = true;
-                else
-                    *o[0]++ = static_cast<uint8_t>(v);
+            bool any = false, taken = true;
+            for (int k = 0; k < kReaders; ++k) {
+                if (esc[k] == 0) continue;
+                any = true;
+                taken = TakeEscape(tree, esc[k], lanes[k], o[k]) && taken;
             }
-            for (int k = 1; k < kReaders; ++k)
-                if (esc[k] != 0 && !TakeEscape(tree, esc[k], lanes[k], o[k])) stopped = true;
-            if (ended || stopped) break;
+            going = any && taken;
         }
-        // Each finishes its part alone: the known reader as the ordinary fast
-        // path would, the guessing ones until anything they cannot take.
-        r = lanes[0];
-        uint8_t* const dst = out.data();
-        const size_t before = produced;
-        produced = static_cast<size_t>(o[0] - dst);
-        bool ok = true;
-        if (!ended) ok = FastDecode(table, tree, r, stops[0], dst, produced, out.size());
-        x ^= XorOf(dst + before, produced - before);
-        if (!ok) return SplitResult::Corrupt;
-        if (ended || r.in < stops[0]) return SplitResult::Alone;
-        for (int k = 1; k < kReaders; ++k) RunGuessing(table, tree, lanes[k], o[k], stops[k], last[k]);
+        for (int k = 0; k < kReaders; ++k) RunCareful(table, tree, lanes[k], o[k], stops[k], last[k]);
 
+        r = lanes[0];
+        const size_t before = produced;
+        produced = static_cast<size_t>(o[0] - out.data());
+        x ^= XorOf(out.data() + before, produced - before);
         for (int k = 1; k < kReaders; ++k) {
-            // The known reader goes on code by code until it stands where the
-            // next one started a code.
-            const uint64_t* const starts = boundaries[k - 1];
-            int i = 0;
-            for (;;) {
-                const uint64_t at = BitPos(r, base);
-                while (i < kProbeCodes && starts[i] < at) ++i;
-                if (i == kProbeCodes) return SplitResult::Alone;
-                if (starts[i] == at) break;
-                if (produced >= out.size()) return SplitResult::Alone;
-                BitReader t = r;
-                const int v = DecodeOne(first, tree, t);
-                if (v < 0) return SplitResult::Alone;  // met again, and judged, by the ordinary path
-                r = t;
-                out[produced++] = static_cast<uint8_t>(v);
-                x ^= static_cast<uint8_t>(v);
-            }
-            // From there on that reader's codes are the known reader's.
-            const uint8_t* const from = side[k - 1].data() + i;
-            size_t count = static_cast<size_t>(o[k] - from);
-            const size_t want = std::min(limit, produced + count);
-            if (out.size() < want) out.resize(want);
-            count = want - produced;
-            std::memcpy(out.data() + produced, from, count);
-            x ^= XorOf(from, count);
-            produced += count;
+            if (r.in < stops[k - 1] ||
+                !Join(r, boundaries[k - 1], side[k - 1].data(), o[k], out, produced, limit, x))
+                return false;
             r = lanes[k];
-            if (produced == limit) return SplitResult::Joined;
-            // A reader that stopped short hands over where it stopped.
-            if (r.in < stops[k]) return SplitResult::Alone;
+            if (produced == limit) return true;
         }
-        return SplitResult::Joined;
+        return r.in >= stop;
+    }
+
+    // A guessing reader's first codes, one by one, with the bit each starts
+    // at. False when it meets anything it cannot take.
+    [[gnu::noinline]] bool Probe(BitReader& lane, uint64_t* starts, uint8_t*& o) const {
+        for (int i = 0; i < kProbeCodes; ++i) {
+            starts[i] = BitPos(lane, base);
+            const int v = Walk(tree, 0, lane);
+            if (v < 0) return false;
+            *o++ = static_cast<uint8_t>(v);
+        }
+        return true;
+    }
+
+    // The known reader `r` goes on code by code until it stands where a
+    // guessing reader started a code (`starts`); from there on that reader's
+    // codes (codes[i..end)) are the known reader's, and they are taken. False
+    // when they do not meet, `r` then left where it got to.
+    [[gnu::noinline]] bool Join(BitReader& r, const uint64_t* starts, const uint8_t* codes,
+                                const uint8_t* end, std::vector<uint8_t>& out, size_t& produced, size_t limit,
+                                uint8_t& x) const {
+        int i = 0;
+        for (;;) {
+            const uint64_t at = BitPos(r, base);
+            while (i < kProbeCodes && starts[i] < at) ++i;
+            if (i == kProbeCodes) return false;
+            if (starts[i] == at) break;
+            if (produced >= out.size()) return false;
+            BitReader t = r;
+            const int v = Walk(tree, 0, t);
+            if (v < 0) return false;  // met again, and judged, by the ordinary path
+            r = t;
+            out[produced++] = static_cast<uint8_t>(v);
+            x ^= static_cast<uint8_t>(v);
+        }
+        const uint8_t* const from = codes + i;
+        size_t count = static_cast<size_t>(end - from);
+        const size_t want = std::min(limit, produced + count);
+        if (out.size() < want) out.resize(want);
+        count = want - produced;
+        std::memcpy(out.data() + produced, from, count);
+        x ^= XorOf(from, count);
+        produced += count;
+        return true;
     }
 };
 
@@ -898,8 +863,8 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
         size_t nextCheckpoint = dataStart;
         bool corrupt = false;
         // Several readers pay off only over stretches of some length.
-        const bool split = n - dataStart >= kMinSplitBytes;
-        SplitDecoder splitter{table, first.data(), tree, a, {}, {}};
+        const bool split = kSplitDecoding && n - dataStart >= kMinSplitBytes;
+        SplitDecoder splitter{table, tree, a, {}, {}};
         if (split)
             for (auto& buffer : splitter.side) buffer.resize(4 * kStep + 1024);
         while (produced < limit) {
@@ -921,9 +886,7 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
                     if (out.size() - produced < room && out.size() < limit)
                         out.resize(std::min(limit, produced + room));
                     if (out.size() - produced >= room) {
-                        const SplitResult result = splitter.Split(r, a + stopOffset, out, produced, limit, x);
-                        if (result == SplitResult::Corrupt) return He3Status::Corrupt;
-                        if (result == SplitResult::Joined) continue;
+                        if (splitter.Split(r, a + stopOffset, out, produced, limit, x)) continue;
                         if (produced >= limit) break;
                         if (r.end - r.in < 8 || produced + kFastOutputRoom > out.size()) continue;
                     }
