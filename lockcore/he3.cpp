@@ -449,31 +449,42 @@ void DecodeRunLanes(const DecodingTable& table, BitReader (&r)[kReaders], uint8_
         p[k] = o[k];
         c[k] = 1;
     }
-    const auto within = [&] {
-        bool all = true;
-        for (int k = 0; k < kReaders; ++k) all &= (in[k] < stop[k]) & (p[k] <= last[k]);
-        return all;
-    };
-    while (within()) {
+    // A refill takes at most 7 bytes and four lookups give at most 12 bytes,
+    // so this many rounds stay within every reader's limits.
+    const auto rounds = [&] {
+        size_t n = std::numeric_limits<size_t>::max();
         for (int k = 0; k < kReaders; ++k) {
-            b[k] |= LoadLe<uint64_t>(in[k]) << f[k];
-            in[k] += (63 - f[k]) >> 3;
-            f[k] |= 56;
+            if (in[k] >= stop[k] || p[k] > last[k]) return size_t{0};
+            n = std::min(n, std::min(static_cast<size_t>(stop[k] - in[k] + 6) / 7,
+                                     static_cast<size_t>(last[k] - p[k]) / 12 + 1));
         }
-        for (int step = 0; step < 4; ++step) {
-            for (int k = 0; k < kReaders; ++k) {
-                const size_t j = b[k] & kTableMask;
-                std::memcpy(p[k], codes + 4 * j, 4);
-                c[k] = counts[j];
-                const unsigned bits = codes[4 * j + 3];
-                p[k] += c[k];
-                b[k] >>= bits;
-                f[k] -= bits;
-            }
-        }
+        return n;
+    };
+    const auto anyLeft = [&] {
         bool left = false;
         for (int k = 0; k < kReaders; ++k) left |= c[k] == 0;
-        if (left) break;
+        return left;
+    };
+    for (size_t n = rounds(); n > 0 && !anyLeft(); n = rounds()) {
+        for (; n > 0; --n) {
+            for (int k = 0; k < kReaders; ++k) {
+                b[k] |= LoadLe<uint64_t>(in[k]) << f[k];
+                in[k] += (63 - f[k]) >> 3;
+                f[k] |= 56;
+            }
+            for (int step = 0; step < 4; ++step) {
+                for (int k = 0; k < kReaders; ++k) {
+                    const size_t j = b[k] & kTableMask;
+                    std::memcpy(p[k], codes + 4 * j, 4);
+                    c[k] = counts[j];
+                    const unsigned bits = codes[4 * j + 3];
+                    p[k] += c[k];
+                    b[k] >>= bits;
+                    f[k] -= bits;
+                }
+            }
+            if (anyLeft()) break;
+        }
     }
     for (int k = 0; k < kReaders; ++k) {
         // An entry that leaves the table took nothing: the bits still index it.
@@ -483,6 +494,25 @@ void DecodeRunLanes(const DecodingTable& table, BitReader (&r)[kReaders], uint8_
         r[k].in = in[k];
         o[k] = p[k];
     }
+}
+
+// One code through the first-code table, the tree beyond kTableBits bits.
+// Gives the byte, or kInvalid or kEnded, then with `r` possibly part-way
+// through the code. Only for readers at least 8 bytes before the end.
+int DecodeOne(const uint32_t* first, const std::vector<DecodeNode>& tree, BitReader& r) {
+    if (r.end - r.in < 8) return Walk(tree, 0, r);
+    if (r.fill < kTableBits) r.Refill8();
+    const uint32_t e = first[r.buf & kTableMask];
+    const unsigned len = (e >> 8) & 0xffu;
+    if (len != 0) {
+        r.buf >>= len;
+        r.fill -= len;
+        return static_cast<int>(e & 0xffu);
+    }
+    if (e == kInvalidEntry) return kInvalid;
+    r.buf >>= kTableBits;
+    r.fill -= kTableBits;
+    return Walk(tree, static_cast<int32_t>(e >> 16), r);
 }
 
 // The code after an escape, taken only when it is whole and on the tree;
@@ -511,6 +541,7 @@ void RunCareful(const DecodingTable& table, const std::vector<DecodeNode>& tree,
 
 struct SplitDecoder {
     const DecodingTable& table;
+    const uint32_t* first;  // the first-code table
     const std::vector<DecodeNode>& tree;
     const uint8_t* base;                      // the start of the input; bit positions count from it
     std::vector<uint8_t> side[kReaders - 1];  // the guessing readers' output
@@ -576,7 +607,7 @@ struct SplitDecoder {
     [[gnu::noinline]] bool Probe(BitReader& lane, uint64_t* starts, uint8_t*& o) const {
         for (int i = 0; i < kProbeCodes; ++i) {
             starts[i] = BitPos(lane, base);
-            const int v = Walk(tree, 0, lane);
+            const int v = DecodeOne(first, tree, lane);
             if (v < 0) return false;
             *o++ = static_cast<uint8_t>(v);
         }
@@ -598,7 +629,7 @@ struct SplitDecoder {
             if (starts[i] == at) break;
             if (produced >= out.size()) return false;
             BitReader t = r;
-            const int v = Walk(tree, 0, t);
+            const int v = DecodeOne(first, tree, t);
             if (v < 0) return false;  // met again, and judged, by the ordinary path
             r = t;
             out[produced++] = static_cast<uint8_t>(v);
@@ -864,7 +895,7 @@ He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
         bool corrupt = false;
         // Several readers pay off only over stretches of some length.
         const bool split = kSplitDecoding && n - dataStart >= kMinSplitBytes;
-        SplitDecoder splitter{table, tree, a, {}, {}};
+        SplitDecoder splitter{table, first.data(), tree, a, {}, {}};
         if (split)
             for (auto& buffer : splitter.side) buffer.resize(4 * kStep + 1024);
         while (produced < limit) {
