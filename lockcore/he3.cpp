@@ -24,7 +24,8 @@ int Percent(int a, int b, uint64_t pos, uint64_t n) {
     return a + static_cast<int>((2 * static_cast<uint64_t>(b) * pos + n) / (2 * n));
 }
 
-// XOR of count bytes, 32 at a time in four independent lanes.
+// XOR of count bytes, 32 at a time in four independent lanes (one copy for
+// its several callers).
 [[gnu::noinline]] uint8_t XorOf(const uint8_t* p, size_t count) {
     uint64_t acc = 0, acc1 = 0, acc2 = 0, acc3 = 0;
     size_t i = 0;
@@ -255,7 +256,8 @@ struct BitReader {
 constexpr int kEnded = -1;
 constexpr int kInvalid = -2;
 
-// Follows the tree from `node` bit by bit.
+// Follows the tree from `node` bit by bit. Out of line: several paths take
+// it, none in its hot loop.
 [[gnu::noinline]] int Walk(const std::vector<DecodeNode>& tree, int32_t node, BitReader& r) {
     for (;;) {
         if (tree[static_cast<size_t>(node)].value >= 0) return tree[static_cast<size_t>(node)].value;
