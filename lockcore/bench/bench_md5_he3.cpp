@@ -1,12 +1,13 @@
 // Benchmark section: MD5 against OpenSSL, HE3 against zstd level 1.
-// Throughputs in MB/s with MB = 1,000,000 bytes, best of three runs.
+// Throughputs in MB/s with MB = 1,000,000 bytes, best of three runs; the
+// decoders' best of seven, HE3's and zstd's runs taken in turn.
 //
 // HE3 works in place on a std::vector, so each call allocates its 100 MB
 // output; glibc serves such blocks with a fresh mmap every time, and the page
 // faults on first touch then cost as much as the coding itself on this VM.
 // zstd writes into buffers the caller allocated once. For a like-for-like
 // steady-state figure the section keeps freed memory in the heap while it
-// runs (no mmap, no trim: the first of the three runs warms it), gives the
+// runs (no mmap, no trim: the first run warms it), gives the
 // memory back at its end, and also prints HE3's first, cold run.
 #include <malloc.h>
 #include <openssl/evp.h>
@@ -122,63 +123,73 @@ struct CodecFigures {
     size_t compressed = 0;
 };
 
-CodecFigures RunHe3(const std::vector<uint8_t>& data) {
-    CodecFigures f;
-    std::vector<uint8_t> work, encoded;
-    double tEncodeCold = 0, tDecodeCold = 0;
-    const auto encode = [&] {
-        Work w;
-        if (HuffmanEncode(work, w) != He3Status::Ok) Fail("HE3 encode failed");
-    };
-    const auto decode = [&] {
-        Work w;
-        if (HuffmanDecode(work, w) != He3Status::Ok) Fail("HE3 decode failed");
-    };
-    const double tEncode = BestSeconds([&] { work = data; }, encode, &tEncodeCold);
-    encoded = work;
-    f.compressed = encoded.size();
-    double cDecode = 0;
-    const double tDecode = BestSeconds([&] { work = encoded; }, decode, &tDecodeCold, &cDecode);
-    if (work != data) Fail("HE3 round trip differs");
-    f.encode = MbPerSecond(data.size(), tEncode);
-    f.decode = MbPerSecond(data.size(), tDecode);
-    f.encodeCold = MbPerSecond(data.size(), tEncodeCold);
-    f.decodeCold = MbPerSecond(data.size(), tDecodeCold);
-    f.decodeCpu = MbPerSecond(data.size(), cDecode);
-    return f;
-}
+// Best and first of several timed runs, by the clock and by thread CPU time.
+struct Timing {
+    double best = 1e30, first = 0, cpu = 1e30;
+    int runs = 0;
+    template <typename Run>
+    void Time(Run run) {
+        const double c0 = ThreadCpuSeconds();
+        const double s = Seconds(run);
+        cpu = std::min(cpu, ThreadCpuSeconds() - c0);
+        if (runs++ == 0) first = s;
+        best = std::min(best, s);
+    }
+};
 
-CodecFigures RunZstd(const std::vector<uint8_t>& data) {
-    CodecFigures f;
+// Decoding runs of the two codecs alternate, and each keeps its best, so that
+// a change of machine load during the section hits both alike.
+constexpr int kDecodeRuns = 7;
+
+void RunCodecs(const char* kind, const std::vector<uint8_t>& data) {
+    CodecFigures he3, zstd;
+
+    // HE3 works in place: each run starts from a fresh copy (untimed).
+    std::vector<uint8_t> work;
+    const double tEncode = BestSeconds([&] { work = data; },
+                                       [&] {
+                                           Work w;
+                                           if (HuffmanEncode(work, w) != He3Status::Ok)
+                                               Fail("HE3 encode failed");
+                                       },
+                                       &he3.encodeCold);
+    const std::vector<uint8_t> encoded = work;
+    he3.compressed = encoded.size();
+    he3.encode = MbPerSecond(data.size(), tEncode);
+    he3.encodeCold = MbPerSecond(data.size(), he3.encodeCold);
+
     std::vector<uint8_t> compressed(ZSTD_compressBound(data.size()));
     std::vector<uint8_t> restored(data.size());
     size_t size = 0;
-    const double tEncode = BestSeconds([] {},
-                                       [&] {
-                                           size = ZSTD_compress(compressed.data(), compressed.size(),
-                                                                data.data(), data.size(), 1);
-                                           if (ZSTD_isError(size)) Fail("zstd compress failed");
-                                       });
-    f.compressed = size;
-    double cDecode = 0;
-    const double tDecode = BestSeconds([] {},
-                                       [&] {
-                                           const size_t r = ZSTD_decompress(restored.data(), restored.size(),
-                                                                            compressed.data(), size);
-                                           if (ZSTD_isError(r) || r != data.size())
-                                               Fail("zstd decompress failed");
-                                       },
-                                       nullptr, &cDecode);
-    if (restored != data) Fail("zstd round trip differs");
-    f.encode = MbPerSecond(data.size(), tEncode);
-    f.decode = MbPerSecond(data.size(), tDecode);
-    f.decodeCpu = MbPerSecond(data.size(), cDecode);
-    return f;
-}
+    zstd.encode =
+        MbPerSecond(data.size(), BestSeconds([] {},
+                                             [&] {
+                                                 size = ZSTD_compress(compressed.data(), compressed.size(),
+                                                                      data.data(), data.size(), 1);
+                                                 if (ZSTD_isError(size)) Fail("zstd compress failed");
+                                             }));
+    zstd.compressed = size;
 
-void RunCodecs(const char* kind, const std::vector<uint8_t>& data) {
-    const CodecFigures he3 = RunHe3(data);
-    const CodecFigures zstd = RunZstd(data);
+    Timing he3Decode, zstdDecode;
+    for (int i = 0; i < kDecodeRuns; ++i) {
+        work = encoded;
+        he3Decode.Time([&] {
+            Work w;
+            if (HuffmanDecode(work, w) != He3Status::Ok) Fail("HE3 decode failed");
+        });
+        if (work != data) Fail("HE3 round trip differs");
+        zstdDecode.Time([&] {
+            const size_t r = ZSTD_decompress(restored.data(), restored.size(), compressed.data(), size);
+            if (ZSTD_isError(r) || r != data.size()) Fail("zstd decompress failed");
+        });
+        if (restored != data) Fail("zstd round trip differs");
+    }
+    he3.decode = MbPerSecond(data.size(), he3Decode.best);
+    he3.decodeCold = MbPerSecond(data.size(), he3Decode.first);
+    he3.decodeCpu = MbPerSecond(data.size(), he3Decode.cpu);
+    zstd.decode = MbPerSecond(data.size(), zstdDecode.best);
+    zstd.decodeCpu = MbPerSecond(data.size(), zstdDecode.cpu);
+
     const std::string k(kind);
     const auto name = [&](const char* what) { return std::string(what) + "_" + k; };
     Figure(name("he3_encode").c_str(), he3.encode, "MB/s");

@@ -1,12 +1,14 @@
 // HE3 fuzz target: decodes arbitrary bytes (which must never crash, hang or
-// allocate beyond 8 bytes per input byte), then checks that encoding the input
-// and decoding the result gives the input back.
+// allocate beyond 8 bytes per input byte) and checks that the decoder gives
+// the plain bit-by-bit decoder's status and bytes, then checks that encoding
+// the input and decoding the result gives the input back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "lockcore/he3.h"
+#include "lockcore/tests/he3_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using lockcore::He3Status;
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case He3Status::Aborted:
                 std::abort();  // nobody asked
         }
+        std::vector<uint8_t> expected;
+        if (lockcore::reference::DecodeHe3(input, expected) != status) std::abort();
+        if ((status == He3Status::Ok || status == He3Status::ChecksumMismatch) && bytes != expected)
+            std::abort();
     }
 
     // 2. Round trip.

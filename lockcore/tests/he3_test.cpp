@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "lockcore/tests/he3_reference.h"
 
 namespace lockcore {
 namespace {
@@ -932,6 +935,117 @@ TEST(He3Test, DamagedFormsDecodeAsRecorded) {
         EXPECT_EQ(Decode(d), r.status) << r.what;
         EXPECT_EQ(d.size(), r.size) << r.what;
         EXPECT_EQ(Fnv1a(d), r.hash) << r.what;
+    }
+}
+
+// ---- Long streams against the plain decoder ----
+//
+// Long data is decoded by several readers at once, the later ones starting
+// at guessed bits a third and two thirds of the way through each stretch of
+// 10,000 data bytes between checkpoints. These forms put bad bits, cuts and
+// wrong lengths on either side of those starts and in codes longer than a
+// table lookup; every one must decode exactly as the plain bit-by-bit decoder
+// does.
+
+size_t DataStartOf(const Bytes& form) {
+    const size_t c = ReadC(form);
+    size_t tableBits = 0;
+    for (size_t i = 0; i < c; ++i) tableBits += form[12 + 2 * i];
+    return 11 + 2 * c + (tableBits + 7) / 8;
+}
+
+std::vector<std::pair<std::string, Bytes>> LongForms() {
+    std::mt19937 rng(90);
+    std::vector<std::pair<std::string, Bytes>> bases;
+    bases.push_back({"text", Encode(MakeText(400000, 21))});
+    bases.push_back({"geometric", Encode(MakeData(Shape::Geometric, 400000, rng))});
+    {
+        // Codes of 1 to 31 bits, mostly longer than a table lookup.
+        std::vector<size_t> symbols;
+        Bytes plain;
+        for (int i = 0; i < 50000; ++i) {
+            const size_t s = rng() % 4 == 0 ? rng() % 4 : 10 + rng() % 21;
+            symbols.push_back(s);
+            plain.push_back(static_cast<uint8_t>(s));
+        }
+        bases.push_back({"long codes", BuildStream(LongestCodes(), symbols, 50000, XorAll(plain))});
+    }
+    // An incomplete code (111 unused), valid as it stands, and with "111"
+    // planted in it: before, at and after the later readers' starts.
+    const std::vector<Code> abc = {{'a', {0}}, {'b', {1, 0}}, {'c', {1, 1, 0}}};
+    std::vector<size_t> symbols;
+    Bytes plain;
+    for (int i = 0; i < 600000; ++i) {
+        symbols.push_back(rng() % 3);
+        plain.push_back(static_cast<uint8_t>('a' + symbols.back()));
+    }
+    const Bytes incomplete = BuildStream(abc, symbols, 600000, XorAll(plain));
+    bases.push_back({"incomplete code", incomplete});
+
+    std::vector<std::pair<std::string, Bytes>> forms = bases;
+    const size_t incompleteStart = DataStartOf(incomplete);
+    for (size_t at : {15000, 23330, 23334, 24000, 26660, 26668, 28000, 29999, 100003}) {
+        Bytes f = incomplete;
+        for (size_t b = 0; b < 3; ++b) f[incompleteStart + at + b] = 0xff;
+        forms.push_back({"incomplete code, bad bits at " + std::to_string(at), f});
+    }
+    for (const auto& [name, base] : bases) {
+        const size_t dataStart = DataStartOf(base);
+        const size_t dataBytes = base.size() - dataStart;
+        for (size_t at : {size_t{13333}, size_t{16667}, size_t{23336}, size_t{26670}, size_t{27777},
+                          dataBytes / 2 + 1, dataBytes - 3}) {
+            Bytes f = base;
+            f[dataStart + at] ^= 0x5a;
+            forms.push_back({name + " flip " + std::to_string(at), f});
+        }
+        for (size_t at : {size_t{23335}, size_t{26000}, size_t{29995}, size_t{30004}, dataBytes / 2 + 1}) {
+            Bytes f = base;
+            f.resize(dataStart + at);
+            forms.push_back({name + " cut " + std::to_string(at), f});
+        }
+        for (int delta : {-70000, -1, 5}) {
+            Bytes f = base;
+            const uint32_t n = ReadN(f) + static_cast<uint32_t>(delta);
+            for (int k = 0; k < 4; ++k) f[5 + static_cast<size_t>(k)] = static_cast<uint8_t>(n >> (8 * k));
+            forms.push_back({name + " N " + std::to_string(delta), f});
+        }
+        Bytes f = base;
+        f[4] ^= 1;
+        forms.push_back({name + " checksum", f});
+        f = base;
+        f.insert(f.end(), 100, 0xa5);
+        forms.push_back({name + " extra bytes", f});
+    }
+    return forms;
+}
+
+TEST(He3Test, LongFormsDecodeAsThePlainDecoder) {
+    for (const auto& [name, form] : LongForms()) {
+        Bytes expected;
+        const He3Status status = reference::DecodeHe3(form, expected);
+        Bytes data = form;
+        EXPECT_EQ(Decode(data), status) << name;
+        if (status == He3Status::Ok || status == He3Status::ChecksumMismatch) {
+            EXPECT_EQ(data.size(), expected.size()) << name;
+            EXPECT_TRUE(data == expected) << name;
+        } else {
+            EXPECT_TRUE(data == form) << name;
+        }
+    }
+}
+
+// The plain decoder agrees with the recorded damaged forms too, so it is a
+// fair judge of the long ones.
+TEST(He3Test, ThePlainDecoderGivesTheRecordedDecodes) {
+    const auto forms = DamagedForms();
+    ASSERT_EQ(forms.size(), std::size(kRecordedDecodes));
+    for (size_t i = 0; i < forms.size(); ++i) {
+        Bytes d;
+        const He3Status status = reference::DecodeHe3(forms[i].second, d);
+        EXPECT_EQ(status, kRecordedDecodes[i].status) << kRecordedDecodes[i].what;
+        if (status == He3Status::Ok || status == He3Status::ChecksumMismatch) {
+            EXPECT_EQ(Fnv1a(d), kRecordedDecodes[i].hash) << kRecordedDecodes[i].what;
+        }
     }
 }
 
