@@ -258,6 +258,19 @@ std::string NormalFingerprint(const std::string& text) {
     return upper;
 }
 
+std::wstring RefusedLinesMessage(const ListReading& reading) {
+    if (reading.refusedCount == 0) return {};
+    std::wstring text = L"Khong doc duoc " + std::to_wstring(reading.refusedCount) + L" dong cua danh sach:";
+    for (const RefusedLine& line : reading.refused) {
+        text += L"\r\nDong " + std::to_wstring(line.number) + L": " + line.text;
+        if (line.problem == LineProblem::Size) text += L"  (Kich thuoc file qua nho hoac qua lon !)";
+    }
+    if (reading.refusedCount > reading.refused.size())
+        text +=
+            L"\r\n... va " + std::to_wstring(reading.refusedCount - reading.refused.size()) + L" dong khac.";
+    return text;
+}
+
 ListReading ReadFingerprintList(const uint8_t* data, size_t size) {
     ListReader reader;
     Decoder decoder(data, size);

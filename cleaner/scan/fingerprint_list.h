@@ -60,6 +60,12 @@ inline ListReading ReadFingerprintList(const std::vector<uint8_t>& bytes) {
 // an empty name, or names holding a line break, are left out.
 std::vector<uint8_t> WriteFingerprintList(const std::vector<ListedSample>& samples);
 
+// What the user is told about a list's refused lines: each of the first
+// kMaxReportedLines by its number and text (a refused size with the picked
+// file's size message), then how many more there were. Empty when no line
+// was refused.
+std::wstring RefusedLinesMessage(const ListReading& reading);
+
 // The upper-cased fingerprint when the text is 32 hexadecimal digits in
 // either case; empty otherwise.
 std::string NormalFingerprint(const std::string& text);

@@ -128,6 +128,11 @@ TEST(FingerprintList, RefusedLinesKeepTheirTextButOnlyTheFirstTwenty) {
     EXPECT_EQ(reading.refused[0].number, 2u);
     EXPECT_EQ(reading.refused[0].text, L"bad line 0");  // without its CR
     EXPECT_EQ(reading.refused[19].number, 21u);
+    const std::wstring message = RefusedLinesMessage(reading);
+    EXPECT_NE(message.find(L"Dong 2: bad line 0\r\n"), std::wstring::npos);
+    EXPECT_NE(message.find(L"Dong 21: bad line 19\r\n... va 10 dong khac."), std::wstring::npos);
+    EXPECT_EQ(message.find(L"bad line 20"), std::wstring::npos);
+    EXPECT_EQ(RefusedLinesMessage(ReadFingerprintList(Bytes(std::string(kUpperA) + ":5:good\n"))), L"");
 }
 
 TEST(FingerprintList, AnOverlongLineIsRefusedAndCutForShowing) {
