@@ -7,6 +7,7 @@
 #include "cleaner/frm_main.h"
 #include "cleaner/removal/text_file.h"
 #include "cleaner/sample_list.h"
+#include "common/file_find.h"
 #include "common/message_loop.h"
 
 namespace purgex {
@@ -83,6 +84,20 @@ int FinishScan(frmMain& window, const CommandLine& line) {
     return reportFailed ? kExitBadArguments : code;
 }
 
+// A drive named on the command line must be there: walking one that is not
+// would say "nothing found" of a drive nobody looked at.
+bool DrivesReady(const CommandLine& line) {
+    const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
+    for (const std::wstring& drive : line.drives) {
+        const std::wstring root = drive + L"\\";
+        if (GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            Tell(drive + L": " + kSampleDriveNotReadyMessage, true, line.quiet);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::wstring> ProgramArguments() {
@@ -104,6 +119,7 @@ int RunCommandLine(const CommandLine& line, bool quiet, int show) {
         Tell(kUsageText, false, quiet);
         return kExitClean;
     }
+    if (!DrivesReady(line)) return kExitBadArguments;
     frmMain window;
     // Closing the window before the scan is done: nothing can be said of
     // what it would have found or removed.

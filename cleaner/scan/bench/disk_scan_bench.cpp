@@ -7,6 +7,14 @@
 //                               only ever adds time
 //   disk_max_event_gap_ms       the longest time an event waited for its turn
 //                               during the walk, with one always waiting
+//   disk_phase_100k_samples_over_1
+//                               the walk and match of the disk phase with
+//                               100,001 samples from a fingerprint list (all
+//                               but one of sizes no file has) over the same
+//                               with that one: the size prefilter is a lookup
+//                               whatever the number of samples. The report,
+//                               whose length grows with the samples, is left
+//                               out of both.
 // Ends with 0 when every disk phase listed every planted copy exactly once.
 #include <windows.h>
 
@@ -195,11 +203,73 @@ double DiskPhase(purgex::frmMain& window, EventWaiter* waiter, std::vector<std::
     SendMessageW(window.handle(), WM_TIMER, static_cast<WPARAM>(purgex::Timer::tmrPRO), 0);
     const double seconds = Now() - begin;
     found.clear();
-    const suite::ListView rows = window.LVFILE();
+    const suite::ListView rows(ControlOf(window.handle(), purgex::Ctl::LVFILE));
     if (window.state() == purgex::ScanState::Finished)
         for (int row = 0; row < rows.Count(); ++row) found.push_back(rows.Cell(row, 0));
     std::sort(found.begin(), found.end());
     return seconds;
+}
+
+constexpr int kListRounds = 5;
+constexpr int kManyListSamples = 100000;
+
+// The best of the rounds of the disk phase; false in `good` when a round did
+// not list exactly `want`.
+double BestDiskPhase(purgex::frmMain& window, const std::vector<std::wstring>& want, bool& good) {
+    double best = 1e30;
+    std::vector<std::wstring> found;
+    for (int round = 0; round < kListRounds; ++round) {
+        const double phase = DiskPhase(window, nullptr, found);
+        std::printf("  round %d: %.3f s, %zu rows\n", round + 1, phase, found.size());
+        good = good && found == want;
+        best = std::min(best, phase);
+    }
+    return best;
+}
+
+// One list sample (the .exe sample's line), then 100,000 more of distinct
+// sizes that no file of the tree has, each disk phase walking every file.
+bool ListSamplePhases(const std::vector<uint8_t>& exeSample, const std::vector<std::wstring>& copies) {
+    std::vector<std::wstring> exeCopies;
+    for (const std::wstring& copy : copies)
+        if (copy.size() > 4 && copy.compare(copy.size() - 4, 4, L".exe") == 0) exeCopies.push_back(copy);
+
+    purgex::frmMain window;
+    window.SetEvents({nullptr, nullptr, [] {}});  // no report: its length grows with the samples
+    if (!window.Create(SW_SHOWNOACTIVATE)) return false;
+    window.SetDrives({L"D:"});
+    const std::string exeFingerprint = suite::DigestText(exeSample);
+    if (window.AddListedSamples({{exeFingerprint, exeSample.size(), L"bench.exe"}}) != 1) return false;
+    bool good = true;
+    std::printf("one list sample:\n");
+    const double one = BestDiskPhase(window, exeCopies, good);
+
+    std::vector<purgex::ListedSample> many;
+    many.reserve(kManyListSamples);
+    for (int i = 0; i < kManyListSamples; ++i) {
+        char fingerprint[33];
+        std::snprintf(fingerprint, sizeof(fingerprint), "%032X", i + 1);
+        // The tree's files are below 3,500 bytes.
+        many.push_back({fingerprint, static_cast<uint64_t>(4000 + i), L"absent " + std::to_wstring(i)});
+    }
+    std::printf("adding %d list samples...\n", kManyListSamples);
+    std::fflush(stdout);
+    const double loadBegin = Now();
+    if (window.AddListedSamples(many) != many.size()) return false;
+    // The sample list's first paint after the load belongs to the load, not
+    // to the first disk phase.
+    UpdateWindow(window.handle());
+    suite::PumpPendingMessages();
+    const double load = Now() - loadBegin;
+    std::printf("%d list samples:\n", kManyListSamples + 1);
+    const double hundredThousand = BestDiskPhase(window, exeCopies, good);
+
+    std::printf("figure disk_phase_1_list_sample_seconds %.3f s\n", one);
+    std::printf("figure disk_phase_100k_list_samples_seconds %.3f s\n", hundredThousand);
+    std::printf("figure disk_phase_100k_samples_over_1 %.3f ratio\n", hundredThousand / one);
+    std::printf("figure list_samples_100k_load_seconds %.3f s\n", load);
+    if (!good) std::printf("a phase with list samples did not list exactly the copies of the .exe sample\n");
+    return good;
 }
 
 }  // namespace
@@ -246,6 +316,8 @@ int main() {
     const double maxGap = waiter.Stop();
     std::printf("with an event always waiting: disk phase %.3f s, %zu rows\n", waited, found.size());
     good = good && found == copies;
+
+    good = ListSamplePhases(exeSample, copies) && good;
 
     std::printf("figure disk_phase_seconds %.3f s\n", bestDisk);
     std::printf("figure bare_walks_seconds %.3f s\n", bestBare);
