@@ -210,63 +210,63 @@ double DiskPhase(purgex::frmMain& window, EventWaiter* waiter, std::vector<std::
     return seconds;
 }
 
-constexpr int kListRounds = 5;
+constexpr int kListRounds = 6;
 constexpr int kManyListSamples = 100000;
 
-// The best of the rounds of the disk phase; false in `good` when a round did
-// not list exactly `want`.
-double BestDiskPhase(purgex::frmMain& window, const std::vector<std::wstring>& want, bool& good) {
-    double best = 1e30;
-    std::vector<std::wstring> found;
-    for (int round = 0; round < kListRounds; ++round) {
-        const double phase = DiskPhase(window, nullptr, found);
-        std::printf("  round %d: %.3f s, %zu rows\n", round + 1, phase, found.size());
-        good = good && found == want;
-        best = std::min(best, phase);
+// A main window whose samples are one list line (the .exe sample's), and
+// with `more` further lines of distinct sizes no file of the tree has.
+bool PrepareListWindow(purgex::frmMain& window, const std::vector<uint8_t>& exeSample, int more) {
+    window.SetEvents({nullptr, nullptr, [] {}});  // no report: its length grows with the samples
+    if (!window.Create(SW_SHOWNOACTIVATE)) return false;
+    window.SetDrives({L"D:"});
+    std::vector<purgex::ListedSample> lines{{suite::DigestText(exeSample), exeSample.size(), L"bench.exe"}};
+    for (int i = 0; i < more; ++i) {
+        char fingerprint[33];
+        std::snprintf(fingerprint, sizeof(fingerprint), "%032X", i + 1);
+        // The tree's files are below 3,500 bytes.
+        lines.push_back({fingerprint, static_cast<uint64_t>(4000 + i), L"absent " + std::to_wstring(i)});
     }
-    return best;
+    if (window.AddListedSamples(lines) != lines.size()) return false;
+    // The sample list's first paint after the load belongs to the load.
+    UpdateWindow(window.handle());
+    suite::PumpPendingMessages();
+    return true;
 }
 
-// One list sample (the .exe sample's line), then 100,000 more of distinct
-// sizes that no file of the tree has, each disk phase walking every file.
+// The disk phase with one list sample against the same with 100,001, in
+// alternate rounds so that other work on the machine weighs on both alike;
+// the best round of each. False when a phase did not list exactly the
+// copies of the .exe sample.
 bool ListSamplePhases(const std::vector<uint8_t>& exeSample, const std::vector<std::wstring>& copies) {
     std::vector<std::wstring> exeCopies;
     for (const std::wstring& copy : copies)
         if (copy.size() > 4 && copy.compare(copy.size() - 4, 4, L".exe") == 0) exeCopies.push_back(copy);
 
-    purgex::frmMain window;
-    window.SetEvents({nullptr, nullptr, [] {}});  // no report: its length grows with the samples
-    if (!window.Create(SW_SHOWNOACTIVATE)) return false;
-    window.SetDrives({L"D:"});
-    const std::string exeFingerprint = suite::DigestText(exeSample);
-    if (window.AddListedSamples({{exeFingerprint, exeSample.size(), L"bench.exe"}}) != 1) return false;
-    bool good = true;
-    std::printf("one list sample:\n");
-    const double one = BestDiskPhase(window, exeCopies, good);
-
-    std::vector<purgex::ListedSample> many;
-    many.reserve(kManyListSamples);
-    for (int i = 0; i < kManyListSamples; ++i) {
-        char fingerprint[33];
-        std::snprintf(fingerprint, sizeof(fingerprint), "%032X", i + 1);
-        // The tree's files are below 3,500 bytes.
-        many.push_back({fingerprint, static_cast<uint64_t>(4000 + i), L"absent " + std::to_wstring(i)});
-    }
-    std::printf("adding %d list samples...\n", kManyListSamples);
+    purgex::frmMain oneWindow, manyWindow;
+    std::printf("adding %d list samples...\n", kManyListSamples + 1);
     std::fflush(stdout);
     const double loadBegin = Now();
-    if (window.AddListedSamples(many) != many.size()) return false;
-    // The sample list's first paint after the load belongs to the load, not
-    // to the first disk phase.
-    UpdateWindow(window.handle());
-    suite::PumpPendingMessages();
+    if (!PrepareListWindow(manyWindow, exeSample, kManyListSamples)) return false;
     const double load = Now() - loadBegin;
-    std::printf("%d list samples:\n", kManyListSamples + 1);
-    const double hundredThousand = BestDiskPhase(window, exeCopies, good);
+    if (!PrepareListWindow(oneWindow, exeSample, 0)) return false;
+
+    bool good = true;
+    double one = 1e30, many = 1e30;
+    std::vector<std::wstring> found;
+    for (int round = 0; round < kListRounds; ++round) {
+        const double a = DiskPhase(oneWindow, nullptr, found);
+        good = good && found == exeCopies;
+        const double b = DiskPhase(manyWindow, nullptr, found);
+        good = good && found == exeCopies;
+        std::printf("list round %d: 1 sample %.3f s, %d samples %.3f s, %zu rows\n", round + 1, a,
+                    kManyListSamples + 1, b, found.size());
+        one = std::min(one, a);
+        many = std::min(many, b);
+    }
 
     std::printf("figure disk_phase_1_list_sample_seconds %.3f s\n", one);
-    std::printf("figure disk_phase_100k_list_samples_seconds %.3f s\n", hundredThousand);
-    std::printf("figure disk_phase_100k_samples_over_1 %.3f ratio\n", hundredThousand / one);
+    std::printf("figure disk_phase_100k_list_samples_seconds %.3f s\n", many);
+    std::printf("figure disk_phase_100k_samples_over_1 %.3f ratio\n", many / one);
     std::printf("figure list_samples_100k_load_seconds %.3f s\n", load);
     if (!good) std::printf("a phase with list samples did not list exactly the copies of the .exe sample\n");
     return good;
