@@ -110,7 +110,7 @@ std::vector<std::wstring> ProgramArguments() {
     return args;
 }
 
-int RunCommandLine(const CommandLine& line, bool quiet, int show) {
+int RunCommandLine(const CommandLine& line, bool quiet, int show, std::function<void()> afterScan) {
     if (!line.error.empty()) {
         Tell(line.error + L"\r\n\r\n" + kUsageText, true, quiet);
         return kExitBadArguments;
@@ -124,7 +124,10 @@ int RunCommandLine(const CommandLine& line, bool quiet, int show) {
     // Closing the window before the scan is done: nothing can be said of
     // what it would have found or removed.
     window.SetEvents({[] { PostQuitMessage(kExitNotRemoved); }, nullptr,
-                      [&window, &line] { PostQuitMessage(FinishScan(window, line)); }});
+                      [&window, &line, &afterScan] {
+                          if (afterScan) afterScan();
+                          PostQuitMessage(FinishScan(window, line));
+                      }});
     if (!window.Create(line.quiet ? SW_HIDE : show)) return kExitBadArguments;
     if (!line.drives.empty()) window.SetDrives(line.drives);
     if (!LoadSources(window, line) || !window.StartScanNow()) return kExitBadArguments;

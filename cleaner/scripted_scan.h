@@ -3,6 +3,7 @@
 // window shows the scan (or stays hidden with /quiet) and closes itself.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ std::vector<std::wstring> ProgramArguments();
 // bad arguments) and gives the exit code. `show` is how the window is shown
 // without /quiet. Messages go to the standard error when the program has
 // one, otherwise into a message box unless /quiet.
-int RunCommandLine(const CommandLine& line, bool quiet, int show);
+// `afterScan`, when given, runs once the scan is done, before the report
+// and the removal (tests change the machine there).
+int RunCommandLine(const CommandLine& line, bool quiet, int show, std::function<void()> afterScan = nullptr);
 
 }  // namespace purgex

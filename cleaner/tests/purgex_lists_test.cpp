@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/command_line.h"
 #include "cleaner/frm_main.h"
 #include "cleaner/sample_list.h"
 #include "cleaner/scan/tests/engine_test_support.h"
+#include "cleaner/scripted_scan.h"
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
@@ -219,6 +221,27 @@ TEST_F(CommandLineTest, ACopyThatCannotBeRemovedEndsWithTwo) {
     }
     EXPECT_TRUE(suite::FileExists(held));
     EXPECT_FALSE(suite::FileExists(sample));  // the sample itself is a copy too
+}
+
+TEST_F(CommandLineTest, ACopyChangedAfterTheScanStaysAndEndsWithTwo) {
+    // In process: the copy is changed between the scan and the removal.
+    const std::vector<uint8_t> virus = Content("changed virus", 4444);
+    const std::wstring copy = drive_.Write(L"changed\\copy.bin", virus);
+    const std::wstring kept = drive_.Write(L"changed\\other copy.bin", virus);
+    WriteList(ListLine(virus, "Changed.Virus"));
+    const purgex::CommandLine line = purgex::ParseCommandLine(
+        {L"/scan", L"/list", listPath_, L"/drive", L"D:", L"/remove", L"/report", reportPath_, L"/quiet"});
+    ASSERT_TRUE(line.error.empty());
+    const int code = purgex::RunCommandLine(line, true, SW_HIDE, [&] {
+        std::vector<uint8_t> changed = virus;
+        changed[0] ^= 1;
+        suite::WriteWholeFile(copy, changed);
+    });
+    EXPECT_EQ(code, purgex::kExitNotRemoved);
+    EXPECT_TRUE(suite::FileExists(copy));  // no longer a copy: left alone
+    EXPECT_FALSE(suite::FileExists(kept));
+    // The report is the scan's: both were copies then.
+    EXPECT_NE(ReportText().find(copy), std::wstring::npos);
 }
 
 TEST_F(CommandLineTest, BadArgumentsAnUnreadableListOrNoSampleEndWithThree) {
