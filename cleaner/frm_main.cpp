@@ -75,6 +75,7 @@ bool frmMain::Create(int show) {
 void frmMain::SetEvents(MainWindowEvents events) {
     SetClosedHandler(std::move(events.closed));
     examining_ = std::move(events.examining);
+    scanFinished_ = std::move(events.scanFinished);
 }
 
 bool frmMain::OnCreate() {
@@ -157,6 +158,12 @@ void frmMain::OnClick(int id, HWND) {
         case Ctl::cmdStart:
             StartScan();
             break;
+        case Ctl::cmdLoadList:
+            LoadList();
+            break;
+        case Ctl::cmdSaveList:
+            SaveList();
+            break;
         case Ctl::cmdStop:
             host_.RequestStop();
             break;
@@ -170,6 +177,9 @@ void frmMain::EnterState(ScanState state) {
     const ButtonStates& b = kButtonsOf[static_cast<size_t>(state)];
     EnableWindow(control(Ctl::cmdAdd), b.add);
     EnableWindow(control(Ctl::cmdDel), b.del);
+    // The lists change the samples like Add does.
+    EnableWindow(control(Ctl::cmdLoadList), b.add);
+    EnableWindow(control(Ctl::cmdSaveList), b.add);
     EnableWindow(control(Ctl::cmdStart), b.start);
     EnableWindow(control(Ctl::cmdOption), b.kill);
     ShowWindow(control(Ctl::cmdStop), b.stopVisible ? SW_SHOW : SW_HIDE);
@@ -267,6 +277,10 @@ void frmMain::ScanDisks() {
     SetStatus(kScanFinishedText);
     found.CheckAll();
     EnterState(ScanState::Finished);
+    if (scanFinished_) {
+        scanFinished_();
+        return;
+    }
     BuildAndShowVirusReport();
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/report_facts.h"
+#include "cleaner/scan/fingerprint_list.h"
 #include "cleaner/scan/sample_match.h"
 #include "common/control_table.h"
 #include "common/controls.h"
@@ -57,6 +59,10 @@ enum class Ctl {
     Bar1,       // status bar; panel 2 shows the file being examined
     Drive1,     // hidden: the drives the disk search walks
     lstEXT,     // hidden: the samples' distinct extensions
+    // "Nap danh sach" adds the samples of a fingerprint list, "Luu danh
+    // sach" saves every sample as one.
+    cmdLoadList,
+    cmdSaveList,
     Count
 };
 
@@ -79,7 +85,19 @@ struct MainWindowEvents {
     std::function<void()> closed;
     // The disk search is about to examine this file.
     std::function<void(const std::wstring& path)> examining;
+    // When set, the end of a scan calls it in place of showing the virus
+    // report (a scan run from the command line).
+    std::function<void()> scanFinished;
 };
+
+// The list dialogs: the chosen path, or nothing when the user cancelled.
+using ListDialog = std::function<std::optional<std::wstring>(HWND owner, bool save)>;
+std::optional<std::wstring> AskListPath(HWND owner, bool save);
+
+constexpr wchar_t kListFilter[] = L"Fingerprint lists (*.hdb;*.txt)|*.hdb;*.txt|All files|*.*";
+constexpr wchar_t kListUnreadableMessage[] = L"Khong doc duoc danh sach nay !";
+constexpr wchar_t kListNotSavedMessage[] = L"Khong luu duoc danh sach !";
+constexpr wchar_t kListSavedMessage[] = L"Saved!";
 
 class frmMain : public suite::Window, public SampleSink, public ScanResults {
 public:
@@ -100,6 +118,27 @@ public:
     bool AddSample(const std::wstring& path) override;
     void LayDanhSachEXT() override;
     void DeleteSelectedSamples();
+    // A sample read whole, or a list's samples (those whose fingerprint is
+    // not listed yet); both rebuild the extension list.
+    bool AddReadSample(const Sample& sample);
+    size_t AddListedSamples(const std::vector<ListedSample>& listed);
+    // "Nap danh sach" and "Luu danh sach", through the list dialog.
+    void LoadList();
+    void SaveList();
+    void SetListDialog(ListDialog dialog) { listDialog_ = std::move(dialog); }
+
+    // Walks only these drives ("D:"...) from now on, in place of all.
+    void SetDrives(const std::vector<std::wstring>& drives);
+    // Starts a scan as cmdStart does; false when none could start.
+    bool StartScanNow();
+    // The virus report of the last scan, as the report window shows it.
+    std::wstring ReportText() const;
+    // Rows in the three result lists; rows of samples.
+    int FoundCount() const;
+    int SampleCount() const { return lstFile().Count(); }
+    // The removal as "Diet Virus" runs it, with these repairs; the rows it
+    // dealt with are taken out, so what stays is what could not be removed.
+    RemovalResult RemoveFound(const RepairChoice& repairs);
 
     // The drives as the disk scan walks them, each beginning with its letter
     // and a colon.
@@ -160,6 +199,8 @@ private:
     suite::WindowWorkHost host_;
     std::unique_ptr<SampleMatcher> matcher_;  // the samples of the running scan
     std::function<void(const std::wstring&)> examining_;
+    std::function<void()> scanFinished_;
+    ListDialog listDialog_ = AskListPath;
     std::function<ReportClock()> reportClock_ = CurrentReportClock;
     frmReport report_;
     frmKill kill_{*this, report_};

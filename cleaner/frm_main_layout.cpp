@@ -31,6 +31,8 @@ const suite::ControlDef<Ctl> kControls[] = {
     {Ctl::cmdDel, kind::Button, L"Xoa mau virus", {7320, 1440, 1695, 375}},
     {Ctl::cmdOption, kind::ColourButton, L"Diet Virus", {7320, 1920, 1695, 1215}},
     {Ctl::cmdStart, kind::ColourButton, L"Bat dau quet voi cac mau virus", {3240, 2640, 3015, 495}},
+    {Ctl::cmdLoadList, kind::Button, L"Nap danh sach", {120, 2640, 1500, 375}},
+    {Ctl::cmdSaveList, kind::Button, L"Luu danh sach", {1680, 2640, 1500, 375}},
     {Ctl::fm, kind::Frame, L"Ket qua quet", {120, 3240, 8895, 3495}},
     {Ctl::lblREG, kind::Label, L"Tim trong Registry", {120, 360, 2775, 255}, Ctl::fm},
     {Ctl::lblPro, kind::Label, L"Tim trong bo nho", {3000, 360, 2775, 255}, Ctl::fm},
@@ -156,7 +158,9 @@ void frmMain::Layout() {
     r[Ctl::fm].width = W - 360;
     r[Ctl::lstFile].width = W - r[Ctl::cmdAdd].width - 480;
     for (Ctl button : {Ctl::cmdAdd, Ctl::cmdDel, Ctl::cmdOption}) r[button].left = W - r[button].width - 240;
-    r[Ctl::cmdStart].left = W / 2 - r[Ctl::cmdStart].width / 2;
+    // Centred, but never over the list buttons on its left.
+    const int listButtonsEnd = r[Ctl::cmdSaveList].left + r[Ctl::cmdSaveList].width + 60;
+    r[Ctl::cmdStart].left = std::max(W / 2 - r[Ctl::cmdStart].width / 2, listButtonsEnd);
     r[Ctl::fm].height = H - r[Ctl::fm].top - 700 - barHeight;
 
     const Ctl lists[] = {Ctl::LVREG, Ctl::LVPRO, Ctl::LVFILE};

@@ -35,7 +35,19 @@ KillRequest KillRowsOf(const ResultLists& lists) {
 
 ReportInput ReportRowsOf(const ResultLists& lists) {
     ReportInput input;
-    input.samples = ReadReportSamples(lists.lstFile.ColumnTexts(0));
+    // File samples are measured again now; a list sample has no file, so
+    // its size is the list's and its attributes are not known.
+    for (const Sample& sample : SamplesOf(lists.lstFile)) {
+        if (!sample.fromList) {
+            input.samples.push_back(ReadReportSample(sample.path));
+            continue;
+        }
+        ReportSample listed;
+        listed.path = sample.path;
+        listed.size = sample.size;
+        listed.fromList = true;
+        input.samples.push_back(std::move(listed));
+    }
     const int rows = lists.LVREG.Count();
     for (int row = 0; row < rows; ++row)
         input.registry.push_back({lists.LVREG.Cell(row, 0), lists.LVREG.Cell(row, 2)});

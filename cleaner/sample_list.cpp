@@ -1,26 +1,33 @@
 #include "cleaner/sample_list.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
+#include "cleaner/removal/virus_report.h"
+#include "cleaner/scan/disk_scan.h"
 #include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
+#include "common/scope.h"
 #include "common/text.h"
 
 namespace purgex {
 
 namespace {
 
-// Size and read state of a sample, kept in its row. Sizes are at most
-// kMaxSampleSize, so the packed value fits a 32-bit LPARAM too.
-LPARAM PackSampleState(uint64_t size, bool contentRead) {
-    return static_cast<LPARAM>((size << 1) | (contentRead ? 1u : 0u));
+// Size, read state and origin of a sample, kept in its row. Sizes are at
+// most kMaxSampleSize, so the packed value fits a 32-bit LPARAM too.
+LPARAM PackSampleState(const Sample& sample) {
+    return static_cast<LPARAM>((sample.size << 2) | (sample.fromList ? 2u : 0u) |
+                               (sample.contentRead ? 1u : 0u));
 }
 
 void UnpackSampleState(LPARAM packed, Sample& sample) {
-    const auto bits = static_cast<uint64_t>(packed);
-    sample.size = bits >> 1;
+    const auto bits = static_cast<uint64_t>(static_cast<uint32_t>(packed));
+    sample.size = bits >> 2;
+    sample.fromList = (bits & 2u) != 0;
     sample.contentRead = (bits & 1u) != 0;
 }
 
@@ -107,9 +114,63 @@ bool AddSample(HWND owner, suite::ListView lstFile, const std::wstring& path) {
         MessageBoxW(owner, RefusalMessage(taken.refusal), L"Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    const Sample& sample = taken.sample;
-    return lstFile.AddRow({path, suite::WidenAscii(sample.fingerprint)},
-                          PackSampleState(sample.size, sample.contentRead)) >= 0;
+    return AddSampleRow(lstFile, taken.sample);
+}
+
+bool AddSampleRow(suite::ListView lstFile, const Sample& sample) {
+    const std::wstring text = sample.fromList ? sample.path + kListSampleSuffix : sample.path;
+    return lstFile.AddRow({text, suite::WidenAscii(sample.fingerprint)}, PackSampleState(sample)) >= 0;
+}
+
+size_t AddListedSamples(suite::ListView lstFile, const std::vector<ListedSample>& listed) {
+    std::unordered_set<std::wstring> known;
+    for (const std::wstring& fingerprint : lstFile.ColumnTexts(1)) known.insert(fingerprint);
+    const suite::RedrawSuspended quiet(lstFile.handle());
+    size_t added = 0;
+    for (const ListedSample& entry : listed) {
+        if (!known.insert(suite::WidenAscii(entry.fingerprint)).second) continue;
+        Sample sample;
+        sample.path = entry.name;
+        sample.fingerprint = entry.fingerprint;
+        sample.size = entry.size;
+        sample.contentRead = true;
+        sample.fromList = true;
+        if (AddSampleRow(lstFile, sample)) ++added;
+    }
+    return added;
+}
+
+std::vector<ListedSample> ListedSamplesOf(const std::vector<Sample>& samples) {
+    std::vector<ListedSample> listed;
+    listed.reserve(samples.size());
+    for (const Sample& sample : samples) {
+        if (!sample.contentRead) continue;
+        listed.push_back(
+            {sample.fingerprint, sample.size, sample.fromList ? sample.path : FileNameOf(sample.path)});
+    }
+    return listed;
+}
+
+ListFile ReadListFile(const std::wstring& path) {
+    ListFile list;
+    const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
+    const suite::FileContent content = suite::ReadFileContent(path, kMaxListBytes);
+    if (!content.complete) {
+        list.error = content.error ? content.error : ERROR_READ_FAULT;
+        return list;
+    }
+    list.read = true;
+    list.reading = ReadFingerprintList(content.bytes);
+    return list;
+}
+
+bool WriteListFile(const std::wstring& path, const std::vector<Sample>& samples) {
+    // Beside the target, in its folder, so that the rename stays on one
+    // volume and replaces the old list in one step.
+    const std::wstring beside = path + L".purgex-new";
+    const suite::ScopeExit dropBeside([&] { DeleteFileW(beside.c_str()); });
+    if (!suite::WriteWholeFile(beside, WriteFingerprintList(ListedSamplesOf(samples)))) return false;
+    return MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 void DeleteSelectedSamples(suite::ListView lstFile, suite::ListBox lstEXT) {
@@ -120,7 +181,16 @@ void DeleteSelectedSamples(suite::ListView lstFile, suite::ListBox lstEXT) {
 }
 
 void LayDanhSachEXT(suite::ListView lstFile, suite::ListBox lstEXT) {
-    lstEXT.SetTexts(DistinctExtensions(SamplePaths(lstFile)));
+    lstEXT.SetTexts(SampleExtensions(SamplesOf(lstFile)));
+}
+
+std::vector<std::wstring> SampleExtensions(const std::vector<Sample>& samples) {
+    std::vector<std::wstring> paths;
+    for (const Sample& sample : samples) {
+        if (sample.fromList) return {kAllFilesExtension};
+        paths.push_back(sample.path);
+    }
+    return DistinctExtensions(paths);
 }
 
 std::vector<std::wstring> DistinctExtensions(const std::vector<std::wstring>& paths) {
@@ -140,6 +210,10 @@ std::vector<Sample> SamplesOf(suite::ListView lstFile) {
         sample.path = lstFile.Cell(row, 0);
         sample.fingerprint = suite::ToAnsi(lstFile.Cell(row, 1));
         UnpackSampleState(lstFile.Data(row), sample);
+        // A list sample is its name; the row only shows where it came from.
+        constexpr size_t kSuffix = std::size(kListSampleSuffix) - 1;
+        if (sample.fromList && sample.path.size() >= kSuffix)
+            sample.path.resize(sample.path.size() - kSuffix);
         samples.push_back(std::move(sample));
     }
     return samples;

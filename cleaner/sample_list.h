@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/scan/fingerprint_list.h"
 #include "cleaner/scan/sample_match.h"
 #include "common/controls.h"
 
@@ -41,6 +42,35 @@ const wchar_t* RefusalMessage(SampleRefusal refusal);
 // same file may be added more than once.
 bool AddSample(HWND owner, suite::ListView lstFile, const std::wstring& path);
 
+// The row text of a list sample ends with this after its name.
+constexpr wchar_t kListSampleSuffix[] = L" [list]";
+
+// Appends a sample already read whole (or taken from a list) as a row.
+bool AddSampleRow(suite::ListView lstFile, const Sample& sample);
+
+// Appends a list's samples whose fingerprint no row holds yet, in list
+// order; gives how many were added.
+size_t AddListedSamples(suite::ListView lstFile, const std::vector<ListedSample>& listed);
+
+// The samples as list lines: a file sample by its file name, a list sample
+// by its name.
+std::vector<ListedSample> ListedSamplesOf(const std::vector<Sample>& samples);
+
+// A fingerprint list read from a file. Not `read` when the file cannot be
+// read whole or is larger than kMaxListBytes; `error` is then the system's
+// code (ERROR_FILE_TOO_LARGE for the size).
+struct ListFile {
+    bool read = false;
+    unsigned long error = 0;
+    ListReading reading;
+};
+ListFile ReadListFile(const std::wstring& path);
+
+// Writes the samples as a list: beside the target first, then renamed into
+// its place, so that a failed write never leaves half a list behind. False
+// when it could not be written.
+bool WriteListFile(const std::wstring& path, const std::vector<Sample>& samples);
+
 // Removes every selected row, then rebuilds lstEXT.
 void DeleteSelectedSamples(suite::ListView lstFile, suite::ListBox lstEXT);
 
@@ -50,6 +80,12 @@ void LayDanhSachEXT(suite::ListView lstFile, suite::ListBox lstEXT);
 // The upper-cased ExtensionOf of each path, every text once, first
 // occurrences kept in their place.
 std::vector<std::wstring> DistinctExtensions(const std::vector<std::wstring>& paths);
+
+// The extension list of the samples: DistinctExtensions of the file
+// samples' paths; once any sample comes from a list, whose copies may carry
+// any name, the one walk over every file (kAllFilesExtension), which covers
+// every extension at once.
+std::vector<std::wstring> SampleExtensions(const std::vector<Sample>& samples);
 
 // The rows of lstFile as the samples a scan matches against.
 std::vector<Sample> SamplesOf(suite::ListView lstFile);

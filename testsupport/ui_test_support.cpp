@@ -84,8 +84,9 @@ std::wstring OwnFolder() {
     return suite::OwnProgramFolder();
 }
 
-RunningProgram::RunningProgram(const std::wstring& exePath) {
+RunningProgram::RunningProgram(const std::wstring& exePath, const std::wstring& arguments) {
     std::wstring commandLine = L"\"" + exePath + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};

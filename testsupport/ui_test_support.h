@@ -45,7 +45,8 @@ std::wstring OwnFolder();
 // still running when the test is done.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::wstring& exePath);
+    // `arguments` follow the quoted path on the program's command line.
+    explicit RunningProgram(const std::wstring& exePath, const std::wstring& arguments = L"");
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

@@ -71,7 +71,7 @@ std::wstring BuildVirusReport(const ReportInput& input) {
     Line(out, L"[o] Virus Infomation: ");
     for (const ReportSample& sample : input.samples) {
         if (!sample.size) continue;  // no longer readable: left out
-        Line(out, L"      [+] " + FileNameOf(sample.path));
+        Line(out, L"      [+] " + (sample.fromList ? sample.path : FileNameOf(sample.path)));
         Line(out, L"            [-] Size: " + std::to_wstring(*sample.size) + L" Bytes");
         Line(out, L"            [-] Attributes: " + AttributeText(sample.attributes));
     }

@@ -12,9 +12,10 @@ namespace purgex {
 // A sample as the report sees it when it is built. A sample whose size
 // cannot be taken any more is left out of the report.
 struct ReportSample {
-    std::wstring path;
+    std::wstring path;  // a list sample: its name, shown whole
     std::optional<uint64_t> size;
     std::optional<uint32_t> attributes;  // the platform's attribute word
+    bool fromList = false;               // no file: the list's size, no attributes
 };
 
 struct ReportRegistryFinding {

@@ -49,6 +49,7 @@ public:
          suite::WorkHost& host)
         : pattern_(ExtensionPattern(extensionText)), list_(list), matcher_(matcher), host_(host) {
         const std::wstring extension = ExtensionOf(extensionText);
+        allFiles_ = extensionText == kAllFilesExtension;
         if (PlainExtension(extension)) {
             dotExtension_ = L".";
             for (wchar_t c : extension) dotExtension_.push_back(UpperAscii(c));
@@ -89,6 +90,7 @@ private:
     // extension they are picked from the listing just taken, by the same rule
     // and in the same order, which saves a second search of every folder.
     std::vector<Entry> Matching(const std::wstring& base, const std::vector<Entry>& entries) {
+        if (allFiles_) return entries;  // "*.*" is the listing itself
         std::vector<Entry> matching;
         if (!dotExtension_.empty()) {
             bool sure = true;
@@ -133,6 +135,7 @@ private:
 
     const std::wstring pattern_;
     bool alive_ = true;
+    bool allFiles_ = false;
     std::wstring dotExtension_;  // "." and the upper-cased extension when plain
     suite::ListView list_;
     const SampleMatcher& matcher_;

@@ -11,6 +11,11 @@
 
 namespace purgex {
 
+// The extension text of a walk over every file (samples from a fingerprint
+// list carry no extension): its pattern is "*.*". No file name holds a "*",
+// so no file sample gives this text.
+constexpr wchar_t kAllFilesExtension[] = L"*";
+
 // Drives outer, extensions inner, events before each; appends a row to LVFILE
 // for every file identical to a sample, in walk order. Drive A is skipped,
 // and so are folders that are links (junctions, symbolic links, mount

@@ -39,9 +39,10 @@ Sample TakeSample(const std::wstring& path) {
 SampleMatcher::SampleMatcher(std::vector<Sample> samples)
     : samples_(std::move(samples)), provider_(suite::OpenDigestProvider()) {
     for (const Sample& sample : samples_)
-        if (CanMatch(sample)) sizes_.push_back(sample.size);
-    std::sort(sizes_.begin(), sizes_.end());
-    sizes_.erase(std::unique(sizes_.begin(), sizes_.end()), sizes_.end());
+        if (CanMatch(sample)) keys_.emplace_back(sample.size, sample.fingerprint);
+    std::sort(keys_.begin(), keys_.end());
+    for (const auto& key : keys_)
+        if (sizes_.empty() || sizes_.back() != key.first) sizes_.push_back(key.first);
 }
 
 bool SampleMatcher::SizeCanMatch(uint64_t size) const {
@@ -88,9 +89,7 @@ bool SampleMatcher::MatchesContent(const std::vector<uint8_t>& content) const {
     if (content.empty() || !SizeCanMatch(content.size())) return false;
     const std::string digest = provider_ ? suite::DigestText(provider_, content) : suite::DigestText(content);
     if (digest.empty()) return false;
-    return std::any_of(samples_.begin(), samples_.end(), [&](const Sample& sample) {
-        return CanMatch(sample) && sample.size == content.size() && sample.fingerprint == digest;
-    });
+    return std::binary_search(keys_.begin(), keys_.end(), std::make_pair(uint64_t{content.size()}, digest));
 }
 
 }  // namespace purgex

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/handles.h"
@@ -14,10 +15,13 @@ namespace purgex {
 constexpr uint64_t kMaxCandidateSize = 5000000;
 
 struct Sample {
-    std::wstring path;
+    std::wstring path;        // a list sample: its name
     std::string fingerprint;  // digest of what was read; shown in the sample list
     uint64_t size = 0;
     bool contentRead = false;  // false: the content could not be read completely
+    // Taken from a fingerprint list: no file stands behind it, its size and
+    // fingerprint are the list's (and count as read).
+    bool fromList = false;
 };
 
 // Reads the file once: its size, the fingerprint of what was read (an
@@ -59,6 +63,9 @@ private:
 
     std::vector<Sample> samples_;
     std::vector<uint64_t> sizes_;  // sorted sizes of the samples that can match
+    // Sorted size and fingerprint of the samples that can match: a list may
+    // bring a hundred thousand, and each candidate is a lookup.
+    std::vector<std::pair<uint64_t, std::string>> keys_;
     // A provider context held for the matcher's life: the digests of the
     // candidates are taken through it, without a context of their own each.
     suite::CryptContext provider_;

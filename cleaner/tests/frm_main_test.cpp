@@ -68,7 +68,8 @@ protected:
                            [this](const std::wstring& path) {
                                examined_.push_back(path);
                                if (onExamining_) onExamining_(path);
-                           }});
+                           },
+                           nullptr});
         // Hidden: a shown window takes Wine about 2 s to withdraw when the
         // display has no window manager. Nothing here depends on it being
         // on screen; the out-of-process test shows the real one.
@@ -228,7 +229,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
     HWND window = window_.handle();
     const int dpi = suite::WindowDpi(window);
     auto px = [dpi](int twips) { return suite::TwipsToPixels(twips, dpi); };
-    for (const SIZE size : {SIZE{9000, 8000}, SIZE{12000, 9500}}) {
+    for (const SIZE size : {SIZE{8200, 7400}, SIZE{9000, 8000}, SIZE{12000, 9500}}) {
         SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
         SetWindowPos(window, nullptr, 0, 0, px(size.cx), px(size.cy), SWP_NOMOVE | SWP_NOZORDER);
         RECT outer;
@@ -250,7 +251,10 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
             {Ctl::cmdAdd, W - 1695 - 240, 960, 1695, 375},
             {Ctl::cmdDel, W - 1695 - 240, 1440, 1695, 375},
             {Ctl::cmdOption, W - 1695 - 240, 1920, 1695, 1215},
-            {Ctl::cmdStart, W / 2 - 3015 / 2, 2640, 3015, 495},
+            // Centred, but never over the list buttons to its left.
+            {Ctl::cmdStart, std::max(W / 2 - 3015 / 2, 1680 + 1500 + 60), 2640, 3015, 495},
+            {Ctl::cmdLoadList, 120, 2640, 1500, 375},
+            {Ctl::cmdSaveList, 1680, 2640, 1500, 375},
             {Ctl::fm, 120, 3240, fmWidth, fmHeight},
             {Ctl::LVREG, 120, 600, listWidth, listHeight},
             {Ctl::LVPRO, 120 + listWidth + 120, 600, listWidth, listHeight},

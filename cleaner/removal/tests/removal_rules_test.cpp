@@ -113,6 +113,20 @@ TEST(VirusReport, FileNameOf) {
     EXPECT_EQ(FileNameOf(L"C:\\dir\\"), L"");
 }
 
+TEST(VirusReport, AListSampleByItsNameWithTheListsSize) {
+    ReportInput input;
+    input.samples = {{L"C:\\s\\virus.exe", 10, 32, false},
+                     {L"Win.Trojan\\Agent:1", 1234, std::nullopt, true}};
+    const std::wstring report = BuildVirusReport(input);
+    EXPECT_NE(
+        report.find(L"      [+] virus.exe\r\n            [-] Size: 10 Bytes\r\n            [-] Attributes: "
+                    L"Archive\r\n"),
+        std::wstring::npos);
+    EXPECT_NE(report.find(L"      [+] Win.Trojan\\Agent:1\r\n            [-] Size: 1234 Bytes\r\n"
+                          L"            [-] Attributes: N/A\r\n"),
+              std::wstring::npos);
+}
+
 // The report as the UTF-8 bytes a fixture holds.
 std::string Utf8(const std::wstring& text) {
     std::string out;

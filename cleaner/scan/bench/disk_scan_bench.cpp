@@ -7,6 +7,14 @@
 //                               only ever adds time
 //   disk_max_event_gap_ms       the longest time an event waited for its turn
 //                               during the walk, with one always waiting
+//   disk_phase_100k_samples_over_1
+//                               the walk and match of the disk phase with
+//                               100,001 samples from a fingerprint list (all
+//                               but one of sizes no file has) over the same
+//                               with that one: the size prefilter is a lookup
+//                               whatever the number of samples. The report,
+//                               whose length grows with the samples, is left
+//                               out of both.
 // Ends with 0 when every disk phase listed every planted copy exactly once.
 #include <windows.h>
 
@@ -195,11 +203,73 @@ double DiskPhase(purgex::frmMain& window, EventWaiter* waiter, std::vector<std::
     SendMessageW(window.handle(), WM_TIMER, static_cast<WPARAM>(purgex::Timer::tmrPRO), 0);
     const double seconds = Now() - begin;
     found.clear();
-    const suite::ListView rows = window.LVFILE();
+    const suite::ListView rows(ControlOf(window.handle(), purgex::Ctl::LVFILE));
     if (window.state() == purgex::ScanState::Finished)
         for (int row = 0; row < rows.Count(); ++row) found.push_back(rows.Cell(row, 0));
     std::sort(found.begin(), found.end());
     return seconds;
+}
+
+constexpr int kListRounds = 6;
+constexpr int kManyListSamples = 100000;
+
+// A main window whose samples are one list line (the .exe sample's), and
+// with `more` further lines of distinct sizes no file of the tree has.
+bool PrepareListWindow(purgex::frmMain& window, const std::vector<uint8_t>& exeSample, int more) {
+    window.SetEvents({nullptr, nullptr, [] {}});  // no report: its length grows with the samples
+    if (!window.Create(SW_SHOWNOACTIVATE)) return false;
+    window.SetDrives({L"D:"});
+    std::vector<purgex::ListedSample> lines{{suite::DigestText(exeSample), exeSample.size(), L"bench.exe"}};
+    for (int i = 0; i < more; ++i) {
+        char fingerprint[33];
+        std::snprintf(fingerprint, sizeof(fingerprint), "%032X", i + 1);
+        // The tree's files are below 3,500 bytes.
+        lines.push_back({fingerprint, static_cast<uint64_t>(4000 + i), L"absent " + std::to_wstring(i)});
+    }
+    if (window.AddListedSamples(lines) != lines.size()) return false;
+    // The sample list's first paint after the load belongs to the load.
+    UpdateWindow(window.handle());
+    suite::PumpPendingMessages();
+    return true;
+}
+
+// The disk phase with one list sample against the same with 100,001, in
+// alternate rounds so that other work on the machine weighs on both alike;
+// the best round of each. False when a phase did not list exactly the
+// copies of the .exe sample.
+bool ListSamplePhases(const std::vector<uint8_t>& exeSample, const std::vector<std::wstring>& copies) {
+    std::vector<std::wstring> exeCopies;
+    for (const std::wstring& copy : copies)
+        if (copy.size() > 4 && copy.compare(copy.size() - 4, 4, L".exe") == 0) exeCopies.push_back(copy);
+
+    purgex::frmMain oneWindow, manyWindow;
+    std::printf("adding %d list samples...\n", kManyListSamples + 1);
+    std::fflush(stdout);
+    const double loadBegin = Now();
+    if (!PrepareListWindow(manyWindow, exeSample, kManyListSamples)) return false;
+    const double load = Now() - loadBegin;
+    if (!PrepareListWindow(oneWindow, exeSample, 0)) return false;
+
+    bool good = true;
+    double one = 1e30, many = 1e30;
+    std::vector<std::wstring> found;
+    for (int round = 0; round < kListRounds; ++round) {
+        const double a = DiskPhase(oneWindow, nullptr, found);
+        good = good && found == exeCopies;
+        const double b = DiskPhase(manyWindow, nullptr, found);
+        good = good && found == exeCopies;
+        std::printf("list round %d: 1 sample %.3f s, %d samples %.3f s, %zu rows\n", round + 1, a,
+                    kManyListSamples + 1, b, found.size());
+        one = std::min(one, a);
+        many = std::min(many, b);
+    }
+
+    std::printf("figure disk_phase_1_list_sample_seconds %.3f s\n", one);
+    std::printf("figure disk_phase_100k_list_samples_seconds %.3f s\n", many);
+    std::printf("figure disk_phase_100k_samples_over_1 %.3f ratio\n", many / one);
+    std::printf("figure list_samples_100k_load_seconds %.3f s\n", load);
+    if (!good) std::printf("a phase with list samples did not list exactly the copies of the .exe sample\n");
+    return good;
 }
 
 }  // namespace
@@ -246,6 +316,8 @@ int main() {
     const double maxGap = waiter.Stop();
     std::printf("with an event always waiting: disk phase %.3f s, %zu rows\n", waited, found.size());
     good = good && found == copies;
+
+    good = ListSamplePhases(exeSample, copies) && good;
 
     std::printf("figure disk_phase_seconds %.3f s\n", bestDisk);
     std::printf("figure bare_walks_seconds %.3f s\n", bestBare);

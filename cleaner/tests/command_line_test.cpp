@@ -1,0 +1,72 @@
+#include "cleaner/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace purgex {
+namespace {
+
+struct Case {
+    std::vector<std::wstring> args;
+    bool bad;
+};
+
+TEST(CommandLine, GoodAndBadArgumentsAsATable) {
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{L"/?"}, false},
+        {{L"/scan", L"/sample", L"C:\\v.exe"}, false},
+        {{L"/SCAN", L"/List", L"D:\\my list.hdb", L"/drive", L"d:", L"/drive", L"E:\\", L"/remove",
+          L"/repair", L"/report", L"D:\\r.txt", L"/quiet"},
+         false},
+        {{L"/scan"}, true},                                        // no sample
+        {{L"/sample", L"C:\\v.exe"}, true},                        // options without /scan
+        {{L"C:\\v.exe"}, true},                                    // not an option
+        {{L"/scan", L"/sample"}, true},                            // value missing
+        {{L"/scan", L"/sample", L""}, true},                       // empty value
+        {{L"/scan", L"/list", L"a.hdb", L"/drive", L"A:"}, true},  // drive A is never walked
+        {{L"/scan", L"/list", L"a.hdb", L"/drive", L"DD"}, true},  // not a drive
+        {{L"/scan", L"/list", L"a.hdb", L"/drive", L"1:"}, true},  // not a letter
+        {{L"/scan", L"/list", L"a.hdb", L"/repair"}, true},        // repair needs remove
+        {{L"/scan", L"/list", L"a.hdb", L"/report", L"a", L"/report", L"b"}, true},
+        {{L"/scan", L"/list", L"a.hdb", L"/bogus"}, true},
+        {{L"/scan", L"-quiet", L"/list", L"a.hdb"}, true},
+    };
+    for (const Case& c : cases) {
+        std::wstring joined;
+        for (const auto& a : c.args) joined += a + L" ";
+        EXPECT_EQ(!ParseCommandLine(c.args).error.empty(), c.bad) << joined;
+    }
+}
+
+TEST(CommandLine, KeepsSourcesInOrderAndDrivesUpperCased) {
+    const CommandLine line =
+        ParseCommandLine({L"/scan", L"/list", L"a.hdb", L"/sample", L"C:\\x y\\v.exe", L"/list", L"b.txt",
+                          L"/drive", L"e:\\", L"/remove", L"/report", L"C:\\r.txt"});
+    ASSERT_TRUE(line.error.empty());
+    EXPECT_TRUE(line.scan);
+    ASSERT_EQ(line.sources.size(), 3u);
+    EXPECT_TRUE(line.sources[0].list);
+    EXPECT_FALSE(line.sources[1].list);
+    EXPECT_EQ(line.sources[1].path, L"C:\\x y\\v.exe");
+    EXPECT_EQ(line.sources[2].path, L"b.txt");
+    EXPECT_EQ(line.drives, std::vector<std::wstring>{L"E:"});
+    EXPECT_TRUE(line.remove);
+    EXPECT_FALSE(line.repair);
+    EXPECT_FALSE(line.quiet);
+    EXPECT_EQ(line.report, L"C:\\r.txt");
+}
+
+TEST(CommandLine, NoArgumentsStartTheWindowAndHelpRunsNothing) {
+    const CommandLine none = ParseCommandLine({});
+    EXPECT_FALSE(none.scan);
+    EXPECT_FALSE(none.help);
+    const CommandLine help = ParseCommandLine({L"/scan", L"/list", L"a.hdb", L"/?"});
+    EXPECT_TRUE(help.help);
+    EXPECT_FALSE(help.scan);
+}
+
+}  // namespace
+}  // namespace purgex
