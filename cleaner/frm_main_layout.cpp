@@ -31,6 +31,7 @@ const suite::ControlDef<Ctl> kControls[] = {
     {Ctl::cmdDel, kind::Button, L"Xoa mau virus", {7320, 1440, 1695, 375}},
     {Ctl::cmdOption, kind::ColourButton, L"Diet Virus", {7320, 1920, 1695, 1215}},
     {Ctl::cmdStart, kind::ColourButton, L"Bat dau quet voi cac mau virus", {3240, 2640, 3015, 495}},
+    {Ctl::cmdQuarantine, kind::Button, L"Cach ly", {6360, 2640, 855, 375}},
     {Ctl::fm, kind::Frame, L"Ket qua quet", {120, 3240, 8895, 3495}},
     {Ctl::lblREG, kind::Label, L"Tim trong Registry", {120, 360, 2775, 255}, Ctl::fm},
     {Ctl::lblPro, kind::Label, L"Tim trong bo nho", {3000, 360, 2775, 255}, Ctl::fm},
@@ -157,6 +158,12 @@ void frmMain::Layout() {
     r[Ctl::lstFile].width = W - r[Ctl::cmdAdd].width - 480;
     for (Ctl button : {Ctl::cmdAdd, Ctl::cmdDel, Ctl::cmdOption}) r[button].left = W - r[button].width - 240;
     r[Ctl::cmdStart].left = W / 2 - r[Ctl::cmdStart].width / 2;
+    // cmdQuarantine follows cmdStart on its right; where cmdOption leaves no
+    // room for both, both move left of it.
+    suite::TwipsRect& quarantine = r[Ctl::cmdQuarantine];
+    quarantine.left = std::min(r[Ctl::cmdStart].left + r[Ctl::cmdStart].width + 105,
+                               r[Ctl::cmdOption].left - 60 - quarantine.width);
+    r[Ctl::cmdStart].left = std::min(r[Ctl::cmdStart].left, quarantine.left - 105 - r[Ctl::cmdStart].width);
     r[Ctl::fm].height = H - r[Ctl::fm].top - 700 - barHeight;
 
     const Ctl lists[] = {Ctl::LVREG, Ctl::LVPRO, Ctl::LVFILE};
