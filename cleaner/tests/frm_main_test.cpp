@@ -141,6 +141,7 @@ TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndTexts) {
         {Ctl::cmdDel, L"Xoa mau virus"},
         {Ctl::cmdOption, L"Diet Virus"},
         {Ctl::cmdStart, L"Bat dau quet voi cac mau virus"},
+        {Ctl::cmdQuarantine, L"Cach ly"},
         {Ctl::fm, L"Ket qua quet"},
         {Ctl::lblREG, L"Tim trong Registry"},
         {Ctl::lblPro, L"Tim trong bo nho"},
@@ -251,6 +252,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
             {Ctl::cmdDel, W - 1695 - 240, 1440, 1695, 375},
             {Ctl::cmdOption, W - 1695 - 240, 1920, 1695, 1215},
             {Ctl::cmdStart, W / 2 - 3015 / 2, 2640, 3015, 495},
+            {Ctl::cmdQuarantine, W / 2 - 3015 / 2 + 3015 + 105, 2640, 855, 375},
             {Ctl::fm, 120, 3240, fmWidth, fmHeight},
             {Ctl::LVREG, 120, 600, listWidth, listHeight},
             {Ctl::LVPRO, 120 + listWidth + 120, 600, listWidth, listHeight},
@@ -307,6 +309,17 @@ TEST_F(MainWindowTest, SnapsToTheMinimumSize) {
         EXPECT_NEAR(outer.right - outer.left, px(c.wantWidth), 1);
         EXPECT_NEAR(outer.bottom - outer.top, px(c.wantHeight), 1);
     }
+
+    // At the smallest size the quarantine button and Start move left of the
+    // kill button, overlapping nothing.
+    SetWindowPos(window, nullptr, 0, 0, px(8200), px(7400), SWP_NOMOVE | SWP_NOZORDER);
+    RECT start = RectInParent(Control(Ctl::cmdStart)), quarantine = RectInParent(Control(Ctl::cmdQuarantine)),
+         option = RectInParent(Control(Ctl::cmdOption)), samples = RectInParent(Control(Ctl::lstFile)),
+         overlap;
+    EXPECT_FALSE(IntersectRect(&overlap, &quarantine, &option));
+    EXPECT_FALSE(IntersectRect(&overlap, &quarantine, &start));
+    EXPECT_FALSE(IntersectRect(&overlap, &start, &samples));
+    EXPECT_GE(start.left, 0);
 
     // A drag stops at the same minimum.
     MINMAXINFO info{};
