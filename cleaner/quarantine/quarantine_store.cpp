@@ -179,8 +179,9 @@ uint32_t Store::Add(Item item) {
     const std::vector<uint8_t> frame = JournalItemFrame(item);
     pending_.insert(pending_.end(), frame.begin(), frame.end());
     pendingIds_.push_back(item.id);
-    items_.insert(items_.begin(), std::move(item));  // the newest kill is first
-    return items_.front().id;
+    // At the end: a kill of many copies must not move every item per copy.
+    items_.push_back(std::move(item));
+    return items_.back().id;
 }
 
 // The content of a file of `size` bytes open for reading, kept once per

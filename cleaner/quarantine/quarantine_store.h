@@ -47,7 +47,7 @@ public:
     // be made or read.
     bool Open();
     Refusal refusal() const { return refusal_; }
-    // Newest kill first.
+    // As read, newest kill first; items recorded since follow at the end.
     const std::vector<Item>& items() const { return items_; }
     // Every file of the folder, index and content included.
     uint64_t TotalBytes() const;
