@@ -218,16 +218,21 @@ bool Store::KeepContent(HANDLE file, std::string& fingerprint, uint64_t size) {
 uint32_t Store::RecordOpenFile(HANDLE file, const std::wstring& path, const std::string& fingerprint,
                                ItemKind kind) {
     if (!Open()) return 0;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info)) return 0;
+    // The basic facts and the size: far cheaper than the whole-file query,
+    // which also asks for the name (this runs once per copy of a kill).
+    FILE_BASIC_INFO basic{};
+    LARGE_INTEGER size{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) ||
+        !GetFileSizeEx(file, &size))
+        return 0;
     Item item;
     item.kind = kind;
     item.file.path = path;
-    item.file.attributes = info.dwFileAttributes;
-    item.file.creationTime = Ticks(info.ftCreationTime);
-    item.file.accessTime = Ticks(info.ftLastAccessTime);
-    item.file.writeTime = Ticks(info.ftLastWriteTime);
-    item.file.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    item.file.attributes = basic.FileAttributes;
+    item.file.creationTime = static_cast<uint64_t>(basic.CreationTime.QuadPart);
+    item.file.accessTime = static_cast<uint64_t>(basic.LastAccessTime.QuadPart);
+    item.file.writeTime = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
+    item.file.size = static_cast<uint64_t>(size.QuadPart);
     item.file.fingerprint = fingerprint;
     if (!KeepContent(file, item.file.fingerprint, item.file.size)) return 0;
     return Add(std::move(item));
