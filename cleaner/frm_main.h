@@ -33,31 +33,33 @@ constexpr wchar_t kScanFinishedText[] = L"Da quet xong!";
 
 // The controls of the window, by their names.
 enum class Ctl {
-    lbl1,           // banner picture, kept centred
-    Label1,         // prompt above the sample list
-    lstFile,        // the virus samples: path, fingerprint
-    cmdAdd,         // opens the file browser
-    cmdDel,         // deletes the selected samples
-    cmdOption,      // opens the kill window; red once a scan has finished
-    cmdStart,       // starts a scan
-    cmdQuarantine,  // opens the quarantine window
-    fm,             // frame of the scan results
-    lblREG,         // caption over the registry findings
-    lblPro,         // caption over the process findings
-    lblFile,        // caption over the file findings
-    LVREG,          // registry findings: value name, file path, location
-    LVPRO,          // process findings: image name, executable path, id
-    LVFILE,         // file findings: path
-    fmREG,          // overlay over LVREG while its animation runs
-    pREG,           // registry animation
-    lblx1,          // registry animation's status text
-    fmPRO,          // overlay over LVPRO while its animation runs
-    pPRO,           // memory animation
-    lblx2,          // memory animation's status text
-    cmdStop,        // stops the disk search; shown only while it runs
-    Bar1,           // status bar; panel 2 shows the file being examined
-    Drive1,         // hidden: the drives the disk search walks
-    lstEXT,         // hidden: the samples' distinct extensions
+    lbl1,       // banner picture, kept centred
+    Label1,     // prompt above the sample list
+    lstFile,    // the virus samples: path, fingerprint
+    cmdAdd,     // opens the file browser
+    cmdDel,     // deletes the selected samples
+    cmdOption,  // opens the kill window; red once a scan has finished
+    cmdStart,   // starts a scan
+    fm,         // frame of the scan results
+    lblREG,     // caption over the registry findings
+    lblPro,     // caption over the process findings
+    lblFile,    // caption over the file findings
+    LVREG,      // registry findings: value name, file path, location
+    LVPRO,      // process findings: image name, executable path, id
+    LVFILE,     // file findings: path
+    fmREG,      // overlay over LVREG while its animation runs
+    pREG,       // registry animation
+    lblx1,      // registry animation's status text
+    fmPRO,      // overlay over LVPRO while its animation runs
+    pPRO,       // memory animation
+    lblx2,      // memory animation's status text
+    cmdStop,    // stops the disk search; shown only while it runs
+    Bar1,       // status bar; panel 2 shows the file being examined
+    Drive1,     // hidden: the drives the disk search walks
+    lstEXT,     // hidden: the samples' distinct extensions
+    // Opens the quarantine window; it sits right of cmdStart (the table's
+    // order, which is the tab order, says so).
+    cmdQuarantine,
     Count
 };
 

@@ -56,6 +56,7 @@ public:
 protected:
     bool OnCreate() override;
     void OnSize(int width, int height) override;
+    void OnMinMaxInfo(MINMAXINFO& info) override;
     void OnClick(int id, HWND control) override;
     bool OnClose() override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -96,4 +96,11 @@ void frmQuarantine::OnSize(int, int) {
     controls_.ApplyAnchors(*this);
 }
 
+// Small enough for any screen, large enough that the buttons never run into
+// the size label or the list.
+void frmQuarantine::OnMinMaxInfo(MINMAXINFO& info) {
+    info.ptMinTrackSize.x = Px(6000);
+    info.ptMinTrackSize.y = Px(3000);
+}
+
 }  // namespace purgex
