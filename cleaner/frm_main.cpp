@@ -4,12 +4,14 @@
 #include <iterator>
 
 #include "cleaner/browser/frm_browser.h"
+#include "cleaner/quarantine/frm_quarantine.h"
 #include "cleaner/sample_list.h"
 #include "cleaner/scan/disk_scan.h"
 #include "cleaner/scan/process_scan.h"
 #include "cleaner/scan/registry_scan.h"
 #include "common/controls.h"
 #include "common/file_find.h"
+#include "common/scope.h"
 
 namespace purgex {
 
@@ -118,6 +120,7 @@ std::vector<std::wstring> frmMain::Drive1() const {
 KillRequest frmMain::KillRows() const {
     KillRequest request = KillRowsOf(Lists());
     request.drives = Drive1();
+    request.quarantineFolder = quarantineFolder_;
     return request;
 }
 
@@ -163,6 +166,9 @@ void frmMain::OnClick(int id, HWND) {
             break;
         case Ctl::cmdSaveList:
             SaveList();
+            break;
+        case Ctl::cmdQuarantine:
+            ShowQuarantine();
             break;
         case Ctl::cmdStop:
             host_.RequestStop();
@@ -286,6 +292,20 @@ void frmMain::ScanDisks() {
 
 void frmMain::ShowKillWindow() {
     kill_.Show(handle());
+}
+
+// Modal over this window, and the kill window held off meanwhile: a kill
+// and the quarantine window never change the store at the same time.
+void frmMain::ShowQuarantine() {
+    if (kill_.Busy()) return;
+    HWND kill = kill_.handle();
+    const bool killEnabled = kill && IsWindowEnabled(kill);
+    if (killEnabled) EnableWindow(kill, FALSE);
+    const suite::ScopeExit again([this, killEnabled] {
+        if (killEnabled && kill_.handle()) EnableWindow(kill_.handle(), TRUE);
+    });
+    frmQuarantine window(quarantineFolder_);
+    if (window.Create(handle())) window.RunModal();
 }
 
 void frmMain::BuildAndShowVirusReport() {

@@ -63,6 +63,9 @@ enum class Ctl {
     // sach" saves every sample as one.
     cmdLoadList,
     cmdSaveList,
+    // Opens the quarantine window; it sits right of cmdStart (the table's
+    // order, which is the tab order, says so).
+    cmdQuarantine,
     Count
 };
 
@@ -154,6 +157,9 @@ public:
 
     // The time and date the virus report is stamped with (tests fix them).
     void SetReportClock(std::function<ReportClock()> clock) { reportClock_ = std::move(clock); }
+    // The quarantine's folder for kills and the quarantine window; empty
+    // (the default) for the machine's.
+    void SetQuarantineFolder(std::wstring folder) { quarantineFolder_ = std::move(folder); }
 
 protected:
     bool OnCreate() override;
@@ -186,6 +192,7 @@ private:
     // window (cmdOption) and the virus report window.
     void ShowFileBrowser();
     void ShowKillWindow();
+    void ShowQuarantine();
     void BuildAndShowVirusReport();
     void CloseReportWindow();
 
@@ -202,6 +209,7 @@ private:
     std::function<void()> scanFinished_;
     ListDialog listDialog_ = AskListPath;
     std::function<ReportClock()> reportClock_ = CurrentReportClock;
+    std::wstring quarantineFolder_;
     frmReport report_;
     frmKill kill_{*this, report_};
 };

@@ -31,8 +31,9 @@ const suite::ControlDef<Ctl> kControls[] = {
     {Ctl::cmdDel, kind::Button, L"Xoa mau virus", {7320, 1440, 1695, 375}},
     {Ctl::cmdOption, kind::ColourButton, L"Diet Virus", {7320, 1920, 1695, 1215}},
     {Ctl::cmdStart, kind::ColourButton, L"Bat dau quet voi cac mau virus", {3240, 2640, 3015, 495}},
-    {Ctl::cmdLoadList, kind::Button, L"Nap danh sach", {120, 2640, 1500, 375}},
-    {Ctl::cmdSaveList, kind::Button, L"Luu danh sach", {1680, 2640, 1500, 375}},
+    {Ctl::cmdLoadList, kind::Button, L"Nap danh sach", {120, 2640, 1440, 375}},
+    {Ctl::cmdSaveList, kind::Button, L"Luu danh sach", {1620, 2640, 1440, 375}},
+    {Ctl::cmdQuarantine, kind::Button, L"Cach ly", {6360, 2640, 855, 375}},
     {Ctl::fm, kind::Frame, L"Ket qua quet", {120, 3240, 8895, 3495}},
     {Ctl::lblREG, kind::Label, L"Tim trong Registry", {120, 360, 2775, 255}, Ctl::fm},
     {Ctl::lblPro, kind::Label, L"Tim trong bo nho", {3000, 360, 2775, 255}, Ctl::fm},
@@ -101,6 +102,24 @@ void DrawBanner(const DRAWITEMSTRUCT& item, HFONT titleFont, HFONT textFont) {
     DrawTextW(dc, L"Diet virus khi da co mau", -1, &line, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+// The buttons added beside the row of cmdStart keep to the gaps its rule
+// leaves: the list buttons left of it, the quarantine button between it and
+// cmdOption. Where the window is narrow they narrow rather than cover a
+// control whose place the layout rule fixes.
+void PlaceBesideStart(suite::ControlTable<Ctl>::Arrangement& r) {
+    constexpr int kGap = 60;
+    const suite::TwipsRect& start = r[Ctl::cmdStart];
+    suite::TwipsRect& load = r[Ctl::cmdLoadList];
+    suite::TwipsRect& save = r[Ctl::cmdSaveList];
+    const int listWidth = std::min(1440, (start.left - kGap - load.left - kGap) / 2);
+    load.width = save.width = std::max(0, listWidth);
+    save.left = load.left + load.width + kGap;
+
+    suite::TwipsRect& quarantine = r[Ctl::cmdQuarantine];
+    quarantine.left = start.left + start.width + kGap;
+    quarantine.width = std::max(0, std::min(855, r[Ctl::cmdOption].left - kGap - quarantine.left));
+}
+
 }  // namespace
 
 frmMain::frmMain() : controls_(kControls) {}
@@ -158,9 +177,8 @@ void frmMain::Layout() {
     r[Ctl::fm].width = W - 360;
     r[Ctl::lstFile].width = W - r[Ctl::cmdAdd].width - 480;
     for (Ctl button : {Ctl::cmdAdd, Ctl::cmdDel, Ctl::cmdOption}) r[button].left = W - r[button].width - 240;
-    // Centred, but never over the list buttons on its left.
-    const int listButtonsEnd = r[Ctl::cmdSaveList].left + r[Ctl::cmdSaveList].width + 60;
-    r[Ctl::cmdStart].left = std::max(W / 2 - r[Ctl::cmdStart].width / 2, listButtonsEnd);
+    r[Ctl::cmdStart].left = W / 2 - r[Ctl::cmdStart].width / 2;
+    PlaceBesideStart(r);
     r[Ctl::fm].height = H - r[Ctl::fm].top - 700 - barHeight;
 
     const Ctl lists[] = {Ctl::LVREG, Ctl::LVPRO, Ctl::LVFILE};

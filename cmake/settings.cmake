@@ -17,3 +17,11 @@ string(LENGTH "${SUITE_FIXED_CIPHER_KEY}" _keylen)
 if(NOT _keylen EQUAL 16 OR NOT SUITE_FIXED_CIPHER_KEY MATCHES "^[A-Za-z]+$")
   message(FATAL_ERROR "SUITE_FIXED_CIPHER_KEY must be 16 ASCII letters")
 endif()
+
+# The key of the cleaner's quarantine: what it keeps is sealed with it, so
+# that no stored file is a program anyone could start or mistake for one.
+set(SUITE_QUARANTINE_KEY "PxQrNtVbLmZsKdWa" CACHE STRING "Quarantine content key: 16 ASCII letters")
+string(LENGTH "${SUITE_QUARANTINE_KEY}" _qkeylen)
+if(NOT _qkeylen EQUAL 16 OR NOT SUITE_QUARANTINE_KEY MATCHES "^[A-Za-z]+$")
+  message(FATAL_ERROR "SUITE_QUARANTINE_KEY must be 16 ASCII letters")
+endif()

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "cleaner/quarantine/quarantine_store.h"
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/removal_phases.h"
 #include "cleaner/scan/sample_match.h"
@@ -14,8 +16,10 @@ namespace purgex {
 
 // Lets events run; terminates the processes running from the path; when
 // the path names a file (not a folder), clears its attributes and deletes
-// it. True when no file exists at the path afterwards.
-bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host);
+// it. True when no file exists at the path afterwards. With a store, the
+// file is kept there first as `kind`, and is not deleted when it cannot be.
+bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host, quarantine::Store* store = nullptr,
+                       quarantine::ItemKind kind = quarantine::ItemKind::File);
 
 // The removal's deletion of a found file. Through one handle that shares no
 // writing, the file is read and compared with the samples (size and
@@ -26,8 +30,17 @@ bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host);
 // Changed when it is no longer a copy, Failed when it is (after the
 // processes running from it were ended and the deletion tried once more).
 // `images` is refreshed when something not in it may hold the file. The
-// phases let events run before each row, so this does not.
+// phases let events run before each row, so this does not. A copy is kept in
+// the store, and the store flushed, before it is deleted; one the store
+// cannot keep is not deleted (Failed).
 FileOutcome DeleteCopy(const std::wstring& path, const SampleMatcher& matcher, RunningImages& images,
-                       suite::WorkHost& host);
+                       suite::WorkHost& host, quarantine::Store& store);
+
+// DeleteCopy over several files, events let run before each: every copy is
+// judged and kept through its open handle, the store is flushed once, and
+// only then are they deleted, each through the handle it was judged with.
+// False when abandoned: nothing more is deleted.
+bool DeleteCopies(const std::vector<std::wstring>& paths, const SampleMatcher& matcher, RunningImages& images,
+                  suite::WorkHost& host, quarantine::Store& store, std::vector<FileOutcome>& outcomes);
 
 }  // namespace purgex

@@ -15,6 +15,13 @@ bool CreateKey(Hive hive, const std::wstring& keyPath, suite::RegKey& key) {
                                    nullptr, key.put(), nullptr) == ERROR_SUCCESS;
 }
 
+// The facts the store keeps of a value; the cleaner reads and writes the
+// 64-bit view (RegistryAccess).
+quarantine::ValueFacts ValueFactsOf(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
+                                    DWORD type, const std::vector<uint8_t>& data) {
+    return {static_cast<uint8_t>(hive), 64, type, keyPath, valueName, data};
+}
+
 }  // namespace
 
 HKEY HiveKey(Hive hive) {
@@ -41,7 +48,7 @@ bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& 
 }
 
 ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
-                                  const std::wstring& filePath) {
+                                  const std::wstring& filePath, quarantine::Store* store) {
     // Far more than the scan ever takes a path from: anything longer was not
     // what it found.
     constexpr DWORD kMaxData = 64 * 1024;
@@ -63,8 +70,36 @@ ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const 
     if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
         return ValueOutcome::Repointed;  // changed between the two calls
     if (!ValueNamesFile(type, data.data(), got, filePath)) return ValueOutcome::Repointed;
-    return RegDeleteValueW(key.get(), valueName.c_str()) == ERROR_SUCCESS ? ValueOutcome::Deleted
-                                                                          : ValueOutcome::Failed;
+    data.resize(got);
+    uint32_t kept = 0;
+    if (store &&
+        (!(kept = store->RecordValue(ValueFactsOf(hive, keyPath, valueName, type, data))) || !store->Flush()))
+        return ValueOutcome::Unkept;
+    if (RegDeleteValueW(key.get(), valueName.c_str()) == ERROR_SUCCESS) return ValueOutcome::Deleted;
+    if (store) store->Forget(kept);
+    return ValueOutcome::Failed;
+}
+
+bool KeepValueBefore(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
+                     quarantine::Store& store, DWORD newType, const std::vector<uint8_t>& newData) {
+    HKEY root = HiveKey(hive);
+    suite::RegKey key;
+    if (!root) return true;
+    const LSTATUS opened =
+        RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_QUERY_VALUE), key.put());
+    if (opened == ERROR_FILE_NOT_FOUND) return true;
+    if (opened != ERROR_SUCCESS) return false;
+    DWORD type = 0, size = 0;
+    const LSTATUS asked = RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size);
+    if (asked == ERROR_FILE_NOT_FOUND) return true;
+    if (asked != ERROR_SUCCESS || size > quarantine::kMaxValueData) return false;
+    std::vector<uint8_t> data(size);
+    DWORD got = size;
+    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
+        return false;
+    data.resize(got);
+    if (type == newType && data == newData) return true;
+    return store.RecordValue(ValueFactsOf(hive, keyPath, valueName, type, data)) && store.Flush();
 }
 
 bool WriteRegDword(Hive hive, const std::wstring& keyPath, const std::wstring& valueName, uint32_t number) {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "cleaner/quarantine/quarantine_store.h"
 #include "cleaner/removal/location.h"
 #include "cleaner/removal/removal_phases.h"
 
@@ -23,9 +25,18 @@ bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& 
 
 // The removal's deletion of a start-up value: the value's data is read
 // again and the value deleted only while it still names `filePath` as the
-// scan reads it (ValueNamesFile).
+// scan reads it (ValueNamesFile). With a store, the value is kept there
+// first (Unkept, and not deleted, when it cannot be).
 ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
-                                  const std::wstring& filePath);
+                                  const std::wstring& filePath, quarantine::Store* store = nullptr);
+
+// Keeps the value as it stands in the store before it is deleted (`newType`
+// REG_NONE) or written over with `newData`. True when it is kept and
+// flushed, or when there is nothing to keep: no such value, or it already
+// holds that data.
+bool KeepValueBefore(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
+                     quarantine::Store& store, DWORD newType = REG_NONE,
+                     const std::vector<uint8_t>& newData = {});
 
 // Open the key (creating it when missing), write the value, close the key.
 // True when the value was written.

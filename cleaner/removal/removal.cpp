@@ -6,6 +6,7 @@
 #include "cleaner/scan/process_scan.h"
 #include "common/file_find.h"
 #include "common/process_identity.h"
+#include "common/scope.h"
 
 namespace purgex {
 
@@ -22,7 +23,11 @@ void SystemRemoval::KillProcess(uint32_t pid, const std::wstring& image) {
 }
 
 FileOutcome SystemRemoval::DeleteCopy(const std::wstring& path) {
-    return purgex::DeleteCopy(path, matcher_, images_, host_);
+    return purgex::DeleteCopy(path, matcher_, images_, host_, store_);
+}
+
+bool SystemRemoval::DeleteCopies(const std::vector<std::wstring>& paths, std::vector<FileOutcome>& outcomes) {
+    return purgex::DeleteCopies(paths, matcher_, images_, host_, store_, outcomes);
 }
 
 bool SystemRemoval::FileExists(const std::wstring& path) {
@@ -31,23 +36,31 @@ bool SystemRemoval::FileExists(const std::wstring& path) {
 
 ValueOutcome SystemRemoval::DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
                                         const std::wstring& filePath) {
-    return DeleteRegValueNaming(hive, subKey, valueName, filePath);
+    return DeleteRegValueNaming(hive, subKey, valueName, filePath, &store_);
 }
 
-void SystemRemoval::RestoreValue(const RepairOperation& op) {
-    RunRepairOperation(op, SystemFolder());
+bool SystemRemoval::RestoreValue(const RepairOperation& op) {
+    const std::wstring systemFolder = SystemFolder();
+    // Left alone when what it holds cannot be kept; a write that fails
+    // otherwise is passed over, as every repair is.
+    if (!KeepRepairedValue(op, systemFolder, store_)) return false;
+    RunRepairOperation(op, systemFolder);
+    return true;
 }
 
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
     EnableDebugPrivilege();
     const SampleMatcher matcher(request.samples);
-    SystemRemoval machine(matcher, host);
+    quarantine::Store store(request.quarantineFolder);
+    // The journal of this kill goes into the index however the kill ends.
+    const suite::ScopeExit compact([&store] { store.Compact(); });
+    SystemRemoval machine(matcher, host, store);
     RemovalResult result = RunRemovalPhases(request.processes, request.registry, request.files, machine);
     if (result.abandoned) return result;
     const std::wstring systemFolder = request.systemFolder.empty() ? SystemFolder() : request.systemFolder;
-    if (request.repairs.system) RepairSystem(systemFolder);
-    if (request.repairs.hosts) RestoreHostsFile(HostsFilePath(systemFolder), host);
-    if (request.repairs.autorun) DeleteAutorunFiles(request.drives, host);
+    if (request.repairs.system) RepairSystem(systemFolder, &store);
+    if (request.repairs.hosts) RestoreHostsFile(HostsFilePath(systemFolder), host, &store);
+    if (request.repairs.autorun) DeleteAutorunFiles(request.drives, host, &store);
     result.abandoned = !host.PumpEvents();
     return result;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/quarantine/quarantine_store.h"
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/removal_phases.h"
 #include "cleaner/scan/sample_match.h"
@@ -17,22 +18,27 @@ namespace purgex {
 
 // The removal's view of the machine: processes by identity, files only
 // while still a copy of a sample, values at the key their Location names.
+// Every file and value it removes or writes over is kept in the quarantine
+// first.
 class SystemRemoval : public RemovalMachine {
 public:
-    SystemRemoval(const SampleMatcher& matcher, suite::WorkHost& host) : matcher_(matcher), host_(host) {}
+    SystemRemoval(const SampleMatcher& matcher, suite::WorkHost& host, quarantine::Store& store)
+        : matcher_(matcher), host_(host), store_(store) {}
 
     bool LetEventsRun() override;
     void SuspendProcess(uint32_t pid, const std::wstring& image) override;
     void KillProcess(uint32_t pid, const std::wstring& image) override;
     FileOutcome DeleteCopy(const std::wstring& path) override;
+    bool DeleteCopies(const std::vector<std::wstring>& paths, std::vector<FileOutcome>& outcomes) override;
     bool FileExists(const std::wstring& path) override;
     ValueOutcome DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
                              const std::wstring& filePath) override;
-    void RestoreValue(const RepairOperation& op) override;
+    bool RestoreValue(const RepairOperation& op) override;
 
 private:
     const SampleMatcher& matcher_;
     suite::WorkHost& host_;
+    quarantine::Store& store_;
     RunningImages images_;
 };
 
@@ -50,11 +56,13 @@ struct KillRequest {
     std::vector<Sample> samples;       // what a file must still be a copy of
     std::vector<std::wstring> drives;  // entries beginning with the drive letter and a colon
     RepairChoice repairs;
-    std::wstring systemFolder;  // empty: the system's own
+    std::wstring systemFolder;      // empty: the system's own
+    std::wstring quarantineFolder;  // empty: the machine's (quarantine::DefaultFolder)
 };
 
 // The phases, then the chosen repairs (system, hosts, autorun, in that
-// order). Nothing more is done once the program is closing.
+// order), everything removed kept in the quarantine first. Nothing more is
+// done once the program is closing.
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host);
 
 }  // namespace purgex

@@ -1,5 +1,7 @@
 #include "cleaner/removal/removal_phases.h"
 
+#include <algorithm>
+
 #include "cleaner/scan/scan_rules.h"
 
 namespace purgex {
@@ -19,7 +21,21 @@ bool Survived(FileOutcome outcome, const std::wstring& path, RemovalMachine& mac
     return machine.FileExists(path);
 }
 
+// Copies handed to the machine at once: the quarantine flushes its records
+// once per batch rather than once per copy.
+constexpr size_t kCopiesPerBatch = 256;
+
 }  // namespace
+
+bool RemovalMachine::DeleteCopies(const std::vector<std::wstring>& paths,
+                                  std::vector<FileOutcome>& outcomes) {
+    outcomes.clear();
+    for (const std::wstring& path : paths) {
+        if (!LetEventsRun()) return false;
+        outcomes.push_back(DeleteCopy(path));
+    }
+    return true;
+}
 
 bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machine, std::vector<bool>& keep) {
     keep.assign(rows.size(), true);
@@ -73,11 +89,12 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
         const Hive hive = RemovableHiveOf(row.location);
         const KeyAndValue value = SplitLocation(row.location, row.valueName);
         ValueOutcome valueOutcome = ValueOutcome::Deleted;
-        if (const RepairOperation* restore = RestoringOperationOf(hive, value))
-            machine.RestoreValue(*restore);
-        else if (hive != Hive::None)
+        if (const RepairOperation* restore = RestoringOperationOf(hive, value)) {
+            if (!machine.RestoreValue(*restore)) valueOutcome = ValueOutcome::Unkept;
+        } else if (hive != Hive::None) {
             valueOutcome = machine.DeleteValue(hive, value.subKey, value.valueName, row.filePath);
-        keep[i] = valueOutcome == ValueOutcome::Repointed;
+        }
+        keep[i] = valueOutcome == ValueOutcome::Repointed || valueOutcome == ValueOutcome::Unkept;
     }
     return true;
 }
@@ -85,9 +102,20 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
 bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std::vector<bool>& keep) {
     keep.assign(rows.size(), true);
     std::vector<FileOutcome> outcome(rows.size(), FileOutcome::Failed);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!machine.LetEventsRun()) return false;
-        if (rows[i].ticked) outcome[i] = machine.DeleteCopy(rows[i].path);
+    std::vector<size_t> batch;
+    std::vector<std::wstring> paths;
+    std::vector<FileOutcome> got;
+    for (size_t first = 0; first < rows.size(); first += kCopiesPerBatch) {
+        batch.clear();
+        paths.clear();
+        const size_t end = std::min(rows.size(), first + kCopiesPerBatch);
+        for (size_t i = first; i < end; ++i) {
+            if (!rows[i].ticked) continue;
+            batch.push_back(i);
+            paths.push_back(rows[i].path);
+        }
+        if (!machine.DeleteCopies(paths, got)) return false;
+        for (size_t k = 0; k < batch.size() && k < got.size(); ++k) outcome[batch[k]] = got[k];
     }
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].ticked) keep[i] = Survived(outcome[i], rows[i].path, machine);

@@ -46,6 +46,7 @@ enum class ValueOutcome {
     Repointed,  // it names another file now: left alone, and its row kept
     Absent,     // no such value (or key) any more
     Failed,     // it could not be read or deleted
+    Unkept,     // the quarantine could not keep it: left alone, and its row kept
 };
 
 // What the phases do to the machine; they let events run before each row.
@@ -63,13 +64,18 @@ public:
     // Terminates the processes running from the file and deletes it, only
     // while it is still a copy of a sample.
     virtual FileOutcome DeleteCopy(const std::wstring& path) = 0;
+    // DeleteCopy over several files, letting events run before each; the
+    // machine may keep them all and flush that once before deleting any.
+    // False when abandoned (the program is closing).
+    virtual bool DeleteCopies(const std::vector<std::wstring>& paths, std::vector<FileOutcome>& outcomes);
     virtual bool FileExists(const std::wstring& path) = 0;
     // Deletes the value only while its data still names `filePath` (it may
     // have been pointed elsewhere since the scan).
     virtual ValueOutcome DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
                                      const std::wstring& filePath) = 0;
     // Writes a value back to its standard text (a value the system needs).
-    virtual void RestoreValue(const RepairOperation& op) = 0;
+    // False when it was left alone because what it held could not be kept.
+    virtual bool RestoreValue(const RepairOperation& op) = 0;
 };
 
 // Which rows of each list stay, by position: the unticked ones and those
@@ -95,13 +101,13 @@ bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machin
 // copy says the value may not be the virus's, and a copy that could not be
 // deleted is still started by it. The logon shell and logon program values
 // are written back to their standard texts instead: deleting them would
-// leave a system nobody can log on to. A row stays when its file survived or
-// its value now names another file.
+// leave a system nobody can log on to. A row stays when its file survived,
+// its value now names another file, or the quarantine could not keep it.
 bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine& machine,
                            std::vector<bool>& keep);
 
-// File phase: deletes each ticked row's file when still a copy; a row stays
-// when its file survived.
+// File phase: deletes each ticked row's file when still a copy, a batch of
+// rows at a time (DeleteCopies); a row stays when its file survived.
 bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std::vector<bool>& keep);
 
 // The three phases in order.

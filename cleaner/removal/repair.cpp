@@ -20,7 +20,42 @@ std::wstring SystemFolder() {
     return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : std::wstring();
 }
 
-bool RunRepairOperation(const RepairOperation& op, const std::wstring& systemFolder) {
+namespace {
+
+std::vector<uint8_t> StringData(const std::wstring& text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.c_str());
+    return std::vector<uint8_t>(p, p + (text.size() + 1) * sizeof(wchar_t));
+}
+
+}  // namespace
+
+bool KeepRepairedValue(const RepairOperation& op, const std::wstring& systemFolder,
+                       quarantine::Store& store) {
+    switch (op.action) {
+        case RepairAction::SetDword: {
+            const DWORD number = op.number;
+            const auto* p = reinterpret_cast<const uint8_t*>(&number);
+            return KeepValueBefore(op.hive, op.key, op.valueName, store, REG_DWORD,
+                                   std::vector<uint8_t>(p, p + sizeof number));
+        }
+        case RepairAction::SetString:
+            return KeepValueBefore(op.hive, op.key, op.valueName, store, REG_SZ, StringData(op.text));
+        case RepairAction::SetLogonProgram:
+            if (systemFolder.empty() || !suite::FileExists(LogonProgramFile(systemFolder))) return true;
+            return KeepValueBefore(op.hive, op.key, op.valueName, store, REG_SZ,
+                                   StringData(LogonProgramText(systemFolder)));
+        case RepairAction::Delete:
+            return KeepValueBefore(op.hive, op.key, op.valueName, store);
+    }
+    return false;
+}
+
+bool RunRepairOperation(const RepairOperation& op, const std::wstring& systemFolder,
+                        quarantine::Store* store) {
+    if (op.action == RepairAction::SetLogonProgram &&
+        (systemFolder.empty() || !suite::FileExists(LogonProgramFile(systemFolder))))
+        return false;
+    if (store && !KeepRepairedValue(op, systemFolder, *store)) return false;
     switch (op.action) {
         case RepairAction::SetDword:
             return WriteRegDword(op.hive, op.key, op.valueName, op.number);
@@ -35,8 +70,8 @@ bool RunRepairOperation(const RepairOperation& op, const std::wstring& systemFol
     return false;
 }
 
-void RepairSystem(const std::wstring& systemFolder) {
-    for (const RepairOperation& op : kRepairOperations) RunRepairOperation(op, systemFolder);
+void RepairSystem(const std::wstring& systemFolder, quarantine::Store* store) {
+    for (const RepairOperation& op : kRepairOperations) RunRepairOperation(op, systemFolder, store);
 }
 
 std::wstring HostsFilePath(const std::wstring& systemFolder) {
@@ -79,11 +114,12 @@ bool ChooseHostsBackup(const std::wstring& hostsPath, const std::vector<uint8_t>
 
 }  // namespace
 
-bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host) {
+bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host, quarantine::Store* store) {
     if (!host.PumpEvents()) return false;
     KillProcessesRunningFrom(hostsPath, RunningImages(), host);
     const std::vector<uint8_t> fresh(kHostsText, kHostsText + sizeof(kHostsText) - 1);
     std::wstring backup;
+    uint32_t kept = 0;
     if (suite::FileExists(hostsPath)) {
         // A file that cannot be read whole cannot be kept: it is left alone.
         const suite::FileContent current = suite::ReadFileContent(hostsPath);
@@ -93,19 +129,25 @@ bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host) {
             return SetFileAttributesW(hostsPath.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
         }
         if (!ChooseHostsBackup(hostsPath, current.bytes, backup)) return false;
+        // Kept as it stands, attributes included, before they are cleared.
+        if (store && (!(kept = store->RecordPath(hostsPath, quarantine::ItemKind::Hosts)) || !store->Flush()))
+            return false;
         SetFileAttributesW(hostsPath.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    return ReplaceFileContent(hostsPath, fresh, backup);
+    if (ReplaceFileContent(hostsPath, fresh, backup)) return true;
+    if (store) store->Forget(kept);
+    return false;
 }
 
-void DeleteAutorunFiles(const std::vector<std::wstring>& drives, suite::WorkHost& host) {
+void DeleteAutorunFiles(const std::vector<std::wstring>& drives, suite::WorkHost& host,
+                        quarantine::Store* store) {
     // Drives without a medium fail quietly instead of asking for a disk.
     const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     for (const std::wstring& entry : drives) {
         if (!host.PumpEvents()) return;
         const std::wstring root = DriveRoot(entry);
         if (root.empty()) continue;  // drive A
-        KillAndDeleteFile(root + L"autorun.inf", host);
+        KillAndDeleteFile(root + L"autorun.inf", host, store, quarantine::ItemKind::Autorun);
     }
 }
 

@@ -142,6 +142,9 @@ TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndTexts) {
         {Ctl::cmdDel, L"Xoa mau virus"},
         {Ctl::cmdOption, L"Diet Virus"},
         {Ctl::cmdStart, L"Bat dau quet voi cac mau virus"},
+        {Ctl::cmdQuarantine, L"Cach ly"},
+        {Ctl::cmdLoadList, L"Nap danh sach"},
+        {Ctl::cmdSaveList, L"Luu danh sach"},
         {Ctl::fm, L"Ket qua quet"},
         {Ctl::lblREG, L"Tim trong Registry"},
         {Ctl::lblPro, L"Tim trong bo nho"},
@@ -242,6 +245,8 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
 
         const int fmWidth = W - 360, fmHeight = H - 3240 - 700 - barHeight;
         const int listWidth = fmWidth / 3 - 240, listHeight = fmHeight - 600 - 120;
+        const int listButtonWidth = std::min(1440, (W / 2 - 3015 / 2 - 60 - 120 - 60) / 2);
+        const int quarantineWidth = std::min(855, (W - 1695 - 240 - 60) - (W / 2 - 3015 / 2 + 3015 + 60));
         const struct {
             Ctl id;
             int left, top, width, height;  // twips; -1: not checked
@@ -251,10 +256,11 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
             {Ctl::cmdAdd, W - 1695 - 240, 960, 1695, 375},
             {Ctl::cmdDel, W - 1695 - 240, 1440, 1695, 375},
             {Ctl::cmdOption, W - 1695 - 240, 1920, 1695, 1215},
-            // Centred, but never over the list buttons to its left.
-            {Ctl::cmdStart, std::max(W / 2 - 3015 / 2, 1680 + 1500 + 60), 2640, 3015, 495},
-            {Ctl::cmdLoadList, 120, 2640, 1500, 375},
-            {Ctl::cmdSaveList, 1680, 2640, 1500, 375},
+            {Ctl::cmdStart, W / 2 - 3015 / 2, 2640, 3015, 495},
+            // The added buttons keep to the gaps beside cmdStart.
+            {Ctl::cmdLoadList, 120, 2640, listButtonWidth, 375},
+            {Ctl::cmdSaveList, 120 + listButtonWidth + 60, 2640, listButtonWidth, 375},
+            {Ctl::cmdQuarantine, W / 2 - 3015 / 2 + 3015 + 60, 2640, quarantineWidth, 375},
             {Ctl::fm, 120, 3240, fmWidth, fmHeight},
             {Ctl::LVREG, 120, 600, listWidth, listHeight},
             {Ctl::LVPRO, 120 + listWidth + 120, 600, listWidth, listHeight},
@@ -310,6 +316,21 @@ TEST_F(MainWindowTest, SnapsToTheMinimumSize) {
         GetWindowRect(window, &outer);
         EXPECT_NEAR(outer.right - outer.left, px(c.wantWidth), 1);
         EXPECT_NEAR(outer.bottom - outer.top, px(c.wantHeight), 1);
+    }
+
+    // At the smallest size the added buttons still cover nothing.
+    SetWindowPos(window, nullptr, 0, 0, px(8200), px(7400), SWP_NOMOVE | SWP_NOZORDER);
+    for (Ctl added : {Ctl::cmdLoadList, Ctl::cmdSaveList, Ctl::cmdQuarantine}) {
+        const RECT a = RectInParent(Control(added));
+        EXPECT_GT(a.right - a.left, 0);
+        for (Ctl other : {Ctl::lstFile, Ctl::cmdOption, Ctl::cmdStart, Ctl::fm, Ctl::cmdLoadList,
+                          Ctl::cmdSaveList, Ctl::cmdQuarantine}) {
+            if (other == added) continue;
+            const RECT b = RectInParent(Control(other));
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &a, &b))
+                << static_cast<int>(added) << " " << static_cast<int>(other);
+        }
     }
 
     // A drag stops at the same minimum.

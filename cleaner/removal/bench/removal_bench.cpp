@@ -1,6 +1,7 @@
-// The removal's file phase against a bare loop of SetFileAttributes and
-// DeleteFile over the same number of copies on the test drive, and the time
-// the virus report takes for 10,000 findings.
+// The removal's file phase, with the quarantine keeping every copy, against
+// a bare loop of SetFileAttributes and DeleteFile over the same number of
+// copies on the test drive; the quarantine's growth per copy removed; and
+// the time the virus report takes for 10,000 findings.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -153,6 +154,7 @@ int main() {
     // The two take turns folder by folder, each going first every other
     // time, so that a change in the machine's load falls on both alike.
     double bare = 0, phase = 0;
+    uint64_t storeGrowth = 0, copiesRemoved = 0;
     bool good = true;
     for (int round = 0; round < kRounds; ++round) {
         std::printf("round %d: planting...\n", round + 1);
@@ -162,7 +164,9 @@ int main() {
         if (bareSet.empty() || phaseSet.empty()) return 1;
         suite::WindowWorkHost turns;  // the kill window's host, as it lets events run
         const double made = Now();
-        purgex::SystemRemoval machine(matcher, turns);  // its snapshot of the processes
+        purgex::quarantine::Store store;  // the machine's, as a kill uses it
+        const uint64_t storeBefore = store.Open() ? store.TotalBytes() : 0;
+        purgex::SystemRemoval machine(matcher, turns, store);  // its snapshot of the processes
         double roundBare = 0, roundPhase = Now() - made;
         for (int f = 0; f < kFolders; ++f) {
             const auto from = static_cast<std::ptrdiff_t>(f) * kFilesPerFolder;
@@ -180,6 +184,12 @@ int main() {
             }
             good = good && allGone;
         }
+        // As a kill ends: the journal into the index.
+        const double compacting = Now();
+        good = good && store.Compact();
+        roundPhase += Now() - compacting;
+        storeGrowth += store.TotalBytes() - storeBefore;
+        copiesRemoved += phaseSet.size();
         const size_t left = Remaining(bareSet) + Remaining(phaseSet);
         std::printf("round %d: bare %.3f s, file phase %.3f s, %zu files left\n", round + 1, roundBare,
                     roundPhase, left);
@@ -197,6 +207,8 @@ int main() {
     std::printf("figure removal_file_phase_seconds %.3f s\n", phase / kRounds);
     std::printf("figure bare_delete_seconds %.3f s\n", bare / kRounds);
     std::printf("figure removal_files_over_bare_delete %.3f ratio\n", bare > 0 ? phase / bare : 0);
+    std::printf("figure quarantine_bytes_per_copy %.0f bytes\n",
+                copiesRemoved ? static_cast<double>(storeGrowth) / static_cast<double>(copiesRemoved) : 0);
     std::printf("figure report_build_seconds %.3f s\n", report);
     return good ? 0 : 1;
 }

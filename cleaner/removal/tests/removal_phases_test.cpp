@@ -52,13 +52,20 @@ public:
     }
     // Values pointed at another file since the scan, by name.
     std::vector<std::wstring> repointed;
+    // Values (and written-back values) the quarantine cannot keep, by name.
+    std::vector<std::wstring> unkept;
     ValueOutcome DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
                              const std::wstring&) override {
         if (std::count(repointed.begin(), repointed.end(), valueName)) return ValueOutcome::Repointed;
+        if (std::count(unkept.begin(), unkept.end(), valueName)) return ValueOutcome::Unkept;
         values.push_back({hive, subKey, valueName});
         return ValueOutcome::Deleted;
     }
-    void RestoreValue(const RepairOperation& op) override { restored.push_back(op.valueName); }
+    bool RestoreValue(const RepairOperation& op) override {
+        if (std::count(unkept.begin(), unkept.end(), op.valueName)) return false;
+        restored.push_back(op.valueName);
+        return true;
+    }
 
     size_t Count(const std::vector<uint32_t>& calls, uint32_t pid) const {
         return static_cast<size_t>(std::count(calls.begin(), calls.end(), pid));
@@ -170,10 +177,15 @@ TEST(RemovalPhases, RegistryRows) {
          {L"copy.exe", L"HKEY_CURRENT_USER\\" + run + L"\\h\\i", true, L"h\\i"},
          {{Hive::CurrentUser, run, L"h\\i"}},
          false},
+        {L"the quarantine cannot keep the value: the value and row stay",
+         {L"copy.exe", L"HKEY_CURRENT_USER\\" + run + L"\\unkept", true, L"unkept"},
+         {},
+         true},
     };
     for (const Case& c : cases) {
         FakeMachine m;
         m.repointed = {L"moved"};
+        m.unkept = {L"unkept"};
         m.files = {{L"copy.exe", FileKind::Copy},        {L"copy2.exe", FileKind::Copy},
                    {L"copy3.exe", FileKind::Copy},       {L"copy4.exe", FileKind::Copy},
                    {L"copy32.exe", FileKind::Copy},      {L"changed.exe", FileKind::Changed},
@@ -202,6 +214,14 @@ TEST(RemovalPhases, LogonValuesAreWrittenBackNotDeleted) {
     EXPECT_TRUE(m.values.empty());
     EXPECT_EQ(m.restored, (std::vector<std::wstring>{L"Shell", L"Userinit"}));
     EXPECT_EQ(keep, (std::vector<bool>{false, false}));
+
+    // What the value held could not be kept: it is not written, its row stays.
+    FakeMachine unkept;
+    unkept.unkept = {L"Shell"};
+    ASSERT_TRUE(
+        RemoveRegistryEntries({{L"Explorer.exe", winlogon + L"Shell", true, L"Shell"}}, unkept, keep));
+    EXPECT_TRUE(unkept.restored.empty());
+    EXPECT_EQ(keep, std::vector<bool>{true});
 }
 
 TEST(RemovalPhases, FileRows) {

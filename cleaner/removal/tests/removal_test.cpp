@@ -65,6 +65,8 @@ protected:
     std::wstring virus_ = dir_ / L"virus.exe";
     std::vector<Sample> samples_;
     CountingTurns turns_;
+    testsupport::ScratchFolder storeDir_{L"removal-quarantine"};
+    quarantine::Store store_{storeDir_.path()};
 };
 
 TEST_F(Removal, ProcessRoutinesActOnlyOnTheProcessThatRunsFromTheImage) {
@@ -100,7 +102,7 @@ TEST_F(Removal, DeleteCopyDeletesOnlyWhatIsStillACopy) {
     RunningImages images;
     const std::wstring hidden =
         Copy(L"hidden.exe", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    EXPECT_EQ(DeleteCopy(hidden, matcher, images, turns_), FileOutcome::Deleted);
+    EXPECT_EQ(DeleteCopy(hidden, matcher, images, turns_, store_), FileOutcome::Deleted);
     EXPECT_FALSE(suite::FileExists(hidden));
 
     // Replaced since the scan: the same size, other content; left as it was.
@@ -108,13 +110,13 @@ TEST_F(Removal, DeleteCopyDeletesOnlyWhatIsStillACopy) {
     SetFileAttributesW(replaced.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
     const auto before = testsupport::ReadAll(replaced);
     const DWORD attributes = GetFileAttributesW(replaced.c_str());
-    EXPECT_EQ(DeleteCopy(replaced, matcher, images, turns_), FileOutcome::Changed);
+    EXPECT_EQ(DeleteCopy(replaced, matcher, images, turns_, store_), FileOutcome::Changed);
     EXPECT_EQ(testsupport::ReadAll(replaced), before);
     EXPECT_EQ(GetFileAttributesW(replaced.c_str()), attributes);
 
-    EXPECT_EQ(DeleteCopy(dir_ / L"never.exe", matcher, images, turns_), FileOutcome::Missing);
+    EXPECT_EQ(DeleteCopy(dir_ / L"never.exe", matcher, images, turns_, store_), FileOutcome::Missing);
     CreateDirectoryW((dir_ / L"folder.exe").c_str(), nullptr);
-    EXPECT_EQ(DeleteCopy(dir_ / L"folder.exe", matcher, images, turns_), FileOutcome::Missing);
+    EXPECT_EQ(DeleteCopy(dir_ / L"folder.exe", matcher, images, turns_, store_), FileOutcome::Missing);
 
     // Held open by a program that shares no deletion: it stays, judged all
     // the same, so that a file no longer a copy says so.
@@ -125,9 +127,9 @@ TEST_F(Removal, DeleteCopyDeletesOnlyWhatIsStillACopy) {
     suite::UniqueHandle impostorHolder(
         CreateFileW(heldImpostor.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder && impostorHolder);
-    EXPECT_EQ(DeleteCopy(held, matcher, images, turns_), FileOutcome::Failed);
+    EXPECT_EQ(DeleteCopy(held, matcher, images, turns_, store_), FileOutcome::Failed);
     EXPECT_TRUE(suite::FileExists(held));
-    EXPECT_EQ(DeleteCopy(heldImpostor, matcher, images, turns_), FileOutcome::Changed);
+    EXPECT_EQ(DeleteCopy(heldImpostor, matcher, images, turns_, store_), FileOutcome::Changed);
     EXPECT_TRUE(suite::FileExists(heldImpostor));
 }
 
@@ -142,7 +144,7 @@ TEST_F(Removal, DeleteCopyNeverDeletesAFileThatMayChangeMeanwhile) {
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(writer);
-    EXPECT_EQ(DeleteCopy(open, matcher, images, turns_), FileOutcome::Failed);
+    EXPECT_EQ(DeleteCopy(open, matcher, images, turns_, store_), FileOutcome::Failed);
     const char changed[] = "changed";
     DWORD wrote = 0;
     ASSERT_TRUE(WriteFile(writer.get(), changed, sizeof(changed), &wrote, nullptr));
@@ -167,7 +169,7 @@ TEST_F(Removal, DeleteCopyEndsTheProcessesRunningFromIt) {
     ASSERT_TRUE(copy.running() && copy.WaitUntilImageReadable());
     const SampleMatcher matcher(samples_);
     RunningImages images;  // taken before: found by its snapshot
-    EXPECT_EQ(DeleteCopy(running, matcher, images, turns_), FileOutcome::Deleted);
+    EXPECT_EQ(DeleteCopy(running, matcher, images, turns_, store_), FileOutcome::Deleted);
     EXPECT_TRUE(copy.WaitForExit(5000));
     EXPECT_FALSE(suite::FileExists(running));
 
@@ -177,7 +179,7 @@ TEST_F(Removal, DeleteCopyEndsTheProcessesRunningFromIt) {
     RunningImages stale;
     RunningProgram lateCopy(late);
     ASSERT_TRUE(lateCopy.running() && lateCopy.WaitUntilImageReadable());
-    EXPECT_EQ(DeleteCopy(late, matcher, stale, turns_), FileOutcome::Deleted);
+    EXPECT_EQ(DeleteCopy(late, matcher, stale, turns_, store_), FileOutcome::Deleted);
     EXPECT_FALSE(suite::FileExists(late));
 }
 
@@ -279,6 +281,7 @@ TEST_F(Removal, AValueGoesOnlyWithItsFileAndWhileItStillNamesIt) {
     PlantedValue plainValue(HKEY_CURRENT_USER, key, L"plain", 0, L"\"" + plain + L"\" /start");
 
     KillRequest request;
+    request.quarantineFolder = storeDir_.path();
     request.samples = samples_;
     request.repairs = {false, false, false};
     for (const auto& [file, name] :
@@ -318,6 +321,7 @@ TEST_F(Removal, RunKillKeepsTheRowsThatAreSparedOrSurvive) {
     PlantedValue users(HKEY_CURRENT_USER, L"Software\\PurgexRemovalTest\\Users", L"u");
 
     KillRequest request;
+    request.quarantineFolder = storeDir_.path();
     request.samples = samples_;
     request.repairs = {false, false, false};
     request.processes = {
