@@ -1,6 +1,7 @@
 // Makes the pictures of the user's guide from real runs: plants an infection
 // on the test drive (copies of a "virus" on D:, one of them started and named
-// in the Run key), cleans it with Purgex's windows, locks a file with
+// in the Run key, and an autorun.inf), cleans it with Purgex's windows, shows
+// what the quarantine kept and a fingerprint list loaded, locks a file with
 // Sealdex's window and opens the locked file with Latchkin's. Each step's
 // window is captured from the screen, as the user sees it, into OUT\NAME.bmp;
 // scripts/guide-pictures runs this under Wine and turns them into PNGs.
@@ -12,12 +13,15 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cleaner/browser/frm_browser.h"
 #include "cleaner/frm_main.h"
+#include "cleaner/quarantine/frm_quarantine.h"
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/frm_report.h"
 #include "common/file_find.h"
@@ -120,6 +124,12 @@ void WriteFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 const wchar_t kSample[] = L"D:\\Virus samples\\usb_worm.scr";
 const wchar_t kRunningCopy[] = L"D:\\ProgramData\\Update\\svchost.scr";
 const wchar_t kHiddenCopy[] = L"D:\\Photos\\Holiday 2026.scr";
+const wchar_t kAutorun[] = L"D:\\autorun.inf";
+const wchar_t kList[] = L"D:\\Virus samples\\club.hdb";
+
+std::vector<uint8_t> Bytes(const char* text) {
+    return std::vector<uint8_t>(text, text + strlen(text));
+}
 
 // The virus: this program with a tail, so that its copies differ from the
 // running picture maker (which the scan must not suspend).
@@ -134,6 +144,9 @@ void PlantInfection(PROCESS_INFORMATION& running) {
     const std::vector<uint8_t> virus = VirusBytes();
     for (const wchar_t* path : {kSample, kRunningCopy, kHiddenCopy}) WriteFile(path, virus);
     SetFileAttributesW(kHiddenCopy, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    WriteFile(kAutorun,
+              Bytes("[autorun]\r\nopen=Photos\\Holiday 2026.scr\r\nshell\\open\\command=Photos\\Holiday "
+                    "2026.scr\r\n"));
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr,
                         0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
@@ -157,7 +170,7 @@ void PurgexPictures() {
 
     purgex::frmMain main;
     bool closed = false;
-    main.SetEvents({[&] { closed = true; }, nullptr});
+    main.SetEvents({[&] { closed = true; }, nullptr, nullptr});
     if (!main.Create(SW_SHOW)) return Fail(L"Purgex's window");
     WindowDriver ui(main.handle());
     PumpFor(500);
@@ -197,11 +210,45 @@ void PurgexPictures() {
         PumpFor(500);
     }
 
+    // The quarantine window over what the kill removed, wide enough for
+    // every column; closed again untouched.
+    testsupport::RunLater(1500, [] {
+        HWND quarantine = FindWindowW(nullptr, purgex::kQuarantineCaption);
+        if (quarantine) SetWindowPos(quarantine, nullptr, 20, 40, 1010, 420, SWP_NOZORDER);
+        Capture(quarantine, L"purgex-quarantine");
+        if (quarantine) PostMessageW(quarantine, WM_CLOSE, 0, 0);
+    });
+    ui.Click(purgex::Ctl::cmdQuarantine);
+    PumpFor(300);
+
     if (running.hProcess) {
         TerminateProcess(running.hProcess, 0);
         CloseHandle(running.hProcess);
         CloseHandle(running.hThread);
     }
+    DestroyWindow(main.handle());
+    PumpFor(300);
+}
+
+// A fingerprint list loaded beside a sample file: two good lines, a line
+// that is no fingerprint and one with a size of 0, told by their numbers.
+void ListPictures() {
+    WriteFile(kSample, VirusBytes());  // the kill removed it
+    WriteFile(kList, Bytes("# Fingerprints shared by the computer club\r\n"
+                           "44D88612FEA8A8F36DE82E1278ABB02F:68:Eicar-Test-Signature\r\n"
+                           "7A1C3E5D9B2F4A6C8E0D1B3F5A7C9E2D:245760:Win.Worm.Autorun-1302\r\n"
+                           "Win.Trojan.Agent-7781 B3F2A4C6D8E0F1A3\r\n"
+                           "9C4E6A8B0D2F4E6A8C0B2D4F6E8A0C2B:0:Empty.Dropper\r\n"));
+
+    purgex::frmMain main;
+    if (!main.Create(SW_SHOW)) return Fail(L"Purgex's window for the list");
+    main.SetListDialog([](HWND, bool) -> std::optional<std::wstring> { return std::wstring(kList); });
+    PumpFor(500);
+    main.AddSample(kSample);
+    CaptureNextDialog(L"purgex-list-refused");
+    WindowDriver(main.handle()).Click(purgex::Ctl::cmdLoadList);
+    PumpFor(800);
+    Capture(main.handle(), L"purgex-list");
     DestroyWindow(main.handle());
     PumpFor(300);
 }
@@ -284,6 +331,7 @@ int wmain(int argc, wchar_t** argv) {
     suite::InitCommonControls();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     PurgexPictures();
+    ListPictures();
     SealdexPictures();
     return g_failed ? 1 : 0;
 }
