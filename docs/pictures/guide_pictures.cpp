@@ -157,7 +157,7 @@ void PurgexPictures() {
 
     purgex::frmMain main;
     bool closed = false;
-    main.SetEvents({[&] { closed = true; }, nullptr});
+    main.SetEvents({[&] { closed = true; }, nullptr, nullptr});
     if (!main.Create(SW_SHOW)) return Fail(L"Purgex's window");
     WindowDriver ui(main.handle());
     PumpFor(500);
