@@ -1,0 +1,191 @@
+#include "common/strong_crypto.h"
+
+#include <cstring>
+#include <new>
+
+namespace suite {
+
+namespace {
+
+bool Succeeded(NTSTATUS status) {
+    return status >= 0;
+}
+
+// The calibration run: short enough to pass unnoticed, long enough to time.
+constexpr uint32_t kCalibrationIterations = 4000;
+
+}  // namespace
+
+BcryptAlgorithm::~BcryptAlgorithm() {
+    if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
+}
+
+bool BcryptAlgorithm::Open(const wchar_t* algorithm, ULONG flags) {
+    return Succeeded(BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, flags));
+}
+
+BcryptKey::~BcryptKey() {
+    if (handle_) BCryptDestroyKey(handle_);
+}
+
+bool BcryptKey::Generate(BCRYPT_ALG_HANDLE algorithm, const uint8_t* secret, size_t bytes) {
+    if (handle_) BCryptDestroyKey(handle_);
+    handle_ = nullptr;
+    return Succeeded(BCryptGenerateSymmetricKey(algorithm, &handle_, nullptr, 0, const_cast<uint8_t*>(secret),
+                                                static_cast<ULONG>(bytes), 0));
+}
+
+bool AesGcm::SetKey(const uint8_t (&key)[lockcore::kStrongKeyBytes]) {
+    if (!algorithm_.get()) {
+        if (!algorithm_.Open(BCRYPT_AES_ALGORITHM)) return false;
+        const wchar_t mode[] = BCRYPT_CHAIN_MODE_GCM;
+        if (!Succeeded(BCryptSetProperty(algorithm_.get(), BCRYPT_CHAINING_MODE,
+                                         reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(mode)), sizeof mode,
+                                         0)))
+            return false;
+    }
+    return key_.Generate(algorithm_.get(), key, sizeof key);
+}
+
+namespace {
+
+BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO ModeInfo(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes,
+                                               const uint8_t* tag) {
+    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
+    BCRYPT_INIT_AUTH_MODE_INFO(info);
+    info.pbNonce = const_cast<uint8_t*>(nonce);
+    info.cbNonce = lockcore::kStrongNonceBytes;
+    info.pbAuthData = const_cast<uint8_t*>(aad);
+    info.cbAuthData = static_cast<ULONG>(aadBytes);
+    info.pbTag = const_cast<uint8_t*>(tag);
+    info.cbTag = lockcore::kStrongTagBytes;
+    return info;
+}
+
+}  // namespace
+
+bool AesGcm::Seal(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
+                  uint8_t* tag) {
+    if (!key_.get()) return false;
+    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = ModeInfo(nonce, aad, aadBytes, tag);
+    ULONG done = 0;
+    return Succeeded(BCryptEncrypt(key_.get(), data, static_cast<ULONG>(bytes), &info, nullptr, 0, data,
+                                   static_cast<ULONG>(bytes), &done, 0)) &&
+           done == bytes;
+}
+
+bool AesGcm::Open(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
+                  const uint8_t* tag) {
+    if (!key_.get()) return false;
+    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = ModeInfo(nonce, aad, aadBytes, tag);
+    ULONG done = 0;
+    return Succeeded(BCryptDecrypt(key_.get(), data, static_cast<ULONG>(bytes), &info, nullptr, 0, data,
+                                   static_cast<ULONG>(bytes), &done, 0)) &&
+           done == bytes;
+}
+
+bool Pbkdf2Sha256(const void* password, size_t passwordBytes, const uint8_t* salt, size_t saltBytes,
+                  uint64_t iterations, uint8_t* out, size_t outBytes) {
+    BcryptAlgorithm hmac;
+    if (!hmac.Open(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG)) return false;
+    // The platform takes no null password pointer, even for an empty one.
+    static const uint8_t kNothing = 0;
+    return Succeeded(BCryptDeriveKeyPBKDF2(
+        hmac.get(),
+        passwordBytes ? static_cast<PUCHAR>(const_cast<void*>(password)) : const_cast<uint8_t*>(&kNothing),
+        static_cast<ULONG>(passwordBytes), const_cast<uint8_t*>(salt), static_cast<ULONG>(saltBytes),
+        iterations, out, static_cast<ULONG>(outBytes), 0));
+}
+
+bool SystemRandom(uint8_t* out, size_t bytes) {
+    return Succeeded(
+        BCryptGenRandom(nullptr, out, static_cast<ULONG>(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+}
+
+// Shared by the waiting window and the deriving thread; the last to let go frees it.
+struct KeyDerivation::Job {
+    LONG owners = 2;
+    uint8_t* password = nullptr;
+    size_t passwordBytes = 0;
+    uint8_t salt[lockcore::kStrongSaltBytes] = {};
+    uint32_t iterations = 0;
+    uint8_t key[lockcore::kStrongKeyBytes] = {};
+    bool ok = false;
+
+    void Release() {
+        if (InterlockedDecrement(&owners) != 0) return;
+        if (password) {
+            SecureZeroMemory(password, passwordBytes);
+            delete[] password;
+        }
+        SecureZeroMemory(key, sizeof key);
+        delete this;
+    }
+};
+
+namespace {
+
+DWORD WINAPI DeriveOnThread(void* parameter) {
+    auto* job = static_cast<KeyDerivation::Job*>(parameter);
+    job->ok = Pbkdf2Sha256(job->password, job->passwordBytes, job->salt, sizeof job->salt, job->iterations,
+                           job->key, sizeof job->key);
+    job->Release();
+    return 0;
+}
+
+}  // namespace
+
+KeyDerivation::~KeyDerivation() {
+    if (thread_) CloseHandle(thread_);
+    if (job_) job_->Release();
+}
+
+bool KeyDerivation::Start(const void* password, size_t passwordBytes,
+                          const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations) {
+    if (job_) return false;
+    Job* job = new (std::nothrow) Job;
+    if (!job) return false;
+    job->password = new (std::nothrow) uint8_t[passwordBytes + 1];
+    if (!job->password) {
+        delete job;
+        return false;
+    }
+    if (passwordBytes) std::memcpy(job->password, password, passwordBytes);
+    job->passwordBytes = passwordBytes;
+    std::memcpy(job->salt, salt, sizeof salt);
+    job->iterations = iterations;
+    thread_ = CreateThread(nullptr, 0, DeriveOnThread, job, 0, nullptr);
+    if (!thread_) {
+        job->owners = 1;
+        job->Release();
+        return false;
+    }
+    job_ = job;
+    return true;
+}
+
+KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable, int fromPercent, int toPercent,
+                                           uint8_t (&key)[lockcore::kStrongKeyBytes]) {
+    if (!job_) return Outcome::Failed;
+    // How long the whole count takes, foretold from a short run of the same kind.
+    uint8_t scratch[lockcore::kStrongKeyBytes];
+    const ULONGLONG calibrationStart = GetTickCount64();
+    Pbkdf2Sha256(job_->password, job_->passwordBytes, job_->salt, sizeof job_->salt, kCalibrationIterations,
+                 scratch, sizeof scratch);
+    const ULONGLONG calibrationMs = GetTickCount64() - calibrationStart;
+    const double expectedMs =
+        (static_cast<double>(calibrationMs) + 1.0) * job_->iterations / kCalibrationIterations;
+    const ULONGLONG start = GetTickCount64();
+    while (WaitForSingleObject(thread_, 10) == WAIT_TIMEOUT) {
+        if (!host.PumpEvents() || (stoppable && host.StopRequested())) return Outcome::Stopped;
+        const double done = static_cast<double>(GetTickCount64() - start) / expectedMs;
+        const int span = toPercent - fromPercent;
+        host.SetProgress(fromPercent + static_cast<int>(span * (done < 0.99 ? done : 0.99)));
+    }
+    host.SetProgress(toPercent);
+    if (!job_->ok) return Outcome::Failed;
+    std::memcpy(key, job_->key, sizeof key);
+    return Outcome::Derived;
+}
+
+}  // namespace suite

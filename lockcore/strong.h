@@ -1,0 +1,103 @@
+// The strong lock: a key from PBKDF2-HMAC-SHA256 and the HE3 form of the file
+// sealed with AES-256-GCM in chunks (FORMAT.md, "Strong lock"). The core only
+// lays out and checks the bytes; the cryptography comes from the platform
+// through StrongAead, so this stays free of any platform header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lockcore/bag.h"
+#include "lockcore/work.h"
+
+namespace lockcore {
+
+constexpr int16_t kStrongMarker = 2;  // value of CMHFHK
+constexpr char kStrongHeadEntry[] = "sStrongHead";
+constexpr char kStrongDataEntry[] = "sStrongData";
+
+constexpr uint32_t kStrongIterations = 600000;  // what a lock stores
+constexpr uint32_t kStrongMinIterations = 100000;
+constexpr uint32_t kStrongMaxIterations = 10000000;
+constexpr uint32_t kStrongChunkBytes = 1u << 20;  // what a lock stores
+constexpr uint32_t kStrongMinChunkBytes = 16;
+constexpr uint32_t kStrongMaxChunkBytes = 16u << 20;
+constexpr size_t kStrongSaltBytes = 16;
+constexpr size_t kStrongPrefixBytes = 8;
+constexpr size_t kStrongNonceBytes = 12;
+constexpr size_t kStrongTagBytes = 16;
+constexpr size_t kStrongKeyBytes = 32;
+// The key check's nonce ends in this index, which no chunk can have.
+constexpr uint32_t kStrongCheckIndex = 0xFFFFFFFFu;
+constexpr uint32_t kStrongLastChunkFlag = 0x80000000u;
+
+// AES-256-GCM under one key, 12-byte nonces and 16-byte tags, in place.
+class StrongAead {
+public:
+    virtual ~StrongAead() = default;
+    virtual bool Seal(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
+                      uint8_t* tag) = 0;
+    // False when the tag does not match; `data` is then unspecified.
+    virtual bool Open(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
+                      const uint8_t* tag) = 0;
+};
+
+struct StrongHead {
+    uint32_t iterations = kStrongIterations;
+    uint8_t salt[kStrongSaltBytes] = {};
+    uint8_t prefix[kStrongPrefixBytes] = {};
+    uint32_t chunkBytes = kStrongChunkBytes;
+    uint64_t formBytes = 0;  // the HE3 form's length
+    std::string name;        // UTF-8, the original file's name
+    std::string hint;        // UTF-8
+    uint8_t keyCheck[kStrongTagBytes] = {};
+
+    uint64_t ChunkCount() const;
+    uint64_t DataBytes() const { return formBytes + ChunkCount() * kStrongTagBytes; }
+};
+
+// The head's bytes: the bound fields (the chunks' authenticated data), the
+// key check, and the MD5 of all before it.
+std::vector<uint8_t> ComposeStrongHead(const StrongHead& head);
+// The bound fields alone: the authenticated data of every chunk.
+std::vector<uint8_t> StrongBoundFields(const StrongHead& head);
+// Every length, count and bound checked; nothing on any fault.
+std::optional<StrongHead> ParseStrongHead(const uint8_t* data, size_t size, std::string* error = nullptr);
+
+// The nonce of chunk `index` of `count`, or of the key check.
+void StrongNonce(const StrongHead& head, uint32_t index, bool last, uint8_t (&nonce)[kStrongNonceBytes]);
+
+// Fills head.keyCheck under the derived key.
+bool SealKeyCheck(StrongHead& head, StrongAead& aead);
+// True when the key check opens: the key (so the password) is right.
+bool KeyCheckPasses(const StrongHead& head, StrongAead& aead);
+
+// The HE3 form, sealed chunk by chunk: each chunk's bytes then its tag.
+// `work` may stop it (nothing then).
+std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,
+                                                   StrongAead& aead, Work& work);
+
+enum class StrongOpen { Ok, Tampered, Stopped };
+// Opens every chunk of `data` in place and leaves the HE3 form in it; any
+// chunk that does not open, or a length that does not fit the head, is
+// Tampered and `data` is cleared.
+StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work);
+
+// A strong lock's description: CMHFHK, the head, the sealed data and the icon.
+LockedFileDescription BuildStrongDescription(const StrongHead& head, std::vector<uint8_t> data, Picture icon);
+
+// The head of a strong description, checked against its data's length.
+// Nothing when CMHFHK is not 2; `tampered` set when it is, but the head or
+// data does not hold.
+struct StrongLocated {
+    StrongHead head;
+    const std::vector<uint8_t>* data = nullptr;
+};
+bool IsStrongDescription(const LockedFileDescription& description);
+std::optional<StrongLocated> LocateStrong(const LockedFileDescription& description,
+                                          std::string* error = nullptr);
+
+}  // namespace lockcore
