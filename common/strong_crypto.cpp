@@ -1,7 +1,8 @@
 #include "common/strong_crypto.h"
 
 #include <cstring>
-#include <new>
+
+#include "common/text.h"
 
 namespace suite {
 
@@ -10,9 +11,6 @@ namespace {
 bool Succeeded(NTSTATUS status) {
     return status >= 0;
 }
-
-// The calibration run: short enough to pass unnoticed, long enough to time.
-constexpr uint32_t kCalibrationIterations = 4000;
 
 }  // namespace
 
@@ -64,23 +62,14 @@ BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO ModeInfo(const uint8_t* nonce, const uint8
 
 }  // namespace
 
-bool AesGcm::Seal(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
-                  uint8_t* tag) {
+bool AesGcm::Run(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,
+                 size_t bytes, uint8_t* tag) {
     if (!key_.get()) return false;
     BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = ModeInfo(nonce, aad, aadBytes, tag);
     ULONG done = 0;
-    return Succeeded(BCryptEncrypt(key_.get(), data, static_cast<ULONG>(bytes), &info, nullptr, 0, data,
-                                   static_cast<ULONG>(bytes), &done, 0)) &&
-           done == bytes;
-}
-
-bool AesGcm::Open(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
-                  const uint8_t* tag) {
-    if (!key_.get()) return false;
-    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = ModeInfo(nonce, aad, aadBytes, tag);
-    ULONG done = 0;
-    return Succeeded(BCryptDecrypt(key_.get(), data, static_cast<ULONG>(bytes), &info, nullptr, 0, data,
-                                   static_cast<ULONG>(bytes), &done, 0)) &&
+    const auto crypt = seal ? BCryptEncrypt : BCryptDecrypt;
+    return Succeeded(crypt(key_.get(), data, static_cast<ULONG>(bytes), &info, nullptr, 0, data,
+                           static_cast<ULONG>(bytes), &done, 0)) &&
            done == bytes;
 }
 
@@ -105,8 +94,7 @@ bool SystemRandom(uint8_t* out, size_t bytes) {
 // Shared by the waiting window and the deriving thread; the last to let go frees it.
 struct KeyDerivation::Job {
     LONG owners = 2;
-    uint8_t* password = nullptr;
-    size_t passwordBytes = 0;
+    std::string password;
     uint8_t salt[lockcore::kStrongSaltBytes] = {};
     uint32_t iterations = 0;
     uint8_t key[lockcore::kStrongKeyBytes] = {};
@@ -114,10 +102,7 @@ struct KeyDerivation::Job {
 
     void Release() {
         if (InterlockedDecrement(&owners) != 0) return;
-        if (password) {
-            SecureZeroMemory(password, passwordBytes);
-            delete[] password;
-        }
+        SecureZeroMemory(&password[0], password.size());
         SecureZeroMemory(key, sizeof key);
         delete this;
     }
@@ -127,8 +112,8 @@ namespace {
 
 DWORD WINAPI DeriveOnThread(void* parameter) {
     auto* job = static_cast<KeyDerivation::Job*>(parameter);
-    job->ok = Pbkdf2Sha256(job->password, job->passwordBytes, job->salt, sizeof job->salt, job->iterations,
-                           job->key, sizeof job->key);
+    job->ok = Pbkdf2Sha256(job->password.data(), job->password.size(), job->salt, sizeof job->salt,
+                           job->iterations, job->key, sizeof job->key);
     job->Release();
     return 0;
 }
@@ -140,18 +125,11 @@ KeyDerivation::~KeyDerivation() {
     if (job_) job_->Release();
 }
 
-bool KeyDerivation::Start(const void* password, size_t passwordBytes,
-                          const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations) {
+bool KeyDerivation::Start(std::string password, const uint8_t (&salt)[lockcore::kStrongSaltBytes],
+                          uint32_t iterations) {
     if (job_) return false;
-    Job* job = new (std::nothrow) Job;
-    if (!job) return false;
-    job->password = new (std::nothrow) uint8_t[passwordBytes + 1];
-    if (!job->password) {
-        delete job;
-        return false;
-    }
-    if (passwordBytes) std::memcpy(job->password, password, passwordBytes);
-    job->passwordBytes = passwordBytes;
+    Job* job = new Job;
+    job->password.swap(password);
     std::memcpy(job->salt, salt, sizeof salt);
     job->iterations = iterations;
     thread_ = CreateThread(nullptr, 0, DeriveOnThread, job, 0, nullptr);
@@ -164,28 +142,27 @@ bool KeyDerivation::Start(const void* password, size_t passwordBytes,
     return true;
 }
 
-KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable, int fromPercent, int toPercent,
+KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable,
                                            uint8_t (&key)[lockcore::kStrongKeyBytes]) {
     if (!job_) return Outcome::Failed;
-    // How long the whole count takes, foretold from a short run of the same kind.
-    uint8_t scratch[lockcore::kStrongKeyBytes];
-    const ULONGLONG calibrationStart = GetTickCount64();
-    Pbkdf2Sha256(job_->password, job_->passwordBytes, job_->salt, sizeof job_->salt, kCalibrationIterations,
-                 scratch, sizeof scratch);
-    const ULONGLONG calibrationMs = GetTickCount64() - calibrationStart;
-    const double expectedMs =
-        (static_cast<double>(calibrationMs) + 1.0) * job_->iterations / kCalibrationIterations;
-    const ULONGLONG start = GetTickCount64();
-    while (WaitForSingleObject(thread_, 10) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(thread_, 10) == WAIT_TIMEOUT)
         if (!host.PumpEvents() || (stoppable && host.StopRequested())) return Outcome::Stopped;
-        const double done = static_cast<double>(GetTickCount64() - start) / expectedMs;
-        const int span = toPercent - fromPercent;
-        host.SetProgress(fromPercent + static_cast<int>(span * (done < 0.99 ? done : 0.99)));
-    }
-    host.SetProgress(toPercent);
     if (!job_->ok) return Outcome::Failed;
     std::memcpy(key, job_->key, sizeof key);
     return Outcome::Derived;
+}
+
+StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
+                                 const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
+                                 WorkHost& host, bool stoppable, AesGcm& aead) {
+    KeyDerivation derivation;
+    if (!derivation.Start(ToCodePage(password, CP_UTF8), salt, iterations)) return StrongKeyOutcome::Failed;
+    uint8_t key[lockcore::kStrongKeyBytes];
+    const KeyDerivation::Outcome outcome = derivation.Wait(host, stoppable, key);
+    if (outcome == KeyDerivation::Outcome::Stopped) return StrongKeyOutcome::Stopped;
+    const bool ready = outcome == KeyDerivation::Outcome::Derived && aead.SetKey(key);
+    SecureZeroMemory(key, sizeof key);
+    return ready ? StrongKeyOutcome::Ready : StrongKeyOutcome::Failed;
 }
 
 }  // namespace suite

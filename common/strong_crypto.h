@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/work_host.h"
 #include "lockcore/strong.h"
@@ -48,10 +49,10 @@ private:
 class AesGcm : public lockcore::StrongAead {
 public:
     bool SetKey(const uint8_t (&key)[lockcore::kStrongKeyBytes]);
-    bool Seal(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
-              uint8_t* tag) override;
-    bool Open(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
-              const uint8_t* tag) override;
+
+protected:
+    bool Run(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,
+             size_t bytes, uint8_t* tag) override;
 
 private:
     BcryptAlgorithm algorithm_;
@@ -75,15 +76,14 @@ public:
     KeyDerivation(const KeyDerivation&) = delete;
     KeyDerivation& operator=(const KeyDerivation&) = delete;
 
-    // Starts deriving from `password` (its UTF-8 bytes) under `salt` and `iterations`.
-    bool Start(const void* password, size_t passwordBytes, const uint8_t (&salt)[lockcore::kStrongSaltBytes],
-               uint32_t iterations);
+    // Starts deriving from `password` (its UTF-8 bytes, taken over and wiped
+    // once done) under `salt` and `iterations`.
+    bool Start(std::string password, const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations);
     enum class Outcome { Derived, Failed, Stopped };
-    // Waits for the key while the host's events run; shows progress on the
-    // host from `fromPercent` to `toPercent` by the time a calibration run
-    // foretold. Stopped when the host asks to stop (when `stoppable`) or closes.
-    Outcome Wait(WorkHost& host, bool stoppable, int fromPercent, int toPercent,
-                 uint8_t (&key)[lockcore::kStrongKeyBytes]);
+    // Waits for the key while the host's events run (every 10 ms; a host
+    // that shows progress does it there). Stopped when the host asks to stop
+    // (when `stoppable`) or closes.
+    Outcome Wait(WorkHost& host, bool stoppable, uint8_t (&key)[lockcore::kStrongKeyBytes]);
 
     struct Job;  // shared with the thread
 
@@ -91,5 +91,12 @@ private:
     Job* job_ = nullptr;
     HANDLE thread_ = nullptr;
 };
+
+// The strong key for a typed password (its UTF-8 bytes) or a key file's
+// fingerprint, derived while the host's events run, set into `aead`.
+enum class StrongKeyOutcome { Ready, Failed, Stopped };
+StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
+                                 const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
+                                 WorkHost& host, bool stoppable, AesGcm& aead);
 
 }  // namespace suite

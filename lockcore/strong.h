@@ -38,11 +38,20 @@ constexpr uint32_t kStrongLastChunkFlag = 0x80000000u;
 class StrongAead {
 public:
     virtual ~StrongAead() = default;
-    virtual bool Seal(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
-                      uint8_t* tag) = 0;
+    bool Seal(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
+              uint8_t* tag) {
+        return Run(true, nonce, aad, aadBytes, data, bytes, tag);
+    }
     // False when the tag does not match; `data` is then unspecified.
-    virtual bool Open(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
-                      const uint8_t* tag) = 0;
+    bool Open(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data, size_t bytes,
+              const uint8_t* tag) {
+        return Run(false, nonce, aad, aadBytes, data, bytes, const_cast<uint8_t*>(tag));
+    }
+
+protected:
+    // One entry for both ways: the stub, which only opens, links one function.
+    virtual bool Run(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,
+                     size_t bytes, uint8_t* tag) = 0;
 };
 
 struct StrongHead {
@@ -54,6 +63,9 @@ struct StrongHead {
     std::string name;        // UTF-8, the original file's name
     std::string hint;        // UTF-8
     uint8_t keyCheck[kStrongTagBytes] = {};
+    // The bound fields as stored: the chunks' authenticated data. A reader
+    // keeps them from the file; a writer sets them with StrongBoundFields.
+    std::vector<uint8_t> bound;
 
     uint64_t ChunkCount() const;
     uint64_t DataBytes() const { return formBytes + ChunkCount() * kStrongTagBytes; }
@@ -64,13 +76,13 @@ struct StrongHead {
 std::vector<uint8_t> ComposeStrongHead(const StrongHead& head);
 // The bound fields alone: the authenticated data of every chunk.
 std::vector<uint8_t> StrongBoundFields(const StrongHead& head);
-// Every length, count and bound checked; nothing on any fault.
-std::optional<StrongHead> ParseStrongHead(const uint8_t* data, size_t size, std::string* error = nullptr);
+// Every length, count and bound checked; false on any fault.
+bool ParseStrongHead(const uint8_t* data, size_t size, StrongHead& head);
 
 // The nonce of chunk `index` of `count`, or of the key check.
 void StrongNonce(const StrongHead& head, uint32_t index, bool last, uint8_t (&nonce)[kStrongNonceBytes]);
 
-// Fills head.keyCheck under the derived key.
+// Sets head.bound from the fields, then fills head.keyCheck under the derived key.
 bool SealKeyCheck(StrongHead& head, StrongAead& aead);
 // True when the key check opens: the key (so the password) is right.
 bool KeyCheckPasses(const StrongHead& head, StrongAead& aead);
@@ -86,18 +98,19 @@ enum class StrongOpen { Ok, Tampered, Stopped };
 // Tampered and `data` is cleared.
 StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work);
 
+// Pending events before each chunk and progress over the chunks; false to stop.
+bool StrongPace(Work& work, uint64_t index, uint64_t count);
+
 // A strong lock's description: CMHFHK, the head, the sealed data and the icon.
 LockedFileDescription BuildStrongDescription(const StrongHead& head, std::vector<uint8_t> data, Picture icon);
 
-// The head of a strong description, checked against its data's length.
-// Nothing when CMHFHK is not 2; `tampered` set when it is, but the head or
-// data does not hold.
+// The head of a strong description, checked against its data's length;
+// false when the head or data is missing or does not hold.
 struct StrongLocated {
     StrongHead head;
     const std::vector<uint8_t>* data = nullptr;
 };
 bool IsStrongDescription(const LockedFileDescription& description);
-std::optional<StrongLocated> LocateStrong(const LockedFileDescription& description,
-                                          std::string* error = nullptr);
+bool LocateStrong(const LockedFileDescription& description, StrongLocated& located);
 
 }  // namespace lockcore
