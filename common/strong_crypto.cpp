@@ -77,13 +77,11 @@ bool Pbkdf2Sha256(const void* password, size_t passwordBytes, const uint8_t* sal
                   uint64_t iterations, uint8_t* out, size_t outBytes) {
     BcryptAlgorithm hmac;
     if (!hmac.Open(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG)) return false;
-    // The platform takes no null password pointer, even for an empty one.
-    static const uint8_t kNothing = 0;
-    return Succeeded(BCryptDeriveKeyPBKDF2(
-        hmac.get(),
-        passwordBytes ? static_cast<PUCHAR>(const_cast<void*>(password)) : const_cast<uint8_t*>(&kNothing),
-        static_cast<ULONG>(passwordBytes), const_cast<uint8_t*>(salt), static_cast<ULONG>(saltBytes),
-        iterations, out, static_cast<ULONG>(outBytes), 0));
+    // `password` is never null (the platform takes no null pointer, even for no bytes).
+    return Succeeded(BCryptDeriveKeyPBKDF2(hmac.get(), static_cast<PUCHAR>(const_cast<void*>(password)),
+                                           static_cast<ULONG>(passwordBytes), const_cast<uint8_t*>(salt),
+                                           static_cast<ULONG>(saltBytes), iterations, out,
+                                           static_cast<ULONG>(outBytes), 0));
 }
 
 bool SystemRandom(uint8_t* out, size_t bytes) {
@@ -154,15 +152,14 @@ KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable,
 
 StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
                                  const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
-                                 WorkHost& host, bool stoppable, AesGcm& aead) {
+                                 WorkHost& host, AesGcm& aead) {
     KeyDerivation derivation;
     if (!derivation.Start(ToCodePage(password, CP_UTF8), salt, iterations)) return StrongKeyOutcome::Failed;
     uint8_t key[lockcore::kStrongKeyBytes];
-    const KeyDerivation::Outcome outcome = derivation.Wait(host, stoppable, key);
+    const KeyDerivation::Outcome outcome = derivation.Wait(host, true, key);
     if (outcome == KeyDerivation::Outcome::Stopped) return StrongKeyOutcome::Stopped;
-    const bool ready = outcome == KeyDerivation::Outcome::Derived && aead.SetKey(key);
-    SecureZeroMemory(key, sizeof key);
-    return ready ? StrongKeyOutcome::Ready : StrongKeyOutcome::Failed;
+    return outcome == KeyDerivation::Outcome::Derived && aead.SetKey(key) ? StrongKeyOutcome::Ready
+                                                                          : StrongKeyOutcome::Failed;
 }
 
 }  // namespace suite

@@ -59,7 +59,7 @@ private:
     BcryptKey key_;
 };
 
-// PBKDF2-HMAC-SHA256 of `password` into `out`; blocks until done.
+// PBKDF2-HMAC-SHA256 of `password` (never null, even for no bytes) into `out`; blocks until done.
 bool Pbkdf2Sha256(const void* password, size_t passwordBytes, const uint8_t* salt, size_t saltBytes,
                   uint64_t iterations, uint8_t* out, size_t outBytes);
 
@@ -93,10 +93,11 @@ private:
 };
 
 // The strong key for a typed password (its UTF-8 bytes) or a key file's
-// fingerprint, derived while the host's events run, set into `aead`.
+// fingerprint, derived while the host's events run, set into `aead`; Stopped
+// when the host asks to stop or closes.
 enum class StrongKeyOutcome { Ready, Failed, Stopped };
 StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
                                  const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
-                                 WorkHost& host, bool stoppable, AesGcm& aead);
+                                 WorkHost& host, AesGcm& aead);
 
 }  // namespace suite

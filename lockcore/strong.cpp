@@ -18,17 +18,15 @@ constexpr size_t kMd5Bytes = 16;
 
 }  // namespace
 
-const uint8_t kStrongHeadMagic[4] = {'S', 'D', 'S', '1'};
-
 uint64_t StrongHead::ChunkCount() const {
-    if (chunkBytes == 0 || formBytes == 0) return 1;  // an empty form is one empty chunk
+    if (formBytes == 0) return 1;  // an empty form is one empty chunk; chunkBytes is never 0
     return (formBytes + chunkBytes - 1) / chunkBytes;
 }
 
 bool ParseStrongHead(const uint8_t* data, size_t size, StrongHead& head) {
     // The digest first: a changed byte anywhere is a changed head, whatever
     // the field it fell in.
-    if (size < kFixedFieldBytes + 2 + 2 + kStrongTagBytes + kMd5Bytes) return false;
+    if (size < kFixedFieldBytes + 2 + 2 + kStrongCheckBytes + kMd5Bytes) return false;
     const size_t digested = size - kMd5Bytes;
     Md5 md5;
     md5.Update(data, digested);
@@ -48,7 +46,7 @@ bool ParseStrongHead(const uint8_t* data, size_t size, StrongHead& head) {
         return false;
     // Two texts, each a 16-bit length and its bytes, then the key check.
     size_t at = kFixedFieldBytes;
-    const size_t boundEnd = digested - kStrongTagBytes;
+    const size_t boundEnd = digested - kStrongCheckBytes;
     for (std::string* text : {&head.name, &head.hint}) {
         if (boundEnd - at < 2) return false;
         const size_t length = LoadLe<uint16_t>(data + at);
@@ -58,7 +56,7 @@ bool ParseStrongHead(const uint8_t* data, size_t size, StrongHead& head) {
         at += length;
     }
     if (at != boundEnd || head.name.empty()) return false;
-    std::memcpy(head.keyCheck, data + boundEnd, kStrongTagBytes);
+    std::memcpy(head.keyCheck, data + boundEnd, kStrongCheckBytes);
     head.bound = std::vector<uint8_t>(data, data + boundEnd);
     return true;
 }
@@ -73,7 +71,10 @@ void StrongNonce(const StrongHead& head, uint32_t index, bool last, uint8_t (&no
 bool KeyCheckPasses(const StrongHead& head, StrongAead& aead) {
     uint8_t nonce[kStrongNonceBytes];
     StrongNonce(head, kStrongCheckIndex, false, nonce);
-    return aead.Open(nonce, nullptr, 0, nullptr, 0, head.keyCheck);
+    uint8_t check[kStrongCheckBytes];
+    std::memcpy(check, head.keyCheck, sizeof check);
+    // The tag proves the key; the zeros it gives back need no second look.
+    return aead.Open(nonce, nullptr, 0, check, 16, check + 16);
 }
 
 bool StrongPace(Work& work, uint64_t index, uint64_t count) {
@@ -94,7 +95,7 @@ StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, St
         if (!aead.Open(nonce, head.bound.data(), head.bound.size(), at, bytes, at + bytes))
             result = StrongOpen::Tampered;
         // Close up over the tags before it: the form ends up contiguous.
-        else if (i > 0)
+        else
             std::memmove(data.data() + from, at, bytes);
     }
     if (result == StrongOpen::Tampered)

@@ -16,6 +16,7 @@
 namespace lockcore {
 
 constexpr int16_t kStrongMarker = 2;  // value of CMHFHK
+inline constexpr uint8_t kStrongHeadMagic[4] = {'S', 'D', 'S', '1'};
 constexpr char kStrongHeadEntry[] = "sStrongHead";
 constexpr char kStrongDataEntry[] = "sStrongData";
 
@@ -30,6 +31,9 @@ constexpr size_t kStrongPrefixBytes = 8;
 constexpr size_t kStrongNonceBytes = 12;
 constexpr size_t kStrongTagBytes = 16;
 constexpr size_t kStrongKeyBytes = 32;
+// The key check: 16 zero bytes sealed under the key check's nonce, their
+// ciphertext then their tag. Opening it proves the key, nothing more.
+constexpr size_t kStrongCheckBytes = 16 + kStrongTagBytes;
 // The key check's nonce ends in this index, which no chunk can have.
 constexpr uint32_t kStrongCheckIndex = 0xFFFFFFFFu;
 constexpr uint32_t kStrongLastChunkFlag = 0x80000000u;
@@ -62,7 +66,7 @@ struct StrongHead {
     uint64_t formBytes = 0;  // the HE3 form's length
     std::string name;        // UTF-8, the original file's name
     std::string hint;        // UTF-8
-    uint8_t keyCheck[kStrongTagBytes] = {};
+    uint8_t keyCheck[kStrongCheckBytes] = {};
     // The bound fields as stored: the chunks' authenticated data. A reader
     // keeps them from the file; a writer sets them with StrongBoundFields.
     std::vector<uint8_t> bound;

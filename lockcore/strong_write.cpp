@@ -9,8 +9,6 @@
 
 namespace lockcore {
 
-extern const uint8_t kStrongHeadMagic[4];
-
 namespace {
 
 void Put(std::vector<uint8_t>& out, const void* bytes, size_t count) {
@@ -57,7 +55,8 @@ bool SealKeyCheck(StrongHead& head, StrongAead& aead) {
     head.bound = StrongBoundFields(head);
     uint8_t nonce[kStrongNonceBytes];
     StrongNonce(head, kStrongCheckIndex, false, nonce);
-    return aead.Seal(nonce, nullptr, 0, nullptr, 0, head.keyCheck);
+    std::memset(head.keyCheck, 0, sizeof head.keyCheck);
+    return aead.Seal(nonce, nullptr, 0, head.keyCheck, 16, head.keyCheck + 16);
 }
 
 std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,

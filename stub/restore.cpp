@@ -239,9 +239,9 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     if (lock.info.strong) {
         const lockcore::StrongHead& head = lock.info.strongHead;
         const suite::StrongKeyOutcome key =
-            suite::DeriveStrongKey(password, head.salt, head.iterations, host.Work(), true, aead);
-        if (key == suite::StrongKeyOutcome::Stopped) return result;
-        if (key == suite::StrongKeyOutcome::Failed) return Failure(host, L"the key could not be derived.");
+            suite::DeriveStrongKey(password, head.salt, head.iterations, host.Work(), aead);
+        // Stopped, or the platform failed: silent, as any failure before "Password OK!".
+        if (key != suite::StrongKeyOutcome::Ready) return result;
         accepted = lockcore::KeyCheckPasses(head, aead);
     } else {
         accepted = PasswordAccepted(lock.info, passwordText);
