@@ -253,16 +253,20 @@ DWORD SettleOriginal(const std::wstring& path, const std::wstring& backup, bool 
     return error;
 }
 
-// Shows a key derivation's progress by the time it has taken against the
-// time it should take, never going back and never reaching the end early.
+// Shows a key derivation's progress from `from` up to 99 % by the time it
+// has taken against the time it should take, never reaching the end early.
 class DerivationProgress : public suite::WorkHost {
 public:
-    DerivationProgress(suite::WorkHost& host, ULONGLONG expectedMs, int floor)
-        : host_(host), expectedMs_(expectedMs ? expectedMs : 1), shown_(floor), start_(GetTickCount64()) {}
+    DerivationProgress(suite::WorkHost& host, ULONGLONG expectedMs, int from)
+        : host_(host),
+          expectedMs_(expectedMs ? expectedMs : 1),
+          from_(from),
+          shown_(from),
+          start_(GetTickCount64()) {}
     bool StopRequested() const override { return host_.StopRequested(); }
     bool PumpEvents() override {
-        const ULONGLONG passed = GetTickCount64() - start_;
-        const int percent = static_cast<int>(std::min<ULONGLONG>(99, passed * 100 / expectedMs_));
+        const ULONGLONG passed = std::min<ULONGLONG>(GetTickCount64() - start_, expectedMs_);
+        const int percent = from_ + static_cast<int>((99 - from_) * passed / expectedMs_);
         if (percent > shown_) host_.SetProgress(shown_ = percent);
         return host_.PumpEvents();
     }
@@ -270,7 +274,7 @@ public:
 private:
     suite::WorkHost& host_;
     ULONGLONG expectedMs_;
-    int shown_;
+    int from_, shown_;
     ULONGLONG start_;
 };
 
