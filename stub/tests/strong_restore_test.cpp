@@ -155,10 +155,10 @@ TEST_F(StrongRestore, EveryChangeIsRefusedAndNothingIsWritten) {
     StrongRecipe recipe;
     recipe.content = Content(400);  // an HE3 form of several 64-byte chunks
     const StrongParts sealed = Seal(recipe);
-    const size_t chunks = sealed.head.ChunkCount();
+    const size_t chunks = static_cast<size_t>(sealed.head.ChunkCount());
     ASSERT_GE(chunks, 3u);
     const size_t chunk = sealed.head.chunkBytes;
-    const size_t lastBytes = sealed.head.formBytes - (chunks - 1) * chunk;
+    const size_t lastBytes = static_cast<size_t>(sealed.head.formBytes) - (chunks - 1) * chunk;
     const auto flip = [](size_t at) { return [at](Bytes& b) { b[at] ^= 0x01; }; };
     const auto hintAt = [&](Bytes& b) { b[kNameAt + sealed.head.name.size() + 2] ^= 0x01; };
 
