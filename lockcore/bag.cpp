@@ -1,7 +1,6 @@
 #include "lockcore/bag.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "lockcore/bag_parts.h"
@@ -169,26 +168,6 @@ bool Picture::valid() const {
     return size_t{width} * height * 4 == bytes.size();
 }
 
-void LockedFileDescription::Write(std::string name, BagValue value) {
-    for (BagEntry& e : entries_) {
-        if (e.name == name) {
-            e.value = std::move(value);
-            return;
-        }
-    }
-    entries_.push_back({std::move(name), std::move(value)});
-}
-
-void LockedFileDescription::Write(std::string name, BagValue value, const BagValue& defaultValue) {
-    if (value != defaultValue) {
-        Write(std::move(name), std::move(value));
-        return;
-    }
-    entries_.erase(
-        std::remove_if(entries_.begin(), entries_.end(), [&](const BagEntry& e) { return e.name == name; }),
-        entries_.end());
-}
-
 const BagValue* LockedFileDescription::Find(std::string_view name) const {
     for (const BagEntry& e : entries_)
         if (e.name == name) return &e.value;
@@ -225,19 +204,6 @@ Picture LockedFileDescription::ReadPicture(std::string_view name) const {
     return picture ? *picture : Picture{};
 }
 
-size_t LockedFileDescription::SerializedSize() const {
-    size_t size = 8;
-    for (const BagEntry& e : entries_) size += kEntryHead + e.name.size() + ValueSize(e.value);
-    return size;
-}
-
-std::vector<uint8_t> LockedFileDescription::Serialize() const {
-    std::vector<uint8_t> out;
-    out.reserve(SerializedSize());
-    Emit(entries_, [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
-    return out;
-}
-
 std::optional<LockedFileDescription> LockedFileDescription::Parse(const uint8_t* data, size_t size,
                                                                   std::string* error) {
     Reader r(data, size);
@@ -252,7 +218,6 @@ std::optional<LockedFileDescription> LockedFileDescription::Parse(const uint8_t*
     // its head takes bytes, so a forged count would ask for many times the
     // input. The entries grow as they are read, each one paid for by its bytes.
     LockedFileDescription bag;
-    std::set<std::string_view> names;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t type = 0;
         uint32_t nameLength = 0, valueLength = 0;
@@ -261,13 +226,20 @@ std::optional<LockedFileDescription> LockedFileDescription::Parse(const uint8_t*
         if (!r.Byte(type) || !r.U32(nameLength) || !r.Take(nameLength, name) || !r.U32(valueLength) ||
             !r.Take(valueLength, value))
             return Fail(error, "truncated entry");
-        const std::string_view nameView(reinterpret_cast<const char*>(name), nameLength);
-        if (!names.insert(nameView).second) return Fail(error, "duplicated entry name");
-        BagEntry entry{std::string(nameView), {}};
+        BagEntry entry{std::string(reinterpret_cast<const char*>(name), nameLength), {}};
         if (!ParseValue(type, value, valueLength, entry.value)) return Fail(error, "malformed entry value");
         bag.entries_.push_back(std::move(entry));
     }
     if (r.left() != 0) return Fail(error, "bytes after the last entry");
+    // Sorted, a duplicate sits next to its twin. A heap sort rather than a
+    // tree or std::sort: the stub links this, and it must stay small.
+    std::vector<std::string_view> names;
+    names.reserve(bag.entries_.size());
+    for (const BagEntry& e : bag.entries_) names.push_back(e.name);
+    std::make_heap(names.begin(), names.end());
+    std::sort_heap(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end())
+        return Fail(error, "duplicated entry name");
     return bag;
 }
 

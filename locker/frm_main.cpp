@@ -24,21 +24,19 @@ namespace {
 
 // The controls whose captions the language switch sets, in its table's order.
 constexpr Ctl kSwitched[kSwitchedCaptionCount] = {
-    Ctl::cmdSelectFile, Ctl::Label1,     Ctl::Label22,
-    Ctl::Label33,       Ctl::optKeyfile, Ctl::optPass,
-    Ctl::cmdFileKey,    Ctl::label55,    Ctl::label66,
-    Ctl::label77,       Ctl::label99,    Ctl::lblViewPass,
-    Ctl::lblBar1,       Ctl::cmdLock,    Ctl::cmdExit,
-    Ctl::cmdStop,       Ctl::fm1,        Ctl::optNo,
-    Ctl::optYes,        Ctl::fm2,        Ctl::opt1,
-    Ctl::opt2,          Ctl::opt3,       Ctl::ll1,
-    Ctl::ll2,           Ctl::ll3,        Ctl::cmdGotoHomePages,
+    Ctl::cmdSelectFile, Ctl::Label1,  Ctl::Label22,    Ctl::Label33,
+    Ctl::optKeyfile,    Ctl::optPass, Ctl::cmdFileKey, Ctl::label55,
+    Ctl::label66,       Ctl::label77, Ctl::label99,    Ctl::lblViewPass,
+    Ctl::lblBar1,       Ctl::cmdLock, Ctl::cmdExit,    Ctl::cmdStop,
+    Ctl::fm1,           Ctl::optNo,   Ctl::optYes,     Ctl::optStrong,
+    Ctl::fm2,           Ctl::opt1,    Ctl::opt2,       Ctl::opt3,
+    Ctl::ll1,           Ctl::ll2,     Ctl::ll3,        Ctl::cmdGotoHomePages,
 };
 
 // DisableKey and EnableKey touch these, in this order.
-constexpr Ctl kKeyControls[] = {Ctl::cmdSelectFile, Ctl::txtFile, Ctl::lblEnterPass, Ctl::lblEnterPassAgain,
-                                Ctl::txtHint,       Ctl::optNo,   Ctl::cmdLock,      Ctl::optYes,
-                                Ctl::lblViewPass,   Ctl::cmdExit};
+constexpr Ctl kKeyControls[] = {
+    Ctl::cmdSelectFile, Ctl::txtFile, Ctl::lblEnterPass, Ctl::lblEnterPassAgain, Ctl::txtHint, Ctl::optNo,
+    Ctl::cmdLock,       Ctl::optYes,  Ctl::optStrong,    Ctl::lblViewPass,       Ctl::cmdExit};
 
 // A file dropped on the path box, handed to the window.
 constexpr UINT kFileDropped = WM_APP + 1;

@@ -63,6 +63,7 @@ enum class Ctl {
     fm1,                // frame "Encrypt option"
     optNo,              // store the file as it is
     optYes,             // compress and encipher it
+    optStrong,          // compress and seal it with AES-256-GCM under a PBKDF2 key
     fm2,                // frame "With Locked File"
     opt1,               // delete the original after the lock
     opt2,               // keep it as a backup

@@ -83,7 +83,7 @@ const suite::ControlDef<Ctl> kControls[] = {
     {Ctl::cmdExit, kind::Button, L"Exit", {5160, 4410, 1440, 450}, Ctl::pgLock},
 
     {Ctl::pgOption, kind::Frame, L"", kPage, kForm, suite::Anchor::None, 0, false},
-    {Ctl::fm1, kind::Frame, L"Encrypt option", {120, 180, 6480, 1140}, Ctl::pgOption},
+    {Ctl::fm1, kind::Frame, L"Encrypt option", {120, 180, 6480, 1530}, Ctl::pgOption},
     {Ctl::optNo,
      kind::OptionButton,
      L"Don't encrypt file (Fast)",
@@ -92,7 +92,8 @@ const suite::ControlDef<Ctl> kControls[] = {
      suite::Anchor::None,
      WS_GROUP},
     {Ctl::optYes, kind::OptionButton, L"Encrypt file (Security)", {240, 720, 5000, 285}, Ctl::fm1},
-    {Ctl::fm2, kind::Frame, L"With Locked File", {120, 1500, 6480, 1500}, Ctl::pgOption},
+    {Ctl::optStrong, kind::OptionButton, L"Strong encryption (AES-256)", {240, 1110, 5000, 285}, Ctl::fm1},
+    {Ctl::fm2, kind::Frame, L"With Locked File", {120, 1890, 6480, 1500}, Ctl::pgOption},
     {Ctl::opt1,
      kind::OptionButton,
      L"Delete original file after lock",

@@ -60,6 +60,7 @@ void frmMain::RunLock() {
     request.password = Text(Ctl::lblEnterPass);
     request.hint = Text(Ctl::txtHint);
     request.encipher = Checked(Ctl::optYes);
+    request.strong = Checked(Ctl::optStrong);
     request.icon = icon_;
     request.stub = LoadStubImage();
 

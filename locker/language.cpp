@@ -24,6 +24,7 @@ const CaptionRow kSwitchedCaptions[kSwitchedCaptionCount] = {
     {SwitchedCaption::EncryptFrame, "Encrypt option", "Tu2y cho5n ma4 ho1a"},
     {SwitchedCaption::DontEncrypt, "Don't encrypt file (Fast)", "Kho6ng ma4 ho1a file (Nhanh)"},
     {SwitchedCaption::Encrypt, "Encrypt file (Security)", "Ma4 ho1a file (An toa2n)"},
+    {SwitchedCaption::StrongEncrypt, "Strong encryption (AES-256)", "Ma4 ho1a ma5nh (AES-256)"},
     {SwitchedCaption::LockedFileFrame, "With Locked File", "D9o61i vo71i file bi5 kho1a"},
     {SwitchedCaption::DeleteOriginal, "Delete original file after lock", "Xo1a file go61c sau khi kho1a"},
     {SwitchedCaption::KeepOriginal, "Keep original file.", "Giu73 la5i file go61c sau khi kho1a"},

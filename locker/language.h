@@ -31,6 +31,7 @@ enum class SwitchedCaption : uint8_t {
     EncryptFrame,     // fm1
     DontEncrypt,      // optNo
     Encrypt,          // optYes
+    StrongEncrypt,    // optStrong
     LockedFileFrame,  // fm2
     DeleteOriginal,   // opt1
     KeepOriginal,     // opt2
@@ -40,7 +41,7 @@ enum class SwitchedCaption : uint8_t {
     ThanksLabel,      // ll3
     HomePage,         // cmdGotoHomePages
 };
-constexpr int kSwitchedCaptionCount = 27;
+constexpr int kSwitchedCaptionCount = 28;
 
 struct CaptionRow {
     SwitchedCaption control;

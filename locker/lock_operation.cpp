@@ -9,10 +9,13 @@
 
 #include "common/handles.h"
 #include "common/scope.h"
+#include "common/strong_crypto.h"
 #include "common/text.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
+#include "lockcore/he3.h"
 #include "lockcore/locked_file.h"
+#include "lockcore/strong.h"
 #include "locker/path_parts.h"
 #include "stub/unlock.h"
 #include "uniui/single_byte.h"
@@ -196,6 +199,7 @@ struct Expected {
     std::wstring hint, fileName;  // as the stub will show and restore them
     bool enciphered;
     HANDLE original;
+    suite::AesGcm* strongKey = nullptr;  // a strong lock's derived key, used again
 };
 
 // Reads the locked file back with the stub's own reading: the stub image, the
@@ -220,14 +224,20 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         if (!description) return false;
         latchkin::OpenedLock opened = latchkin::OpenLock(std::move(*description));
         const latchkin::LockInfo& info = opened.info;
-        if (opened.status != latchkin::LoadStatus::Loaded ||
-            !latchkin::PasswordAccepted(info, expected.password) ||
-            uniui::FromSingleByte(info.fileName) != expected.fileName ||
-            uniui::FromSingleByte(info.hint) != expected.hint || info.enciphered != expected.enciphered)
+        const bool strong = expected.strongKey != nullptr;
+        const auto shown = [&info, strong](const std::string& text) {
+            return strong ? suite::FromCodePage(text, CP_UTF8) : uniui::FromSingleByte(text);
+        };
+        if (opened.status != latchkin::LoadStatus::Loaded || info.strong != strong ||
+            !(strong ? lockcore::KeyCheckPasses(info.strongHead, *expected.strongKey)
+                     : latchkin::PasswordAccepted(info, expected.password)) ||
+            shown(info.fileName) != expected.fileName || shown(info.hint) != expected.hint ||
+            info.enciphered != expected.enciphered)
             return false;
         // The window runs meanwhile; Stop counted for the enciphering only.
         lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
-        recovered = latchkin::RecoverContent(*opened.description, info, expected.password, work);
+        recovered =
+            latchkin::RecoverContent(*opened.description, info, expected.password, work, expected.strongKey);
     }
     return recovered.ok && SameAsFile(expected.original, recovered.bytes);
 }
@@ -243,6 +253,81 @@ DWORD SettleOriginal(const std::wstring& path, const std::wstring& backup, bool 
     return error;
 }
 
+// Shows a key derivation's progress from `from` up to 99 % by the time it
+// has taken against the time it should take, never reaching the end early.
+class DerivationProgress : public suite::WorkHost {
+public:
+    DerivationProgress(suite::WorkHost& host, ULONGLONG expectedMs, int from)
+        : host_(host),
+          expectedMs_(expectedMs ? expectedMs : 1),
+          from_(from),
+          shown_(from),
+          start_(GetTickCount64()) {}
+    bool StopRequested() const override { return host_.StopRequested(); }
+    bool PumpEvents() override {
+        const ULONGLONG passed = std::min<ULONGLONG>(GetTickCount64() - start_, expectedMs_);
+        const int percent = from_ + static_cast<int>((99 - from_) * passed / expectedMs_);
+        if (percent > shown_) host_.SetProgress(shown_ = percent);
+        return host_.PumpEvents();
+    }
+
+private:
+    suite::WorkHost& host_;
+    ULONGLONG expectedMs_;
+    int from_, shown_;
+    ULONGLONG start_;
+};
+
+// How long the stored count takes here, timed on a short run of the same kind.
+ULONGLONG ExpectedDerivationMs(uint32_t iterations) {
+    constexpr uint32_t kTimed = 10000;
+    uint8_t salt[lockcore::kStrongSaltBytes] = {}, key[lockcore::kStrongKeyBytes];
+    const ULONGLONG start = GetTickCount64();
+    suite::Pbkdf2Sha256("x", 1, salt, sizeof salt, kTimed, key, sizeof key);
+    return (GetTickCount64() - start + 1) * iterations / kTimed;
+}
+
+// A strong lock's content: the key derived on its own thread while the file
+// is compressed here (the two overlap), then the HE3 form sealed chunk by
+// chunk. Locked on success; `content` is used up.
+LockResult SealStrong(std::vector<uint8_t>& content, const std::string& password, lockcore::StrongHead& head,
+                      suite::AesGcm& aead, std::vector<uint8_t>& sealed, LockHost& host) {
+    if (!suite::SystemRandom(head.salt, sizeof head.salt) ||
+        !suite::SystemRandom(head.prefix, sizeof head.prefix))
+        return LockResult::Failed;
+    head.iterations = lockcore::kStrongIterations;
+    head.chunkBytes = lockcore::kStrongChunkBytes;
+    suite::KeyDerivation derivation;
+    if (!derivation.Start(password, head.salt, head.iterations)) return LockResult::Failed;
+
+    host.SetStopEnabled(true);
+    suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
+    {
+        const ULONGLONG expectedMs = ExpectedDerivationMs(head.iterations);
+        lockcore::Work work(&host.Work());
+        const lockcore::He3Status packed = lockcore::HuffmanEncode(content, work);
+        if (packed == lockcore::He3Status::Aborted) return LockResult::Stopped;
+        if (packed != lockcore::He3Status::Ok) return LockResult::Failed;
+        // The key, when the compression did not outlast it.
+        DerivationProgress progress(host.Work(), expectedMs, 50);
+        uint8_t key[lockcore::kStrongKeyBytes];
+        const suite::KeyDerivation::Outcome derived = derivation.Wait(progress, true, key);
+        if (derived == suite::KeyDerivation::Outcome::Stopped) return LockResult::Stopped;
+        const bool keyed = derived == suite::KeyDerivation::Outcome::Derived && aead.SetKey(key);
+        SecureZeroMemory(key, sizeof key);
+        if (!keyed) return LockResult::Failed;
+    }
+    head.formBytes = content.size();
+    if (!lockcore::SealKeyCheck(head, aead)) return LockResult::Failed;
+    // Sealing runs at memory speed: its events run, the bar stays where it is.
+    lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
+    std::optional<std::vector<uint8_t>> data = lockcore::SealStrongData(head, content, aead, work);
+    if (!data) return LockResult::Failed;
+    content = {};
+    sealed = std::move(*data);
+    return LockResult::Locked;
+}
+
 LockOutcome Lock(const LockRequest& request, LockHost& host) {
     const std::wstring& path = request.path;
     const std::wstring fileName = GetFileName(path);
@@ -252,29 +337,37 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     // The description holds single-byte texts: a name or password the code
     // page cannot keep would give a file that never opens again, or a
     // password weaker than the one typed; a hint would be shown changed.
-    const std::optional<std::string> password = uniui::ToSingleByteExact(request.password);
+    // A strong lock keeps them as UTF-8, which holds every character.
+    const bool strong = request.strong;
+    const auto exact = [strong](const std::wstring& text) {
+        return strong ? std::optional<std::string>(suite::ToCodePage(text, CP_UTF8))
+                      : uniui::ToSingleByteExact(text);
+    };
+    const std::optional<std::string> password = exact(request.password);
     if (!password)
         return Refuse(
             L"The password holds characters that the system's code page cannot keep, so it would "
             L"be weaker than typed. Please use other characters.");
-    const std::optional<std::string> name = uniui::ToSingleByteExact(fileName);
+    const std::optional<std::string> name = exact(fileName);
     if (!name)
         return Refuse(L"The file name " + Quoted(fileName) +
                       L" holds characters that the system's code page cannot keep, so the locked file could "
                       L"not give it back. Please rename the file, then lock it.");
     const std::wstring hintText = request.hint.empty() ? std::wstring(L"No hint!") : request.hint;
-    const std::optional<std::string> hint = uniui::ToSingleByteExact(hintText);
+    const std::optional<std::string> hint = exact(hintText);
     if (!hint)
         return Refuse(
             L"The hint holds characters that the system's code page cannot keep, so the locked file would "
             L"show it changed. Please use other characters.");
+    if (strong && (name->size() > 0xFFFF || hint->size() > 0xFFFF))
+        return Refuse(L"The file name or the hint is too long for a locked file.");
     if (request.stub.empty() || request.stub.back() != 0) return Fail(L"The unlock program is missing.");
 
     lockcore::LockInputs inputs;
     inputs.passwordDigest = lockcore::PasswordDigest(*password);
     inputs.hint = *hint;
     inputs.fileName = *name;
-    inputs.enciphered = request.encipher;
+    inputs.enciphered = request.encipher || strong;
     inputs.icon = request.icon;
     const std::string extension = lockcore::FileExtensionOf(uniui::ToSingleByte(path));
 
@@ -298,7 +391,15 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     const uint64_t contentBound = request.encipher
                                       ? lockcore::MaxCipherImageBytes(size.QuadPart, extension.size())
                                       : static_cast<uint64_t>(size.QuadPart);
-    const std::optional<uint64_t> descriptionBound = lockcore::DescriptionBytes(inputs, contentBound);
+    std::optional<uint64_t> descriptionBound = lockcore::DescriptionBytes(inputs, contentBound);
+    lockcore::StrongHead head;
+    if (strong) {
+        head.name = *name;
+        head.hint = *hint;
+        head.formBytes = lockcore::MaxHe3FormBytes(size.QuadPart);
+        descriptionBound =
+            lockcore::BuildStrongDescription(head, {}, request.icon).SerializedSize() + head.DataBytes();
+    }
     if (descriptionBound && !lockcore::LockedFileFits(request.stub.size(), *descriptionBound))
         return Refuse(L"The file " + Quoted(fileName) +
                       L" is too large to lock: with the unlock program, its locked file would pass 2 GB, "
@@ -316,18 +417,28 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
 
     const std::string key = lockcore::ContentKey(*password, *hint, *name);
     bool keep = false;
-    if (request.encipher) {
-        lockcore::CipherResult encoded;
-        {
-            lockcore::Work work(&host.Work());
-            host.SetStopEnabled(true);
-            suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
-            encoded = lockcore::EncodeBytes(content, extension, key, work);
+    suite::AesGcm strongKey;
+    std::vector<uint8_t> sealed;
+    if (strong) {
+        const LockResult sealing = SealStrong(content, *password, head, strongKey, sealed, host);
+        if (sealing == LockResult::Stopped) return Outcome(LockResult::Stopped);
+        if (sealing != LockResult::Locked)
+            return Fail(std::wstring(L"The file could not be encrypted.") + kUnchanged);
+    }
+    if (request.encipher || strong) {
+        if (!strong) {
+            lockcore::CipherResult encoded;
+            {
+                lockcore::Work work(&host.Work());
+                host.SetStopEnabled(true);
+                suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
+                encoded = lockcore::EncodeBytes(content, extension, key, work);
+            }
+            if (encoded.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
+            if (!encoded.ok())
+                return Fail(L"The file could not be encrypted: " + suite::FromAnsi(encoded.errorText) + L"." +
+                            kUnchanged);
         }
-        if (encoded.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
-        if (!encoded.ok())
-            return Fail(L"The file could not be encrypted: " + suite::FromAnsi(encoded.errorText) + L"." +
-                        kUnchanged);
 
         OriginalFile choice = host.OriginalFileChoice();
         if (choice == OriginalFile::Ask)
@@ -351,7 +462,10 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     {
         inputs.content = std::move(content);
         std::string why;
-        const auto description = lockcore::BuildDescription(std::move(inputs), &why);
+        const auto description =
+            strong ? std::optional<lockcore::LockedFileDescription>(
+                         lockcore::BuildStrongDescription(head, std::move(sealed), request.icon))
+                   : lockcore::BuildDescription(std::move(inputs), &why);
         if (!description)
             return Fail(L"The locked file could not be made: " + suite::FromAnsi(why) + L"." + kUnchanged);
         const std::wstring temporary = TemporaryName(path);
@@ -362,7 +476,13 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         made = lockedPath;
     }
 
-    const Expected expected{&request.stub, *password, hintText, fileName, request.encipher, original.get()};
+    const Expected expected{&request.stub,
+                            *password,
+                            hintText,
+                            fileName,
+                            request.encipher || strong,
+                            original.get(),
+                            strong ? &strongKey : nullptr};
     if (!ReadsBackAsTheOriginal(lockedPath, expected, host))
         return Fail(
             std::wstring(L"The locked file did not read back as the original file, so it was removed.") +
@@ -397,7 +517,8 @@ LockOutcome LockSelectedFile(const LockRequest& request, LockHost& host) {
 
 bool IsLockedBefore(const std::wstring& path) {
     const auto description = lockcore::ReadDescriptionFile(std::filesystem::path(path));
-    return description && !description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry)).empty();
+    return description && (!description->ReadText(lockcore::EntryName(lockcore::kPasswordEntry)).empty() ||
+                           lockcore::IsStrongDescription(*description));
 }
 
 std::wstring PlatformErrorText(unsigned long code) {

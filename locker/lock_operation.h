@@ -24,6 +24,10 @@ struct LockRequest {
     std::wstring password;  // T: as typed, or the key file's fingerprint
     std::wstring hint;      // H; empty is stored and keyed as "No hint!"
     bool encipher = true;
+    // Compressed and sealed with AES-256-GCM under a PBKDF2-HMAC-SHA256 key
+    // (lockcore/strong.h); `encipher` is then not looked at. The password,
+    // name and hint are kept as UTF-8, so no code page limits them.
+    bool strong = false;
     lockcore::Picture icon;     // the file's icon as shown
     std::vector<uint8_t> stub;  // the unlock stub's image, ending in a zero byte
 };
@@ -64,7 +68,7 @@ struct LockOutcome {
 LockOutcome LockSelectedFile(const LockRequest& request, LockHost& host);
 
 // True when `path` is a locked file made by this program: its description
-// reads back and holds a check value.
+// reads back and holds a check value, or is a strong lock's.
 bool IsLockedBefore(const std::wstring& path);
 
 // "Error: 112 - There is not enough space on the disk."

@@ -49,7 +49,7 @@ void frmUnlock::Load() {
     info_ = std::move(lock.info);
     InvalidateRect(control(Ctl::picFileIcon), nullptr, TRUE);
     uniui::Label hints(control(Ctl::lblHints));
-    hints.SetCaption(texts::kHintPrefix + uniui::FromSingleByte(info_.hint));
+    hints.SetCaption(texts::kHintPrefix + ShownText(info_, info_.hint));
     hints.Refresh();
 }
 
@@ -111,7 +111,7 @@ void frmUnlock::Restore(RestoreAction action) {
     // A restored file, or a "Save" without a folder, ends the stub; so does a
     // close that waited for the restore.
     if (closeAsked_ || result.outcome == RestoreOutcome::Restored ||
-        result.outcome == RestoreOutcome::Cancelled) {
+        result.outcome == RestoreOutcome::Cancelled || result.outcome == RestoreOutcome::Tampered) {
         Destroy();
         return;
     }

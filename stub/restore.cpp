@@ -6,6 +6,7 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
+#include "common/strong_crypto.h"
 #include "common/text.h"
 #include "lockcore/locked_file.h"
 #include "stub/file_name.h"
@@ -208,6 +209,10 @@ KeyFilePassword PasswordFromKeyFile(const std::wstring& path) {
     return key;
 }
 
+std::wstring ShownText(const LockInfo& info, const std::string& text) {
+    return info.strong ? suite::FromCodePage(text, CP_UTF8) : uniui::FromSingleByte(text);
+}
+
 void RestoreHost::ShowMessage(const std::wstring& text, const wchar_t* title, UINT icon) {
     MessageBoxW(Owner(), text.c_str(), title, MB_OK | icon);
 }
@@ -227,7 +232,21 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     if (lock.status != LoadStatus::Loaded) return result;
 
     const std::string passwordText = uniui::ToSingleByte(password);
-    if (!PasswordAccepted(lock.info, passwordText)) {
+    // A strong lock's key comes only from the derivation: no stored value
+    // tells a right password sooner.
+    suite::AesGcm aead;
+    bool accepted = false;
+    if (lock.info.strong) {
+        const lockcore::StrongHead& head = lock.info.strongHead;
+        const suite::StrongKeyOutcome key =
+            suite::DeriveStrongKey(password, head.salt, head.iterations, host.Work(), aead);
+        // Stopped, or the platform failed: silent, as any failure before "Password OK!".
+        if (key != suite::StrongKeyOutcome::Ready) return result;
+        accepted = lockcore::KeyCheckPasses(head, aead);
+    } else {
+        accepted = PasswordAccepted(lock.info, passwordText);
+    }
+    if (!accepted) {
         host.ShowMessage(texts::kPasswordFailed, texts::kPasswordFailedTitle, MB_ICONWARNING);
         host.PasswordRefused();
         result.outcome = RestoreOutcome::PasswordRefused;
@@ -236,7 +255,7 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     host.ShowMessage(texts::kPasswordOk, texts::kProgramTitle, MB_ICONINFORMATION);
     host.PasswordAccepted();
 
-    const std::wstring storedName = uniui::FromSingleByte(lock.info.fileName);
+    const std::wstring storedName = ShownText(lock.info, lock.info.fileName);
     const RestoreName name = SafeRestoreName(storedName);
     if (name.verdict != NameVerdict::Usable) return Failure(host, NameRefusalText(name.verdict, storedName));
 
@@ -256,8 +275,13 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     const std::wstring target = Join(folder, name.name);
 
     lockcore::Work work(&host.Work());
-    RecoveredContent content = RecoverContent(*lock.description, lock.info, passwordText, work);
+    RecoveredContent content = RecoverContent(*lock.description, lock.info, passwordText, work, &aead);
     lock.description.reset();
+    if (content.tampered) {
+        host.ShowMessage(texts::kTamperedText, texts::kTamperedTitle, MB_ICONERROR);
+        result.outcome = RestoreOutcome::Tampered;
+        return result;
+    }
     if (!content.ok) return Failure(host, suite::WidenAscii(content.error));
     std::wstring error;
     // "Save" replaces a file of that name in the chosen folder; "Run" puts

@@ -40,6 +40,10 @@ struct KeyFilePassword {
 };
 KeyFilePassword PasswordFromKeyFile(const std::wstring& path);
 
+// The hint and stored name as the window shows them: single-byte texts through
+// the code page, or UTF-8 in a strong lock.
+std::wstring ShownText(const LockInfo& info, const std::string& text);
+
 enum class RestoreAction {
     Run,   // into the Templates folder, then opened with its associated program
     Save,  // into a folder the user picks
@@ -70,6 +74,7 @@ enum class RestoreOutcome {
     PasswordRefused,  // "Password Failed!" was shown
     Cancelled,        // "Save" and no folder chosen: the stub ends
     Failed,           // after "Password OK!": the reason was shown, nothing was written
+    Tampered,         // a strong lock's chunk did not open: "Nice try! ;)" was shown, the stub ends
     Restored,         // the stub ends
 };
 

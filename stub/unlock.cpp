@@ -2,6 +2,7 @@
 
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
+#include "lockcore/he3.h"
 #include "lockcore/locked_file.h"
 
 namespace latchkin {
@@ -23,21 +24,36 @@ OpenedLock OpenLock(const uint8_t* data, size_t size) {
 OpenedLock OpenLock(lockcore::LockedFileDescription description) {
     using namespace lockcore;
     OpenedLock opened;
-    // A changed check value, hint, name or size text no longer matches the
-    // size entry (or no longer finds it).
-    if (!DescriptionCheckPasses(description)) {
-        opened.status = LoadStatus::Tampered;
-        return opened;
-    }
-    const std::optional<LocatedContent> content = LocateContent(description);
-    if (!content) return opened;
-
     LockInfo& info = opened.info;
-    info.enciphered = content->enciphered;
-    info.contentEntryName = content->entryName;
-    info.checkValue = description.ReadText(EntryName(kPasswordEntry), kMissingCheckValue);
-    info.hint = ReadStoredText(description, kHintEntry);
-    info.fileName = ReadStoredText(description, kFileNameEntry);
+    if (IsStrongDescription(description)) {
+        // CMHFHK 2: the head's digest, bounds and the data's length are the
+        // check at load; the chunks' tags are the check once the key is known.
+        StrongLocated located;
+        if (!LocateStrong(description, located)) {
+            opened.status = LoadStatus::Tampered;
+            return opened;
+        }
+        info.strong = true;
+        info.enciphered = true;
+        info.contentEntryName = kStrongDataEntry;
+        info.strongHead = std::move(located.head);
+        info.hint.swap(info.strongHead.hint);
+        info.fileName.swap(info.strongHead.name);
+    } else {
+        // A changed check value, hint, name or size text no longer matches the
+        // size entry (or no longer finds it).
+        if (!DescriptionCheckPasses(description)) {
+            opened.status = LoadStatus::Tampered;
+            return opened;
+        }
+        const std::optional<LocatedContent> content = LocateContent(description);
+        if (!content) return opened;
+        info.enciphered = content->enciphered;
+        info.contentEntryName = content->entryName;
+        info.checkValue = description.ReadText(EntryName(kPasswordEntry), kMissingCheckValue);
+        info.hint = ReadStoredText(description, kHintEntry);
+        info.fileName = ReadStoredText(description, kFileNameEntry);
+    }
     info.icon = description.ReadPicture(EntryName(kFileIconEntry));
     if (!info.icon.valid()) info.icon = Picture{};
     opened.description = std::move(description);
@@ -50,7 +66,8 @@ bool PasswordAccepted(const LockInfo& info, std::string_view passwordText) {
 }
 
 RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
-                                std::string_view passwordText, lockcore::Work& work) {
+                                std::string_view passwordText, lockcore::Work& work,
+                                lockcore::StrongAead* aead) {
     RecoveredContent recovered;
     std::optional<std::vector<uint8_t>> stored = description.TakeBytes(info.contentEntryName);
     if (!stored) {
@@ -60,6 +77,20 @@ RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, co
     recovered.bytes = std::move(*stored);
     if (!info.enciphered) {
         recovered.ok = true;
+        return recovered;
+    }
+    if (info.strong) {
+        const lockcore::StrongOpen opened =
+            aead ? lockcore::OpenStrongData(info.strongHead, recovered.bytes, *aead, work)
+                 : lockcore::StrongOpen::Stopped;
+        lockcore::He3Status expanded = lockcore::He3Status::Aborted;
+        if (opened == lockcore::StrongOpen::Ok) expanded = lockcore::HuffmanDecode(recovered.bytes, work);
+        recovered.tampered = opened == lockcore::StrongOpen::Tampered;
+        recovered.ok = expanded == lockcore::He3Status::Ok;
+        if (!recovered.ok) {
+            recovered.bytes.clear();
+            recovered.error = lockcore::He3ErrorText(expanded);  // unused when tampered
+        }
         return recovered;
     }
     const std::string key = lockcore::ContentKey(passwordText, info.hint, info.fileName);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lockcore/bag.h"
+#include "lockcore/strong.h"
 #include "lockcore/work.h"
 
 namespace latchkin {
@@ -30,6 +31,11 @@ struct LockInfo {
     std::string hint;              // H'
     std::string fileName;          // F' as stored: never a path to trust
     lockcore::Picture icon;        // empty when missing or malformed
+    // A strong lock (CMHFHK 2): its head, which passed its checks. The hint
+    // and file name are then UTF-8 and kept above, not in the head; there is
+    // no check value.
+    bool strong = false;
+    lockcore::StrongHead strongHead;
 };
 
 struct OpenedLock {
@@ -44,19 +50,23 @@ OpenedLock OpenLock(const uint8_t* data, size_t size);
 // The same for a description already read: the check and the entries.
 OpenedLock OpenLock(lockcore::LockedFileDescription description);
 
-// T' against the stored check value.
+// T' against the stored check value; false for a strong lock, which has none.
 bool PasswordAccepted(const LockInfo& info, std::string_view passwordText);
 
 struct RecoveredContent {
     bool ok = false;
+    bool tampered = false;       // a strong lock's chunk did not open under a key that passed its check
     std::vector<uint8_t> bytes;  // the original file when ok
     std::string error;           // why not, when not ok
 };
 
 // The original bytes: the stored content, deciphered with the content key
-// when the lock enciphered it. The content is moved out of `description`
-// and worked on in place. `work` reports progress and may stop it.
+// when the lock enciphered it, or for a strong lock every chunk opened under
+// `aead` (whose key passed its check) and the HE3 form expanded. The content
+// is moved out of `description` and worked on in place. `work` reports
+// progress and may stop it.
 RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
-                                std::string_view passwordText, lockcore::Work& work);
+                                std::string_view passwordText, lockcore::Work& work,
+                                lockcore::StrongAead* aead = nullptr);
 
 }  // namespace latchkin

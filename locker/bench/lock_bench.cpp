@@ -1,8 +1,9 @@
-// The lock (enciphered, original deleted, read-back check included) against
-// EncodeFile alone on the same 100 MB file. Each runs in a process of its own,
-// so that each peak of memory is its own.
-//   lock_bench               makes the file, runs both, prints the figures
-//   lock_bench encode|lock FILE RESULT   one measurement, written to RESULT
+// The lock (enciphered, original deleted, read-back check included), and the
+// strong lock (its key derivation and read-back included), against EncodeFile
+// alone on the same 100 MB file. Each runs in a process of its own, so that
+// each peak of memory is its own.
+//   lock_bench               makes the file, runs all three, prints the figures
+//   lock_bench encode|lock|strong FILE RESULT   one measurement, written to RESULT
 #include <windows.h>
 
 #include <psapi.h>
@@ -77,6 +78,7 @@ int Measure(const std::wstring& mode, const std::wstring& file, const std::wstri
         request.path = file;
         request.password = L"bench-Password-1";
         request.encipher = true;
+        request.strong = mode == L"strong";
         request.stub = std::move(stub);
         QuietHost host;
         const auto outcome = sealdex::LockSelectedFile(request, host);
@@ -130,7 +132,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring file = std::wstring(kFolder) + L"\\data.bin";
     const std::vector<uint8_t> content = Content();
     // The machine is shared: the best of a few runs of each is the figure.
-    Figures encode, lock;
+    Figures encode, lock, strong;
     bool good = true;
     for (int run = 0; run < kRuns && good; ++run) {
         if (!suite::WriteWholeFile(file, content)) {
@@ -142,9 +144,17 @@ int wmain(int argc, wchar_t** argv) {
         const Figures l = RunChild(L"lock", file);
         DeleteFileW((file + L".exe").c_str());
         good = e.ok && l.ok && e.seconds > 0 && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;
-        std::printf("run %d: EncodeFile %.3f s, lock %.3f s; memory %.3f and %.3f of the file\n", run + 1,
-                    e.seconds, l.seconds, static_cast<double>(e.growth) / kFileBytes,
-                    static_cast<double>(l.growth) / kFileBytes);
+        const bool rewritten = suite::WriteWholeFile(file, content);
+        const Figures st = RunChild(L"strong", file);
+        DeleteFileW((file + L".exe").c_str());
+        good = good && rewritten && st.ok && GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;
+        std::printf(
+            "run %d: EncodeFile %.3f s, lock %.3f s, strong lock %.3f s; memory %.3f, %.3f and %.3f of the "
+            "file\n",
+            run + 1, e.seconds, l.seconds, st.seconds, static_cast<double>(e.growth) / kFileBytes,
+            static_cast<double>(l.growth) / kFileBytes, static_cast<double>(st.growth) / kFileBytes);
+        if (run == 0 || st.seconds < strong.seconds) strong.seconds = st.seconds;
+        strong.growth = std::max(strong.growth, st.growth);
         if (run == 0 || e.seconds < encode.seconds) encode.seconds = e.seconds;
         if (run == 0 || l.seconds < lock.seconds) lock.seconds = l.seconds;
         encode.growth = std::max(encode.growth, e.growth);
@@ -154,6 +164,11 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("figure encodefile_seconds %.3f s\n", encode.seconds);
     std::printf("figure lock_seconds %.3f s\n", lock.seconds);
     std::printf("figure lock_over_encodefile %.3f ratio\n", good ? lock.seconds / encode.seconds : 0.0);
+    std::printf("figure strong_lock_seconds %.3f s\n", strong.seconds);
+    std::printf("figure strong_lock_over_encodefile %.3f ratio\n",
+                good ? strong.seconds / encode.seconds : 0.0);
+    std::printf("figure strong_lock_peak_memory_vs_file %.3f ratio\n",
+                static_cast<double>(strong.growth) / static_cast<double>(kFileBytes));
     std::printf("figure encodefile_peak_memory_vs_file %.3f ratio\n",
                 static_cast<double>(encode.growth) / static_cast<double>(kFileBytes));
     std::printf("figure lock_peak_memory_vs_file %.3f ratio\n",

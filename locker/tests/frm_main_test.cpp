@@ -95,7 +95,8 @@ TEST_F(LockerWindow, StartsInKeyFileModeAndSwitchesModes) {
         {Ctl::cmdStop, false},   {Ctl::cmdLock, true},       {Ctl::cmdExit, true}};
     for (const State& s : keyFileMode) EXPECT_EQ(Enabled(s.id), s.enabled) << static_cast<int>(s.id);
     for (const Ctl on : {Ctl::optKeyfile, Ctl::optYes, Ctl::opt3}) EXPECT_TRUE(Checked(on));
-    for (const Ctl off : {Ctl::optPass, Ctl::optNo, Ctl::opt1, Ctl::opt2, Ctl::lblViewPass, Ctl::chkVN})
+    for (const Ctl off :
+         {Ctl::optPass, Ctl::optNo, Ctl::optStrong, Ctl::opt1, Ctl::opt2, Ctl::lblViewPass, Ctl::chkVN})
         EXPECT_FALSE(Checked(off));
     EXPECT_EQ(Text(Ctl::txtHint), L"No hint!");
     EXPECT_EQ(Text(Ctl::txtSafe), L"0 %");
@@ -123,15 +124,13 @@ TEST_F(LockerWindow, StartsInKeyFileModeAndSwitchesModes) {
 }
 
 TEST_F(LockerWindow, LanguageSwitchesEveryCaptionAndBack) {
-    const Ctl switched[] = {Ctl::cmdSelectFile, Ctl::Label1,     Ctl::Label22,
-                            Ctl::Label33,       Ctl::optKeyfile, Ctl::optPass,
-                            Ctl::cmdFileKey,    Ctl::label55,    Ctl::label66,
-                            Ctl::label77,       Ctl::label99,    Ctl::lblViewPass,
-                            Ctl::lblBar1,       Ctl::cmdLock,    Ctl::cmdExit,
-                            Ctl::cmdStop,       Ctl::fm1,        Ctl::optNo,
-                            Ctl::optYes,        Ctl::fm2,        Ctl::opt1,
-                            Ctl::opt2,          Ctl::opt3,       Ctl::ll1,
-                            Ctl::ll2,           Ctl::ll3,        Ctl::cmdGotoHomePages};
+    const Ctl switched[] = {Ctl::cmdSelectFile, Ctl::Label1,  Ctl::Label22,    Ctl::Label33,
+                            Ctl::optKeyfile,    Ctl::optPass, Ctl::cmdFileKey, Ctl::label55,
+                            Ctl::label66,       Ctl::label77, Ctl::label99,    Ctl::lblViewPass,
+                            Ctl::lblBar1,       Ctl::cmdLock, Ctl::cmdExit,    Ctl::cmdStop,
+                            Ctl::fm1,           Ctl::optNo,   Ctl::optYes,     Ctl::optStrong,
+                            Ctl::fm2,           Ctl::opt1,    Ctl::opt2,       Ctl::opt3,
+                            Ctl::ll1,           Ctl::ll2,     Ctl::ll3,        Ctl::cmdGotoHomePages};
     Click(Ctl::chkVN);
     for (int i = 0; i < sealdex::kSwitchedCaptionCount; ++i)
         EXPECT_EQ(Text(switched[i]),

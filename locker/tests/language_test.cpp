@@ -31,6 +31,7 @@ TEST(Language, EveryCaptionSwitchesToItsVietnameseLetters) {
         L"T\u00F9y ch\u1ECDn m\u00E3 h\u00F3a",
         L"Kh\u00F4ng m\u00E3 h\u00F3a file (Nhanh)",
         L"M\u00E3 h\u00F3a file (An to\u00E0n)",
+        L"M\u00E3 h\u00F3a m\u1EA1nh (AES-256)",
         L"\u0110\u1ED1i v\u1EDBi file b\u1ECB kh\u00F3a",
         L"X\u00F3a file g\u1ED1c sau khi kh\u00F3a",
         L"Gi\u1EED l\u1EA1i file g\u1ED1c sau khi kh\u00F3a",
@@ -48,7 +49,7 @@ TEST(Language, EveryCaptionSwitchesToItsVietnameseLetters) {
         controls.insert(row.control);
         EXPECT_EQ(sealdex::CaptionText(row, Language::Vietnamese), shown[i]) << row.english;
     }
-    EXPECT_EQ(controls.size(), 27u);
+    EXPECT_EQ(controls.size(), 28u);
     EXPECT_EQ(sealdex::LanguageBoxCaption(), L"Ti\u1EBFng Vi\u1EC7t");
 }
 

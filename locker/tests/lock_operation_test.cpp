@@ -30,6 +30,7 @@ public:
     std::function<bool()> failWhen;  // an event turn throws out of memory once this holds
     int events = 0, asked = 0;
     std::vector<bool> stopEnabled;
+    std::vector<int> progress;
 
     suite::WorkHost& Work() override { return work_; }
     void SetStopEnabled(bool enabled) override { stopEnabled.push_back(enabled); }
@@ -47,6 +48,7 @@ private:
         bool StopRequested() const override {
             return host_.stopAfterEvents >= 0 && host_.events >= host_.stopAfterEvents;
         }
+        void SetProgress(int percent) override { host_.progress.push_back(percent); }
         bool PumpEvents() override {
             ++host_.events;
             if (host_.failWhen && host_.failWhen()) throw std::bad_alloc();
@@ -352,6 +354,32 @@ TEST(Lock, LockedBeforeIsToldFromAnOrdinaryExecutable) {
     ASSERT_EQ(sealdex::LockSelectedFile(Request(path), host).result, LockResult::Locked);
     EXPECT_TRUE(sealdex::IsLockedBefore(path + L".exe"));
     locktest::Restore(path + L".exe", L"s3cret-Pass", kStub);
+}
+
+// The key derivation waits on its own thread: the events run every 10 ms,
+// the bar moves, and Stop ends the lock at the next turn.
+TEST(Lock, AStrongLockShowsTheDerivationAndStopsAtOnce) {
+    testsupport::ScratchFolder scratch(L"lock_strong");
+    const std::vector<uint8_t> original = Content(1);
+    const std::wstring path = scratch.Write(L"one.txt", original);
+    sealdex::LockRequest request = Request(path);
+    request.strong = true;
+
+    TestHost stopping;
+    stopping.stopAfterEvents = 20;
+    EXPECT_EQ(sealdex::LockSelectedFile(request, stopping).result, LockResult::Stopped);
+    EXPECT_EQ(stopping.events, 20);
+    EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"one.txt"});
+    EXPECT_EQ(stopping.stopEnabled, (std::vector<bool>{true, false}));
+
+    TestHost host;
+    ASSERT_EQ(sealdex::LockSelectedFile(request, host).result, LockResult::Locked);
+    EXPECT_TRUE(
+        std::any_of(host.progress.begin(), host.progress.end(), [](int p) { return p > 50 && p < 100; }))
+        << "the derivation's progress shows: " << ::testing::PrintToString(host.progress);
+    EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+    EXPECT_TRUE(sealdex::IsLockedBefore(path + L".exe"));
+    EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"one.txt.exe"});
 }
 
 }  // namespace

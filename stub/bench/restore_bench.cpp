@@ -11,9 +11,12 @@
 
 #include "common/file_find.h"
 #include "common/fingerprint.h"
+#include "common/strong_crypto.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
+#include "lockcore/he3.h"
 #include "lockcore/locked_file.h"
+#include "lockcore/strong.h"
 #include "stub/restore.h"
 #include "stub/tests/locked_file_fixture.h"
 
@@ -77,6 +80,31 @@ private:
     std::wstring last_;
 };
 
+// A strong lock of the same file, as the locker makes it (600,000 rounds,
+// 1 MiB chunks); `kdfSeconds` is what the one key derivation took.
+std::vector<uint8_t> StrongLocked(const latchkin::testing::LockRecipe& recipe, double& kdfSeconds) {
+    lockcore::StrongHead head;
+    head.name = recipe.fileName;
+    head.hint = recipe.hint;
+    suite::SystemRandom(head.salt, sizeof head.salt);
+    suite::SystemRandom(head.prefix, sizeof head.prefix);
+    uint8_t key[lockcore::kStrongKeyBytes];
+    const double start = Seconds();
+    if (!suite::Pbkdf2Sha256(recipe.password.data(), recipe.password.size(), head.salt, sizeof head.salt,
+                             head.iterations, key, sizeof key))
+        return {};
+    kdfSeconds = Seconds() - start;
+    suite::AesGcm aead;
+    std::vector<uint8_t> form = recipe.content;
+    lockcore::Work work;
+    if (!aead.SetKey(key) || lockcore::HuffmanEncode(form, work) != lockcore::He3Status::Ok) return {};
+    head.formBytes = form.size();
+    if (!lockcore::SealKeyCheck(head, aead)) return {};
+    std::optional<std::vector<uint8_t>> data = lockcore::SealStrongData(head, form, aead, work);
+    if (!data) return {};
+    return latchkin::testing::Compose(lockcore::BuildStrongDescription(head, std::move(*data), recipe.icon));
+}
+
 }  // namespace
 
 int main() {
@@ -103,7 +131,16 @@ int main() {
     const std::string key = lockcore::ContentKey(recipe.password, recipe.hint, recipe.fileName);
     const std::wstring password(recipe.password.begin(), recipe.password.end());
 
-    double decodeBest = 1e9, restoreBest = 1e9;
+    const std::wstring strongPath = std::wstring(kRoot) + L"\\strong.txt.exe";
+    const std::wstring strongFolder = std::wstring(kRoot) + L"\\strong";
+    CreateDirectoryW(strongFolder.c_str(), nullptr);
+    double kdfSeconds = 0;
+    if (!suite::WriteWholeFile(strongPath, StrongLocked(recipe, kdfSeconds))) {
+        std::fprintf(stderr, "cannot prepare the strong locked file\n");
+        return 1;
+    }
+
+    double decodeBest = 1e9, restoreBest = 1e9, strongBest = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         lockcore::Work work;
         double start = Seconds();
@@ -122,14 +159,27 @@ int main() {
             std::fprintf(stderr, "the restore failed: %ls\n", host.last().c_str());
             return 1;
         }
+
+        QuietHost strongHost(strongFolder);
+        start = Seconds();
+        const RestoreResult strong = RestoreFile(strongPath, password, RestoreAction::Save, strongHost);
+        strongBest = std::min(strongBest, Seconds() - start);
+        if (strong.outcome != RestoreOutcome::Restored) {
+            std::fprintf(stderr, "the strong restore failed: %ls\n", strongHost.last().c_str());
+            return 1;
+        }
     }
     if (suite::ReadWholeFile(restoredFolder + L"\\report.txt") != recipe.content ||
-        suite::ReadWholeFile(decodedPath) != recipe.content) {
+        suite::ReadWholeFile(decodedPath) != recipe.content ||
+        suite::ReadWholeFile(strongFolder + L"\\report.txt") != recipe.content) {
         std::fprintf(stderr, "a restored file differs from the original\n");
         return 1;
     }
     std::printf("figure decodefile_seconds %.3f s\n", decodeBest);
     std::printf("figure restore_seconds %.3f s\n", restoreBest);
     std::printf("figure restore_over_decodefile %.3f ratio\n", restoreBest / decodeBest);
+    std::printf("figure strong_restore_seconds %.3f s\n", strongBest);
+    std::printf("figure strong_restore_over_decodefile %.3f ratio\n", strongBest / decodeBest);
+    std::printf("figure strong_kdf_ms %.0f ms\n", kdfSeconds * 1000);
     return 0;
 }

@@ -14,7 +14,9 @@
 
 #include "common/control_table.h"
 #include "common/text.h"
+#include "lockcore/he3.h"
 #include "lockcore/locked_file.h"
+#include "lockcore/strong.h"
 #include "locker/frm_main.h"
 #include "stub/frm_unlock.h"
 #include "stub/texts.h"
@@ -27,7 +29,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testsupport::RunningProgram;
 
-constexpr DWORD kTimeoutMs = 20000;
+constexpr DWORD kTimeoutMs = 60000;  // the most a step may take: a 100 MB lock on a busy machine
 constexpr wchar_t kPassword[] = L"open sesame";
 constexpr wchar_t kHint[] = L"the usual one";
 
@@ -130,9 +132,12 @@ protected:
         return content;
     }
 
-    // Locks `file` with Sealdex.exe, enciphered, the original deleted: by the
-    // password, or by `keyFile` when one is given. Gives the locked file.
-    std::wstring LockWithSealdex(const std::wstring& file, const std::wstring& keyFile = {}) {
+    // Locks `file` with Sealdex.exe, enciphered (or by the `encryption`
+    // option given), the original deleted: by the password, or by `keyFile`
+    // when one is given. Gives the locked file.
+    std::wstring LockWithSealdex(const std::wstring& file, const std::wstring& keyFile = {},
+                                 sealdex::Ctl encryption = sealdex::Ctl::optYes,
+                                 const std::wstring& password = kPassword, const std::wstring& hint = kHint) {
         using sealdex::Ctl;
         RunningProgram sealdexExe(testsupport::OwnFolder() + L"\\Sealdex.exe");
         HWND window = WaitForWindowOf(sealdexExe, sealdex::kMainCaption);
@@ -144,16 +149,16 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return TextOf(ControlOf(window, Ctl::lblFileName)) == name; }));
         if (keyFile.empty()) {
             SendMessageW(ControlOf(window, Ctl::optPass), BM_CLICK, 0, 0);
-            SetTextOf(ControlOf(window, Ctl::lblEnterPass), kPassword);
-            SetTextOf(ControlOf(window, Ctl::lblEnterPassAgain), kPassword);
+            SetTextOf(ControlOf(window, Ctl::lblEnterPass), password);
+            SetTextOf(ControlOf(window, Ctl::lblEnterPassAgain), password);
         } else {
             SendMessageW(ControlOf(window, Ctl::optKeyfile), BM_CLICK, 0, 0);
             Click(window, Ctl::cmdFileKey);
             ChooseFile(WaitForDialog(sealdexExe), keyFile);
             EXPECT_TRUE(WaitUntil([&] { return TextOf(ControlOf(window, Ctl::lblEnterPass)).size() == 32; }));
         }
-        SetTextOf(ControlOf(window, Ctl::txtHint), kHint);
-        SendMessageW(ControlOf(window, Ctl::optYes), BM_CLICK, 0, 0);
+        SetTextOf(ControlOf(window, Ctl::txtHint), hint);
+        SendMessageW(ControlOf(window, encryption), BM_CLICK, 0, 0);
         SendMessageW(ControlOf(window, Ctl::opt1), BM_CLICK, 0, 0);
         Click(window, Ctl::cmdLock);
         const Dialog done = WaitForDialog(sealdexExe);
@@ -283,6 +288,127 @@ TEST_F(LockAndUnlock, OneEditedByteInTheDescriptionIsNiceTry) {
     EXPECT_FALSE(window && IsWindowVisible(window));  // no unlock is offered
     Answer(refusal);
     EXPECT_TRUE(program.WaitForExit(kTimeoutMs));
+}
+
+// One byte value throughout is stored as it is (HE0), 4 bytes longer, so a
+// size puts the HE3 form on an exact chunk boundary.
+size_t He3FormBytes(Bytes bytes) {
+    lockcore::Work work;
+    lockcore::HuffmanEncode(bytes, work);
+    return bytes.size();
+}
+
+// Unlocks a strong file in its own stub window by the password or key file,
+// saving it beside the locked file; checks the hint line on the way.
+void SaveFromStub(const std::wstring& locked, const std::wstring& hintLine, const std::wstring& password,
+                  const std::wstring& keyFile = {}) {
+    RunningProgram program(locked);
+    HWND window = WaitForWindowOf(program, kUnlockCaption);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(TextOf(ControlOf(window, Ctl::lblHints)), std::wstring(L"G\u1EE3i \u00DD: ") + hintLine);
+    if (keyFile.empty()) {
+        SetTextOf(ControlOf(window, Ctl::txtPassword), password);
+    } else {
+        Click(window, Ctl::Command1);
+        ChooseFile(WaitForDialog(program), keyFile);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(ControlOf(window, Ctl::txtPassword)).size() == 32; }));
+    }
+    Click(window, Ctl::cmdSaveFile);
+    const Dialog accepted = WaitForDialog(program);
+    EXPECT_EQ(accepted.text, texts::kPasswordOk);
+    Answer(accepted);
+    const Dialog browser = WaitForDialog(program);
+    ASSERT_NE(browser.window, nullptr);
+    testsupport::PumpFor(500);
+    Answer(browser);
+    ASSERT_TRUE(program.WaitForExit(kTimeoutMs));
+}
+
+TEST_F(LockAndUnlock, StrongLocksOfEveryScriptAndChunkCountOpenInTheirStub) {
+    constexpr size_t kChunk = lockcore::kStrongChunkBytes;
+    const struct {
+        const wchar_t* name;
+        const wchar_t* hint;  // empty: stored as "No hint!"
+        Bytes content;
+        size_t chunks;  // of the HE3 form: exactly one, or one and a byte
+        bool byKeyFile;
+    } cases[] = {
+        {L"Th\u01B0 g\u1EEDi b\u1EA1n.txt", L"Ng\u00E0y sinh c\u1EE7a m\u1EB9", Bytes{'x'}, 1, false},
+        {L"\u043F\u043B\u0430\u043D \u8A08\u753B.doc", L"", Bytes(kChunk - 4, 'a'), 1, true},
+        {L"\u03B1\u03B2\u03B3 \u05E9\u05DC\u05D5\u05DD.bin", L"\U0001F511 key", Bytes(kChunk - 3, 'b'), 2,
+         false},
+    };
+    const std::wstring password = L"m\u1EADt kh\u1EA9u \u5BC6\u7801";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(suite::ToCodePage(c.name, CP_UTF8));
+        if (c.content.size() > 1) {
+            ASSERT_EQ(He3FormBytes(c.content), kChunk + c.chunks - 1);
+        }
+        const std::wstring original = Write(c.name, c.content);
+        const std::string keyText = "a key file of any kind";
+        const std::wstring key = c.byKeyFile ? Write(L"key.bin", Bytes(keyText.begin(), keyText.end())) : L"";
+        const std::wstring locked = LockWithSealdex(original, key, sealdex::Ctl::optStrong, password, c.hint);
+        ASSERT_EQ(GetFileAttributesW(original.c_str()), INVALID_FILE_ATTRIBUTES);
+        SaveFromStub(locked, *c.hint ? c.hint : L"No hint!", password, key);
+        EXPECT_EQ(testsupport::ReadAll(original), c.content);
+    }
+}
+
+TEST_F(LockAndUnlock, AStrongLockOf100MegabytesOpensInItsStub) {
+    const Bytes content = Content(100000000);
+    const std::wstring original = Write(L"large.bin", content);
+    const std::wstring locked = LockWithSealdex(original, {}, sealdex::Ctl::optStrong);
+    SaveFromStub(locked, kHint, kPassword);
+    EXPECT_TRUE(testsupport::ReadAll(original) == content);
+}
+
+// Where a strong lock's entry value starts, found by the entry's name (its
+// last mention: the stub's own code names it too).
+size_t ValueAt(const Bytes& file, const char* entry) {
+    const std::string name = entry;
+    const auto at = std::find_end(file.begin(), file.end(), name.begin(), name.end());
+    return static_cast<size_t>(at - file.begin()) + name.size() + 4;
+}
+
+TEST_F(LockAndUnlock, AChangedStrongLockIsNiceTryAtLoadOrOnceTheKeyIsKnown) {
+    const Bytes content = Content(3000000);
+    const std::wstring original = Write(L"diary.txt", content);
+    const Bytes file = testsupport::ReadAll(LockWithSealdex(original, {}, sealdex::Ctl::optStrong));
+
+    // A salt byte: the head no longer holds, the stub refuses at once.
+    Bytes salted = file;
+    salted[ValueAt(file, lockcore::kStrongHeadEntry) + 8] ^= 1;
+    RunningProgram atLoad(Write(L"salted.exe", salted));
+    const Dialog loadRefusal = WaitForDialog(atLoad);
+    EXPECT_EQ(loadRefusal.title, texts::kTamperedTitle);
+    EXPECT_EQ(loadRefusal.text, texts::kTamperedText);
+    Answer(loadRefusal);
+    EXPECT_TRUE(atLoad.WaitForExit(kTimeoutMs));
+
+    // A byte of the second chunk: refused once the password has made the key;
+    // nothing is written, and the stub ends.
+    Bytes changed = file;
+    changed[ValueAt(file, lockcore::kStrongDataEntry) + lockcore::kStrongChunkBytes + 100] ^= 1;
+    RunningProgram program(Write(L"changed.exe", changed));
+    HWND window = WaitForWindowOf(program, kUnlockCaption);
+    ASSERT_NE(window, nullptr);
+    SetTextOf(ControlOf(window, Ctl::txtPassword), L"not the password");
+    Click(window, Ctl::cmdSaveFile);
+    const Dialog refused = WaitForDialog(program);
+    EXPECT_EQ(refused.text, texts::kPasswordFailed);
+    Answer(refused);
+    SetTextOf(ControlOf(window, Ctl::txtPassword), kPassword);
+    Click(window, Ctl::cmdSaveFile);
+    const Dialog accepted = WaitForDialog(program);
+    EXPECT_EQ(accepted.text, texts::kPasswordOk);
+    Answer(accepted);
+    Answer(WaitForDialog(program));  // the folder browser: the locked file's folder
+    const Dialog tampered = WaitForDialog(program);
+    EXPECT_EQ(tampered.title, texts::kTamperedTitle);
+    EXPECT_EQ(tampered.text, texts::kTamperedText);
+    Answer(tampered);
+    EXPECT_TRUE(program.WaitForExit(kTimeoutMs));
+    EXPECT_EQ(GetFileAttributesW(original.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+#include "common/strong_crypto.h"
+
+#include <cstring>
+
+#include "common/text.h"
+
+namespace suite {
+
+namespace {
+
+bool Succeeded(NTSTATUS status) {
+    return status >= 0;
+}
+
+}  // namespace
+
+BcryptAlgorithm::~BcryptAlgorithm() {
+    if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
+}
+
+bool BcryptAlgorithm::Open(const wchar_t* algorithm, ULONG flags) {
+    return Succeeded(BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, flags));
+}
+
+BcryptKey::~BcryptKey() {
+    if (handle_) BCryptDestroyKey(handle_);
+}
+
+bool BcryptKey::Generate(BCRYPT_ALG_HANDLE algorithm, const uint8_t* secret, size_t bytes) {
+    if (handle_) BCryptDestroyKey(handle_);
+    handle_ = nullptr;
+    return Succeeded(BCryptGenerateSymmetricKey(algorithm, &handle_, nullptr, 0, const_cast<uint8_t*>(secret),
+                                                static_cast<ULONG>(bytes), 0));
+}
+
+bool AesGcm::SetKey(const uint8_t (&key)[lockcore::kStrongKeyBytes]) {
+    if (!algorithm_.get()) {
+        if (!algorithm_.Open(BCRYPT_AES_ALGORITHM)) return false;
+        const wchar_t mode[] = BCRYPT_CHAIN_MODE_GCM;
+        if (!Succeeded(BCryptSetProperty(algorithm_.get(), BCRYPT_CHAINING_MODE,
+                                         reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(mode)), sizeof mode,
+                                         0)))
+            return false;
+    }
+    return key_.Generate(algorithm_.get(), key, sizeof key);
+}
+
+namespace {
+
+BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO ModeInfo(const uint8_t* nonce, const uint8_t* aad, size_t aadBytes,
+                                               const uint8_t* tag) {
+    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
+    BCRYPT_INIT_AUTH_MODE_INFO(info);
+    info.pbNonce = const_cast<uint8_t*>(nonce);
+    info.cbNonce = lockcore::kStrongNonceBytes;
+    info.pbAuthData = const_cast<uint8_t*>(aad);
+    info.cbAuthData = static_cast<ULONG>(aadBytes);
+    info.pbTag = const_cast<uint8_t*>(tag);
+    info.cbTag = lockcore::kStrongTagBytes;
+    return info;
+}
+
+}  // namespace
+
+bool AesGcm::Run(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,
+                 size_t bytes, uint8_t* tag) {
+    if (!key_.get()) return false;
+    BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = ModeInfo(nonce, aad, aadBytes, tag);
+    ULONG done = 0;
+    const auto crypt = seal ? BCryptEncrypt : BCryptDecrypt;
+    return Succeeded(crypt(key_.get(), data, static_cast<ULONG>(bytes), &info, nullptr, 0, data,
+                           static_cast<ULONG>(bytes), &done, 0)) &&
+           done == bytes;
+}
+
+bool Pbkdf2Sha256(const void* password, size_t passwordBytes, const uint8_t* salt, size_t saltBytes,
+                  uint64_t iterations, uint8_t* out, size_t outBytes) {
+    BcryptAlgorithm hmac;
+    if (!hmac.Open(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG)) return false;
+    // `password` is never null (the platform takes no null pointer, even for no bytes).
+    return Succeeded(BCryptDeriveKeyPBKDF2(hmac.get(), static_cast<PUCHAR>(const_cast<void*>(password)),
+                                           static_cast<ULONG>(passwordBytes), const_cast<uint8_t*>(salt),
+                                           static_cast<ULONG>(saltBytes), iterations, out,
+                                           static_cast<ULONG>(outBytes), 0));
+}
+
+bool SystemRandom(uint8_t* out, size_t bytes) {
+    return Succeeded(
+        BCryptGenRandom(nullptr, out, static_cast<ULONG>(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+}
+
+// Shared by the waiting window and the deriving thread; the last to let go frees it.
+struct KeyDerivation::Job {
+    LONG owners = 2;
+    std::string password;
+    uint8_t salt[lockcore::kStrongSaltBytes] = {};
+    uint32_t iterations = 0;
+    uint8_t key[lockcore::kStrongKeyBytes] = {};
+    bool ok = false;
+
+    void Release() {
+        if (InterlockedDecrement(&owners) != 0) return;
+        SecureZeroMemory(&password[0], password.size());
+        SecureZeroMemory(key, sizeof key);
+        delete this;
+    }
+};
+
+namespace {
+
+DWORD WINAPI DeriveOnThread(void* parameter) {
+    auto* job = static_cast<KeyDerivation::Job*>(parameter);
+    job->ok = Pbkdf2Sha256(job->password.data(), job->password.size(), job->salt, sizeof job->salt,
+                           job->iterations, job->key, sizeof job->key);
+    job->Release();
+    return 0;
+}
+
+}  // namespace
+
+KeyDerivation::~KeyDerivation() {
+    if (thread_) CloseHandle(thread_);
+    if (job_) job_->Release();
+}
+
+bool KeyDerivation::Start(std::string password, const uint8_t (&salt)[lockcore::kStrongSaltBytes],
+                          uint32_t iterations) {
+    if (job_) return false;
+    Job* job = new Job;
+    job->password.swap(password);
+    std::memcpy(job->salt, salt, sizeof salt);
+    job->iterations = iterations;
+    thread_ = CreateThread(nullptr, 0, DeriveOnThread, job, 0, nullptr);
+    if (!thread_) {
+        job->owners = 1;
+        job->Release();
+        return false;
+    }
+    job_ = job;
+    return true;
+}
+
+KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable,
+                                           uint8_t (&key)[lockcore::kStrongKeyBytes]) {
+    if (!job_) return Outcome::Failed;
+    while (WaitForSingleObject(thread_, 10) == WAIT_TIMEOUT)
+        if (!host.PumpEvents() || (stoppable && host.StopRequested())) return Outcome::Stopped;
+    if (!job_->ok) return Outcome::Failed;
+    std::memcpy(key, job_->key, sizeof key);
+    return Outcome::Derived;
+}
+
+StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
+                                 const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
+                                 WorkHost& host, AesGcm& aead) {
+    KeyDerivation derivation;
+    if (!derivation.Start(ToCodePage(password, CP_UTF8), salt, iterations)) return StrongKeyOutcome::Failed;
+    uint8_t key[lockcore::kStrongKeyBytes];
+    const KeyDerivation::Outcome outcome = derivation.Wait(host, true, key);
+    if (outcome == KeyDerivation::Outcome::Stopped) return StrongKeyOutcome::Stopped;
+    return outcome == KeyDerivation::Outcome::Derived && aead.SetKey(key) ? StrongKeyOutcome::Ready
+                                                                          : StrongKeyOutcome::Failed;
+}
+
+}  // namespace suite

@@ -1,0 +1,120 @@
+#include "lockcore/strong.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lockcore/endian.h"
+#include "lockcore/locked_file.h"
+#include "lockcore/md5.h"
+
+// The reading half, which the stub links: kept small, since every locked
+// file carries it.
+namespace lockcore {
+
+namespace {
+
+constexpr size_t kFixedFieldBytes = 4 + 4 + kStrongSaltBytes + kStrongPrefixBytes + 4 + 8;  // up to the name
+constexpr size_t kMd5Bytes = 16;
+
+}  // namespace
+
+uint64_t StrongHead::ChunkCount() const {
+    if (formBytes == 0) return 1;  // an empty form is one empty chunk; chunkBytes is never 0
+    return (formBytes + chunkBytes - 1) / chunkBytes;
+}
+
+bool ParseStrongHead(const uint8_t* data, size_t size, StrongHead& head) {
+    // The digest first: a changed byte anywhere is a changed head, whatever
+    // the field it fell in.
+    if (size < kFixedFieldBytes + 2 + 2 + kStrongCheckBytes + kMd5Bytes) return false;
+    const size_t digested = size - kMd5Bytes;
+    Md5 md5;
+    md5.Update(data, digested);
+    uint8_t digest[kMd5Bytes];
+    md5.Final(digest);
+    if (std::memcmp(digest, data + digested, kMd5Bytes) != 0 || std::memcmp(data, kStrongHeadMagic, 4) != 0)
+        return false;
+
+    head.iterations = LoadLe<uint32_t>(data + 4);
+    std::memcpy(head.salt, data + 8, kStrongSaltBytes);
+    std::memcpy(head.prefix, data + 24, kStrongPrefixBytes);
+    head.chunkBytes = LoadLe<uint32_t>(data + 32);
+    head.formBytes = LoadLe<uint64_t>(data + 36);
+    if (head.iterations < kStrongMinIterations || head.iterations > kStrongMaxIterations ||
+        head.chunkBytes < kStrongMinChunkBytes || head.chunkBytes > kStrongMaxChunkBytes ||
+        head.formBytes > kMaxLockedFileBytes)
+        return false;
+    // Two texts, each a 16-bit length and its bytes, then the key check.
+    size_t at = kFixedFieldBytes;
+    const size_t boundEnd = digested - kStrongCheckBytes;
+    for (std::string* text : {&head.name, &head.hint}) {
+        if (boundEnd - at < 2) return false;
+        const size_t length = LoadLe<uint16_t>(data + at);
+        at += 2;
+        if (boundEnd - at < length) return false;
+        *text = std::string(reinterpret_cast<const char*>(data + at), length);
+        at += length;
+    }
+    if (at != boundEnd || head.name.empty()) return false;
+    std::memcpy(head.keyCheck, data + boundEnd, kStrongCheckBytes);
+    head.bound = std::vector<uint8_t>(data, data + boundEnd);
+    return true;
+}
+
+void StrongNonce(const StrongHead& head, uint32_t index, bool last, uint8_t (&nonce)[kStrongNonceBytes]) {
+    std::memcpy(nonce, head.prefix, kStrongPrefixBytes);
+    const uint32_t value = last ? (index | kStrongLastChunkFlag) : index;
+    // Big-endian, as a counter reads.
+    for (int i = 0; i < 4; ++i) nonce[8 + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+bool KeyCheckPasses(const StrongHead& head, StrongAead& aead) {
+    uint8_t nonce[kStrongNonceBytes];
+    StrongNonce(head, kStrongCheckIndex, false, nonce);
+    uint8_t check[kStrongCheckBytes];
+    std::memcpy(check, head.keyCheck, sizeof check);
+    // The tag proves the key; the zeros it gives back need no second look.
+    return aead.Open(nonce, nullptr, 0, check, 16, check + 16);
+}
+
+bool StrongPace(Work& work, uint64_t index, uint64_t count) {
+    work.Progress(static_cast<int>(index * 100 / count));
+    return !work.ProcessEventsAndCheckAbort();
+}
+
+StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work) {
+    const uint64_t count = head.ChunkCount();
+    StrongOpen result = data.size() == head.DataBytes() ? StrongOpen::Ok : StrongOpen::Tampered;
+    for (uint64_t i = 0; i < count && result == StrongOpen::Ok; ++i) {
+        if (!StrongPace(work, i, count)) return StrongOpen::Stopped;
+        const size_t from = static_cast<size_t>(i * head.chunkBytes);
+        const size_t bytes = static_cast<size_t>(std::min<uint64_t>(head.chunkBytes, head.formBytes - from));
+        uint8_t* at = data.data() + from + static_cast<size_t>(i) * kStrongTagBytes;
+        uint8_t nonce[kStrongNonceBytes];
+        StrongNonce(head, static_cast<uint32_t>(i), i + 1 == count, nonce);
+        if (!aead.Open(nonce, head.bound.data(), head.bound.size(), at, bytes, at + bytes))
+            result = StrongOpen::Tampered;
+        // Close up over the tags before it: the form ends up contiguous.
+        else
+            std::memmove(data.data() + from, at, bytes);
+    }
+    if (result == StrongOpen::Tampered)
+        data.clear();
+    else
+        data.resize(static_cast<size_t>(head.formBytes));
+    return result;
+}
+
+bool IsStrongDescription(const LockedFileDescription& description) {
+    return description.ReadInteger(kEncipheredEntry) == kStrongMarker;
+}
+
+bool LocateStrong(const LockedFileDescription& description, StrongLocated& located) {
+    const std::vector<uint8_t>* head = description.FindBytes(kStrongHeadEntry);
+    located.data = description.FindBytes(kStrongDataEntry);
+    return IsStrongDescription(description) && head && located.data &&
+           ParseStrongHead(head->data(), head->size(), located.head) &&
+           located.data->size() == located.head.DataBytes();
+}
+
+}  // namespace lockcore

@@ -1,0 +1,156 @@
+// The strong lock's layout without the platform: a stand-in AEAD whose tag
+// covers the nonce, the bound fields and the bytes, so that order, marker,
+// length and binding mistakes of the layout show here, natively.
+#include "lockcore/strong.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+
+#include "lockcore/locked_file.h"
+#include "lockcore/md5.h"
+
+namespace lockcore {
+namespace {
+
+class StandInAead : public StrongAead {
+protected:
+    bool Run(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,
+             size_t bytes, uint8_t* tag) override {
+        // The "tag" is an MD5 over everything it must bind; the "cipher" an XOR.
+        if (!seal) Xor(nonce, data, bytes);
+        Md5 md5;
+        md5.Update(nonce, kStrongNonceBytes);
+        if (aadBytes) md5.Update(aad, aadBytes);
+        if (bytes) md5.Update(data, bytes);
+        uint8_t digest[16];
+        md5.Final(digest);
+        if (seal) {
+            std::memcpy(tag, digest, 16);
+            Xor(nonce, data, bytes);
+            return true;
+        }
+        return std::memcmp(tag, digest, 16) == 0;
+    }
+
+private:
+    static void Xor(const uint8_t* nonce, uint8_t* data, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i) data[i] ^= static_cast<uint8_t>(nonce[11] + 0x5A);
+    }
+};
+
+StrongHead Head(uint64_t formBytes, uint32_t chunkBytes = 16) {
+    StrongHead head;
+    head.iterations = kStrongMinIterations;
+    head.chunkBytes = chunkBytes;
+    head.formBytes = formBytes;
+    head.name = "a.txt";
+    head.hint = "No hint!";
+    for (uint8_t i = 0; i < 16; ++i) head.salt[i] = i;
+    return head;
+}
+
+std::vector<uint8_t> Form(size_t n) {
+    std::vector<uint8_t> form(n);
+    std::iota(form.begin(), form.end(), uint8_t{1});
+    return form;
+}
+
+TEST(StrongLayout, SealsAndOpensEveryChunkCountAndBoundary) {
+    // Bytes of the form around the chunk size: one chunk short, exact, one over.
+    for (const size_t n :
+         {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{32}, size_t{33}, size_t{100}}) {
+        StrongHead head = Head(n);
+        StandInAead aead;
+        Work work;
+        ASSERT_TRUE(SealKeyCheck(head, aead));
+        const std::vector<uint8_t> form = Form(n);
+        std::optional<std::vector<uint8_t>> data = SealStrongData(head, form, aead, work);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->size(), n + ((n + 15) / 16) * kStrongTagBytes) << n;
+
+        const std::vector<uint8_t> bytes = ComposeStrongHead(head);
+        StrongHead read;
+        ASSERT_TRUE(ParseStrongHead(bytes.data(), bytes.size(), read));
+        EXPECT_EQ(read.bound, head.bound);
+        EXPECT_TRUE(KeyCheckPasses(read, aead));
+        EXPECT_EQ(OpenStrongData(read, *data, aead, work), StrongOpen::Ok) << n;
+        EXPECT_EQ(*data, form) << n;
+    }
+}
+
+TEST(StrongLayout, TheLastChunkIsMarkedAndTheIndexCounts) {
+    StrongHead head = Head(40);
+    uint8_t nonce[kStrongNonceBytes];
+    StrongNonce(head, 2, true, nonce);
+    EXPECT_EQ(nonce[8], 0x80);
+    EXPECT_EQ(nonce[11], 2);
+    StrongNonce(head, 0x010203, false, nonce);
+    EXPECT_EQ(std::vector<uint8_t>(nonce + 8, nonce + 12), (std::vector<uint8_t>{0, 1, 2, 3}));
+
+    // Dropping the last chunk and the form's length leaves an unmarked last chunk.
+    StandInAead aead;
+    Work work;
+    SealKeyCheck(head, aead);
+    std::vector<uint8_t> data = *SealStrongData(head, Form(40), aead, work);
+    data.resize(2 * (16 + kStrongTagBytes));
+    head.formBytes = 32;
+    head.bound = ComposeStrongHead(head);
+    head.bound.resize(head.bound.size() - kStrongCheckBytes - 16);
+    EXPECT_EQ(OpenStrongData(head, data, aead, work), StrongOpen::Tampered);
+    EXPECT_TRUE(data.empty());
+}
+
+TEST(StrongLayout, AHeadOutsideItsBoundsIsRefused) {
+    const struct {
+        const char* what;
+        void (*change)(StrongHead&);
+        bool accepted;
+    } cases[] = {
+        {"lowest count", [](StrongHead& h) { h.iterations = kStrongMinIterations; }, true},
+        {"highest count", [](StrongHead& h) { h.iterations = kStrongMaxIterations; }, true},
+        {"count below", [](StrongHead& h) { h.iterations = kStrongMinIterations - 1; }, false},
+        {"count above", [](StrongHead& h) { h.iterations = kStrongMaxIterations + 1; }, false},
+        {"chunk below", [](StrongHead& h) { h.chunkBytes = kStrongMinChunkBytes - 1; }, false},
+        {"chunk above", [](StrongHead& h) { h.chunkBytes = kStrongMaxChunkBytes + 1; }, false},
+        {"form above 2 GB", [](StrongHead& h) { h.formBytes = uint64_t{1} << 31; }, false},
+        {"no name", [](StrongHead& h) { h.name.clear(); }, false},
+        {"empty hint", [](StrongHead& h) { h.hint.clear(); }, true},
+    };
+    for (const auto& c : cases) {
+        StrongHead head = Head(20);
+        c.change(head);
+        const std::vector<uint8_t> bytes = ComposeStrongHead(head);
+        StrongHead read;
+        EXPECT_EQ(ParseStrongHead(bytes.data(), bytes.size(), read), c.accepted) << c.what;
+    }
+    // Every shorter head, and any changed byte, fails its length or digest.
+    const std::vector<uint8_t> bytes = ComposeStrongHead(Head(20));
+    StrongHead read;
+    for (size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(ParseStrongHead(bytes.data(), n, read)) << n;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::vector<uint8_t> changed = bytes;
+        changed[i] ^= 0x10;
+        EXPECT_FALSE(ParseStrongHead(changed.data(), changed.size(), read)) << i;
+    }
+}
+
+TEST(StrongLayout, TheDescriptionIsFoundOnlyWhenItsDataFitsItsHead) {
+    StrongHead head = Head(20);
+    StandInAead aead;
+    Work work;
+    SealKeyCheck(head, aead);
+    std::vector<uint8_t> data = *SealStrongData(head, Form(20), aead, work);
+    StrongLocated located;
+    EXPECT_TRUE(LocateStrong(BuildStrongDescription(head, data, {}), located));
+    EXPECT_EQ(located.head.name, "a.txt");
+    data.push_back(0);
+    EXPECT_FALSE(LocateStrong(BuildStrongDescription(head, data, {}), located));
+    LockedFileDescription other = BuildStrongDescription(head, {}, {});
+    other.Write(kEncipheredEntry, int16_t{1});
+    EXPECT_FALSE(LocateStrong(other, located));
+}
+
+}  // namespace
+}  // namespace lockcore
