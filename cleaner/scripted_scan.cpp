@@ -91,7 +91,7 @@ bool DrivesReady(const CommandLine& line) {
     for (const std::wstring& drive : line.drives) {
         const std::wstring root = drive + L"\\";
         if (GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            Tell(drive + L": " + kSampleDriveNotReadyMessage, true, line.quiet);
+            Tell(drive + L" " + kSampleDriveNotReadyMessage, true, line.quiet);
             return false;
         }
     }
