@@ -93,6 +93,18 @@ void ChooseFile(const Dialog& dialog, const std::wstring& path) {
     Answer(dialog);
 }
 
+// "Password OK!" answered, then the folder browser, which opens on the locked
+// file's folder: OK chooses it.
+void AcceptAndSaveBeside(const RunningProgram& program) {
+    const Dialog accepted = WaitForDialog(program);
+    EXPECT_EQ(accepted.text, texts::kPasswordOk);
+    Answer(accepted);
+    const Dialog browser = WaitForDialog(program);
+    ASSERT_NE(browser.window, nullptr);
+    testsupport::PumpFor(500);  // the browser selects the folder once it runs
+    Answer(browser);
+}
+
 HWND WaitForWindowOf(const RunningProgram& program, const wchar_t* caption) {
     HWND window = testsupport::WaitForWindow(caption);
     DWORD owner = 0;
@@ -194,14 +206,7 @@ TEST_F(LockAndUnlock, APasswordLockShowsItsHintRefusesAWrongPasswordAndSavesInto
 
     SetTextOf(ControlOf(window, Ctl::txtPassword), kPassword);
     Click(window, Ctl::cmdSaveFile);
-    const Dialog accepted = WaitForDialog(program);
-    EXPECT_EQ(accepted.text, texts::kPasswordOk);
-    Answer(accepted);
-    // The folder browser opens on the locked file's folder: OK chooses it.
-    const Dialog browser = WaitForDialog(program);
-    ASSERT_NE(browser.window, nullptr);
-    testsupport::PumpFor(500);  // the browser selects the folder once it runs
-    Answer(browser);
+    AcceptAndSaveBeside(program);
     ASSERT_TRUE(program.WaitForExit(kTimeoutMs));
     EXPECT_EQ(testsupport::ReadAll(original), content);
 }
@@ -314,13 +319,7 @@ void SaveFromStub(const std::wstring& locked, const std::wstring& hintLine, cons
         ASSERT_TRUE(WaitUntil([&] { return TextOf(ControlOf(window, Ctl::txtPassword)).size() == 32; }));
     }
     Click(window, Ctl::cmdSaveFile);
-    const Dialog accepted = WaitForDialog(program);
-    EXPECT_EQ(accepted.text, texts::kPasswordOk);
-    Answer(accepted);
-    const Dialog browser = WaitForDialog(program);
-    ASSERT_NE(browser.window, nullptr);
-    testsupport::PumpFor(500);
-    Answer(browser);
+    AcceptAndSaveBeside(program);
     ASSERT_TRUE(program.WaitForExit(kTimeoutMs));
 }
 
