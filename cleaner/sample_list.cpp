@@ -10,7 +10,6 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
-#include "common/scope.h"
 #include "common/text.h"
 
 namespace purgex {
@@ -165,12 +164,7 @@ ListFile ReadListFile(const std::wstring& path) {
 }
 
 bool WriteListFile(const std::wstring& path, const std::vector<Sample>& samples) {
-    // Beside the target, in its folder, so that the rename stays on one
-    // volume and replaces the old list in one step.
-    const std::wstring beside = path + L".purgex-new";
-    const suite::ScopeExit dropBeside([&] { DeleteFileW(beside.c_str()); });
-    if (!suite::WriteWholeFile(beside, WriteFingerprintList(ListedSamplesOf(samples)))) return false;
-    return MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return suite::ReplaceWholeFile(path, WriteFingerprintList(ListedSamplesOf(samples)));
 }
 
 void DeleteSelectedSamples(suite::ListView lstFile, suite::ListBox lstEXT) {

@@ -83,7 +83,7 @@ constexpr size_t kMaxWholeWrite = 0x7FFFFFFF;
 // WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
 constexpr size_t kWriteChunk = size_t{1} << 30;
 
-DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes, bool flush = false) {
     if (bytes.size() > kMaxWholeWrite) return ERROR_FILE_TOO_LARGE;
     UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -95,6 +95,7 @@ DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
         if (written != chunk) return ERROR_HANDLE_DISK_FULL;
         done += written;
     }
+    if (flush && !FlushFileBuffers(file.get())) return GetLastError();
     // A late write error shows at closing.
     return CloseHandle(file.release()) ? 0 : GetLastError();
 }
@@ -105,6 +106,16 @@ bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
     const DWORD code = WriteWhole(path, bytes);
     if (error) *error = code;
     return code == 0;
+}
+
+bool ReplaceWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    // In the target's folder, so that the rename stays on one volume.
+    const std::wstring beside = path + L".new";
+    if (WriteWhole(beside, bytes, true) == 0 &&
+        MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(beside.c_str());
+    return false;
 }
 
 }  // namespace suite

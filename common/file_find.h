@@ -15,6 +15,10 @@ namespace suite {
 bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
                     unsigned long* error = nullptr);
 
+// Writes the bytes beside the file, flushes them and renames them over it:
+// the file is whole before and after, whatever fails in between.
+bool ReplaceWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+
 // True when the path's attributes can be read and do not mark a folder.
 bool FileExists(const std::wstring& path);
 

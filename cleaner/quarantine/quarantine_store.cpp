@@ -35,23 +35,6 @@ bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-// Written beside the target, flushed, then renamed over it: the target is
-// whole before and after, whatever fails in between.
-bool ReplaceWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    const std::wstring temp = path + L".tmp";
-    suite::UniqueHandle file(
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    const bool written = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
-    file.reset();
-    if (!written ||
-        !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::vector<uint8_t> ReadAllFrom(HANDLE file, uint64_t size, bool& ok) {
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     LARGE_INTEGER start{};
@@ -208,7 +191,7 @@ bool Store::KeepContent(HANDLE file, std::string& fingerprint, uint64_t size) {
     if (!contentKept_.count(digest)) {
         const std::optional<uint64_t> stored = suite::FileSize(ContentPath(digest));
         if (!(stored && *stored == size + 16) &&
-            !ReplaceWhole(ContentPath(digest), SealContent(bytes, settings::kContentKey)))
+            !suite::ReplaceWholeFile(ContentPath(digest), SealContent(bytes, settings::kContentKey)))
             return false;
         contentKept_.insert(digest);
     }
@@ -296,7 +279,7 @@ void Store::Forget(uint32_t id) {
 bool Store::Compact() {
     if (!opened_) return true;
     Flush();
-    if (!ReplaceWhole(IndexPath(), IndexBytes(nextId_, items_))) return false;
+    if (!suite::ReplaceWholeFile(IndexPath(), IndexBytes(nextId_, items_))) return false;
     journal_.reset();
     DeleteFileW(JournalPath().c_str());
     return true;
