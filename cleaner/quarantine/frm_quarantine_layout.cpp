@@ -74,6 +74,11 @@ std::vector<std::wstring> QuarantineRow(const quarantine::Item& item) {
     if (item.kind == ItemKind::RegistryValue) {
         place = std::wstring(HiveName(item.value.hive)) + L"\\" + item.value.key + L"\\" + item.value.name;
         size = std::to_wstring(item.value.data.size());
+    } else if (item.kind == ItemKind::Service) {
+        place = L"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\" + item.service.name;
+    } else if (item.kind == ItemKind::Task) {
+        place = item.task.path;
+        size = std::to_wstring(item.task.definition.size() * sizeof(char16_t));
     } else {
         place = item.file.path;
         size = std::to_wstring(item.file.size);

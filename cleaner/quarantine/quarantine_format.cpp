@@ -46,10 +46,19 @@ public:
     void Text(const std::wstring& text) {
         const size_t n = std::min(text.size(), kMaxPathUnits);
         U16(static_cast<uint16_t>(n));
-        for (size_t i = 0; i < n; ++i) U16(static_cast<uint16_t>(text[i]));
+        Units(text, n);
+    }
+    // A text that may be longer: a 32-bit count first.
+    void LongText(const std::wstring& text, size_t maxUnits) {
+        const size_t n = std::min(text.size(), maxUnits);
+        U32(static_cast<uint32_t>(n));
+        Units(text, n);
     }
 
 private:
+    void Units(const std::wstring& text, size_t n) {
+        for (size_t i = 0; i < n; ++i) U16(static_cast<uint16_t>(text[i]));
+    }
     void Le(uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
@@ -79,7 +88,16 @@ public:
     }
     bool Text(std::wstring& text, size_t maxUnits) {
         uint16_t n = 0;
-        if (!U16(n) || n > maxUnits || size_t{n} * 2 > left_) return false;
+        return U16(n) && Units(text, n, maxUnits);
+    }
+    bool LongText(std::wstring& text, size_t maxUnits) {
+        uint32_t n = 0;
+        return U32(n) && Units(text, n, maxUnits);
+    }
+
+private:
+    bool Units(std::wstring& text, size_t n, size_t maxUnits) {
+        if (n > maxUnits || n > left_ / 2) return false;
         text.resize(n);
         for (auto& c : text) {
             uint16_t unit = 0;
@@ -88,8 +106,6 @@ public:
         }
         return true;
     }
-
-private:
     template <typename T>
     bool Le(T& v) {
         if (sizeof(T) > left_) return false;
@@ -102,10 +118,32 @@ private:
     size_t left_;
 };
 
+// A service's texts in the order they are kept.
+template <typename Facts, typename Text>
+void EachServiceText(Facts& s, Text&& text) {
+    for (auto* t :
+         {&s.name, &s.displayName, &s.imagePath, &s.group, &s.dependencies, &s.account, &s.description})
+        text(*t);
+}
+static_assert(kServiceTexts == 7, "the service texts kept, as EachServiceText lists them");
+
 void WriteItemPayload(Writer& w, const Item& item) {
     w.U8(static_cast<uint8_t>(item.kind));
     w.U32(item.id);
     w.U64(item.killTime);
+    if (item.kind == ItemKind::Service) {
+        const ServiceFacts& s = item.service;
+        w.U32(s.type);
+        w.U32(s.start);
+        w.U32(s.errorControl);
+        EachServiceText(s, [&](const std::wstring& text) { w.Text(text); });
+        return;
+    }
+    if (item.kind == ItemKind::Task) {
+        w.Text(item.task.path);
+        w.LongText(item.task.definition, kMaxDefinitionUnits);
+        return;
+    }
     if (item.kind == ItemKind::RegistryValue) {
         const ValueFacts& v = item.value;
         w.U8(v.hive);
@@ -131,13 +169,24 @@ void WriteItemPayload(Writer& w, const Item& item) {
 }
 
 bool KnownKind(uint8_t tag) {
-    return tag >= static_cast<uint8_t>(ItemKind::File) && tag <= static_cast<uint8_t>(ItemKind::Autorun);
+    return tag >= static_cast<uint8_t>(ItemKind::File) && tag <= static_cast<uint8_t>(ItemKind::Task);
 }
 
 // The payload after its tag; the whole payload must be used.
 bool ReadItemPayload(Reader& r, ItemKind kind, Item& item) {
     item.kind = kind;
     if (!r.U32(item.id) || item.id == 0 || !r.U64(item.killTime)) return false;
+    if (kind == ItemKind::Service) {
+        ServiceFacts& s = item.service;
+        bool ok = r.U32(s.type) && r.U32(s.start) && r.U32(s.errorControl);
+        EachServiceText(s, [&](std::wstring& text) { ok = ok && r.Text(text, kMaxPathUnits); });
+        return ok && !s.name.empty() && r.left() == 0;
+    }
+    if (kind == ItemKind::Task) {
+        TaskFacts& t = item.task;
+        return r.Text(t.path, kMaxPathUnits) && !t.path.empty() &&
+               r.LongText(t.definition, kMaxDefinitionUnits) && r.left() == 0;
+    }
     if (kind == ItemKind::RegistryValue) {
         ValueFacts& v = item.value;
         uint32_t n = 0;
@@ -463,6 +512,10 @@ std::string FingerprintText(const uint8_t bytes[16]) {
     return text;
 }
 
+bool HoldsFile(ItemKind kind) {
+    return kind == ItemKind::File || kind == ItemKind::Hosts || kind == ItemKind::Autorun;
+}
+
 const wchar_t* KindText(ItemKind kind) {
     switch (kind) {
         case ItemKind::File:
@@ -473,6 +526,10 @@ const wchar_t* KindText(ItemKind kind) {
             return L"Hosts";
         case ItemKind::Autorun:
             return L"autorun.inf";
+        case ItemKind::Service:
+            return L"Service";
+        case ItemKind::Task:
+            return L"Task";
     }
     return L"";
 }

@@ -19,6 +19,8 @@ enum class ItemKind : uint8_t {
     RegistryValue = 2,  // a start-up value deleted, or a logon value written back
     Hosts = 3,          // the hosts file before it was replaced
     Autorun = 4,        // an autorun.inf deleted from a drive's root
+    Service = 5,        // a service deleted: its configuration, to create it again
+    Task = 6,           // a scheduled task deleted: its definition, to register it again
 };
 
 // A file as it stood before it was removed; times are the platform's file
@@ -40,18 +42,41 @@ struct ValueFacts {
     std::vector<uint8_t> data;
 };
 
+// A service as its configuration stood before it was deleted; the numbers
+// are the platform's service type, start type and error control.
+struct ServiceFacts {
+    std::wstring name;  // the key name under Services
+    std::wstring displayName;
+    std::wstring imagePath;     // the command line as configured
+    std::wstring group;         // load order group
+    std::wstring dependencies;  // names, each ended by a NUL, as the platform lists them
+    std::wstring account;       // the account it runs as
+    std::wstring description;
+    uint32_t type = 0, start = 0, errorControl = 0;
+};
+
+// A scheduled task as it stood before it was deleted.
+struct TaskFacts {
+    std::wstring path;        // "\Folder\Name", as the task scheduler names it
+    std::wstring definition;  // the task's XML, which registers it again
+};
+
 struct Item {
     uint32_t id = 0;  // unique in the store, growing
     ItemKind kind = ItemKind::File;
     uint64_t killTime = 0;  // file time of the kill that removed it
     FileFacts file;         // File, Hosts, Autorun
     ValueFacts value;       // RegistryValue
+    ServiceFacts service;   // Service
+    TaskFacts task;         // Task
 };
 
 // Bounds no honest record comes near; a length beyond them is forged.
 constexpr size_t kMaxPathUnits = 32767;
 constexpr size_t kMaxValueData = 1 << 20;
-constexpr size_t kMaxFrame = kMaxValueData + 4 * kMaxPathUnits + 64;
+constexpr size_t kMaxDefinitionUnits = kMaxValueData / 2;  // a task's XML
+constexpr size_t kServiceTexts = 7;
+constexpr size_t kMaxFrame = kMaxValueData + 2 * (kServiceTexts + 1) * kMaxPathUnits + 64;
 
 enum class Refusal {
     None,
@@ -109,6 +134,9 @@ bool OpenContent(const std::vector<uint8_t>& sealed, std::string_view key, std::
 // anything else.
 bool FingerprintBytes(const std::string& text, uint8_t out[16]);
 std::string FingerprintText(const uint8_t bytes[16]);
+
+// Whether items of the kind keep a file's content (File, Hosts, Autorun).
+bool HoldsFile(ItemKind kind);
 
 // The name of a kind as the quarantine window lists it.
 const wchar_t* KindText(ItemKind kind);

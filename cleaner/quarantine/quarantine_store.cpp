@@ -235,6 +235,22 @@ uint32_t Store::RecordValue(const ValueFacts& value) {
     return Add(std::move(item));
 }
 
+uint32_t Store::RecordService(const ServiceFacts& service) {
+    if (!Open() || service.name.empty()) return 0;
+    Item item;
+    item.kind = ItemKind::Service;
+    item.service = service;
+    return Add(std::move(item));
+}
+
+uint32_t Store::RecordTask(const TaskFacts& task) {
+    if (!Open() || task.path.empty() || task.definition.size() > kMaxDefinitionUnits) return 0;
+    Item item;
+    item.kind = ItemKind::Task;
+    item.task = task;
+    return Add(std::move(item));
+}
+
 bool Store::OpenJournal() {
     if (journal_) return true;
     const bool fresh = !suite::FileExists(JournalPath());
@@ -291,12 +307,24 @@ bool Store::ReadContent(const std::string& fingerprint, std::vector<uint8_t>& by
 }
 
 bool Store::TargetExists(const Item& item) const {
-    return item.kind != ItemKind::RegistryValue && suite::FileExists(item.file.path);
+    return HoldsFile(item.kind) && suite::FileExists(item.file.path);
 }
 
 PutBack Store::Restore(const Item& item, bool replaceExisting) {
     if (!Open()) return PutBack::Failed;
-    return item.kind == ItemKind::RegistryValue ? RestoreValue(item) : RestoreFile(item, replaceExisting);
+    switch (item.kind) {
+        case ItemKind::RegistryValue:
+            return RestoreValue(item);
+        case ItemKind::Service:
+            return RestoreService(item);
+        case ItemKind::Task:
+            return RestoreTask(item);
+        case ItemKind::File:
+        case ItemKind::Hosts:
+        case ItemKind::Autorun:
+            break;
+    }
+    return RestoreFile(item, replaceExisting);
 }
 
 PutBack Store::RestoreFile(const Item& item, bool replaceExisting) {
@@ -357,15 +385,14 @@ bool Store::Remove(const std::vector<uint32_t>& ids) {
     const std::unordered_set<uint32_t> gone(ids.begin(), ids.end());
     std::unordered_set<std::string> dropped;
     for (const Item& item : items_)
-        if (gone.count(item.id) && item.kind != ItemKind::RegistryValue)
-            dropped.insert(item.file.fingerprint);
+        if (gone.count(item.id) && HoldsFile(item.kind)) dropped.insert(item.file.fingerprint);
     items_.erase(std::remove_if(items_.begin(), items_.end(),
                                 [&](const Item& item) { return gone.count(item.id) != 0; }),
                  items_.end());
     if (!Compact()) return false;
     // Content goes only once the index no longer names it.
     for (const Item& item : items_)
-        if (item.kind != ItemKind::RegistryValue) dropped.erase(item.file.fingerprint);
+        if (HoldsFile(item.kind)) dropped.erase(item.file.fingerprint);
     for (const std::string& fingerprint : dropped) {
         DeleteFileW(ContentPath(fingerprint).c_str());
         contentKept_.erase(fingerprint);

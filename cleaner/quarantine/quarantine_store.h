@@ -60,6 +60,8 @@ public:
                             ItemKind kind);
     uint32_t RecordPath(const std::wstring& path, ItemKind kind);
     uint32_t RecordValue(const ValueFacts& value);
+    uint32_t RecordService(const ServiceFacts& service);
+    uint32_t RecordTask(const TaskFacts& task);
     // Puts what was recorded since the last flush on the disk. False: none
     // of it is kept, and none of it may be removed.
     bool Flush();
@@ -70,7 +72,9 @@ public:
 
     // The window's side. Restore puts one item back (a file at its path
     // with attributes and times, making missing folders; a value with its
-    // type and data in its view; the hosts file, the current one kept first).
+    // type and data in its view; the hosts file, the current one kept first;
+    // a service created again from its configuration; a task registered
+    // again from its definition).
     PutBack Restore(const Item& item, bool replaceExisting);
     // Whether a file stands where the item goes back.
     bool TargetExists(const Item& item) const;
@@ -89,6 +93,8 @@ private:
     bool ReadContent(const std::string& fingerprint, std::vector<uint8_t>& bytes) const;
     PutBack RestoreFile(const Item& item, bool replaceExisting);
     PutBack RestoreValue(const Item& item);
+    PutBack RestoreService(const Item& item);  // quarantine_service.cpp
+    PutBack RestoreTask(const Item& item);     // quarantine_task.cpp
 
     std::wstring folder_;
     bool opened_ = false;

@@ -32,6 +32,19 @@ KeyAndValue SplitLocation(const std::wstring& location, const std::wstring& rowV
     return {SubKeyOf(location), ValueNameOf(location)};
 }
 
+StartupPlace StartupPlaceOf(const std::wstring& location, const std::wstring& rowValueName) {
+    const std::wstring services = kServicesLocation;
+    if (!rowValueName.empty() && location.size() == services.size() + 1 + rowValueName.size() &&
+        SameIgnoringAsciiCase(location.substr(0, services.size()), services) &&
+        location[services.size()] == L'\\' &&
+        location.compare(services.size() + 1, std::wstring::npos, rowValueName) == 0)
+        return StartupPlace::Service;
+    if (location.size() >= 2 && location[1] == L':') return StartupPlace::StartupEntry;
+    if (location.rfind(L"\\\\", 0) == 0) return StartupPlace::StartupEntry;
+    if (location.rfind(L"\\", 0) == 0) return StartupPlace::Task;
+    return StartupPlace::Value;
+}
+
 Hive RemovableHiveOf(const std::wstring& location) {
     if (location.find(L'\\') == std::wstring::npos) return Hive::None;
     const std::wstring root = RootKeyOf(location);

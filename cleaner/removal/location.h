@@ -25,6 +25,20 @@ struct KeyAndValue {
 };
 KeyAndValue SplitLocation(const std::wstring& location, const std::wstring& rowValueName);
 
+// Where a start-up finding lives, told by its Location and its row's value
+// name:
+// - Service: the Location is kServicesLocation, a backslash and the row's
+//   value name (the service's name);
+// - Task: the Location is a task scheduler path, which begins with one
+//   backslash;
+// - StartupEntry: the Location is a folder (a drive letter and a colon, or
+//   a network path) and the row's value name an entry of it;
+// - Value: a key and a value name (the Run keys, the policy Run keys, an
+//   Image File Execution Options Debugger, the logon entries).
+enum class StartupPlace { Value, Service, StartupEntry, Task };
+constexpr wchar_t kServicesLocation[] = L"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services";
+StartupPlace StartupPlaceOf(const std::wstring& location, const std::wstring& rowValueName);
+
 // The platform's predefined keys the cleaner writes to.
 enum class Hive { None, ClassesRoot, CurrentUser, LocalMachine };
 

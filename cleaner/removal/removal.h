@@ -34,6 +34,12 @@ public:
     ValueOutcome DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
                              const std::wstring& filePath) override;
     bool RestoreValue(const RepairOperation& op) override;
+    ValueOutcome DeleteService(const std::wstring& name,
+                               const std::wstring& filePath) override;  // service_removal.cpp
+    ValueOutcome DeleteStartupEntry(const std::wstring& folder, const std::wstring& entryName,
+                                    const std::wstring& filePath) override;  // startup_removal.cpp
+    ValueOutcome DeleteTask(const std::wstring& taskPath,
+                            const std::wstring& filePath) override;  // task_removal.cpp
 
 private:
     const SampleMatcher& matcher_;

@@ -25,6 +25,20 @@ bool Survived(FileOutcome outcome, const std::wstring& path, RemovalMachine& mac
 // once per batch rather than once per copy.
 constexpr size_t kCopiesPerBatch = 256;
 
+ValueOutcome RemovePlace(StartupPlace place, const RegistryRow& row, RemovalMachine& machine) {
+    switch (place) {
+        case StartupPlace::Service:
+            return machine.DeleteService(row.valueName, row.filePath);
+        case StartupPlace::StartupEntry:
+            return machine.DeleteStartupEntry(row.location, row.valueName, row.filePath);
+        case StartupPlace::Task:
+            return machine.DeleteTask(row.location, row.filePath);
+        case StartupPlace::Value:
+            break;
+    }
+    return ValueOutcome::Failed;
+}
+
 }  // namespace
 
 bool RemovalMachine::DeleteCopies(const std::vector<std::wstring>& paths,
@@ -86,6 +100,12 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
         // A file no longer a copy may not be the virus's, and a copy that
         // could not be deleted would still be started: the value stays.
         if (outcome == FileOutcome::Changed || outcome == FileOutcome::Failed) continue;
+        const StartupPlace place = StartupPlaceOf(row.location, row.valueName);
+        if (place != StartupPlace::Value) {
+            const ValueOutcome placeOutcome = RemovePlace(place, row, machine);
+            keep[i] = placeOutcome != ValueOutcome::Deleted && placeOutcome != ValueOutcome::Absent;
+            continue;
+        }
         const Hive hive = RemovableHiveOf(row.location);
         const KeyAndValue value = SplitLocation(row.location, row.valueName);
         ValueOutcome valueOutcome = ValueOutcome::Deleted;

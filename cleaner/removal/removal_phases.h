@@ -73,6 +73,14 @@ public:
     // have been pointed elsewhere since the scan).
     virtual ValueOutcome DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
                                      const std::wstring& filePath) = 0;
+    // The places beyond values, each removed only while it still starts
+    // `filePath` (kept in the quarantine first): the service stopped, then
+    // deleted; the Startup folder's entry (a shortcut to the file, or the
+    // file itself) deleted; the scheduled task deleted.
+    virtual ValueOutcome DeleteService(const std::wstring& name, const std::wstring& filePath) = 0;
+    virtual ValueOutcome DeleteStartupEntry(const std::wstring& folder, const std::wstring& entryName,
+                                            const std::wstring& filePath) = 0;
+    virtual ValueOutcome DeleteTask(const std::wstring& taskPath, const std::wstring& filePath) = 0;
     // Writes a value back to its standard text (a value the system needs).
     // False when it was left alone because what it held could not be kept.
     virtual bool RestoreValue(const RepairOperation& op) = 0;
@@ -101,8 +109,11 @@ bool RemoveProcesses(const std::vector<ProcessRow>& rows, RemovalMachine& machin
 // copy says the value may not be the virus's, and a copy that could not be
 // deleted is still started by it. The logon shell and logon program values
 // are written back to their standard texts instead: deleting them would
-// leave a system nobody can log on to. A row stays when its file survived,
-// its value now names another file, or the quarantine could not keep it.
+// leave a system nobody can log on to. Services, Startup entries and
+// scheduled tasks go through their own removal (StartupPlaceOf). A row
+// stays when its file survived, its value now names another file, or the
+// quarantine could not keep it; a service, Startup entry or task also when
+// it could not be removed.
 bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine& machine,
                            std::vector<bool>& keep);
 

@@ -125,6 +125,11 @@ void ScanRegistry(suite::ListView LVREG, const SampleMatcher& matcher) {
     CheckWinlogon(LVREG, matcher);
     for (const wchar_t* keyText : kStartupKeys) ListStartupValues(keyText, LVREG, matcher);
     for (const wchar_t* keyText : kStartupKeys32BitView) ListStartupValues(keyText, LVREG, matcher);
+    ListPolicyRunValues(LVREG, matcher);
+    ListDebuggerValues(LVREG, matcher);
+    ListServices(LVREG, matcher);
+    ListStartupFolders(LVREG, matcher);
+    ListScheduledTasks(LVREG, matcher);
     LVREG.CheckAll();
 }
 

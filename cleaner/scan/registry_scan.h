@@ -13,8 +13,10 @@
 namespace purgex {
 
 // Rows of LVREG: value name, file path, location (key text, "\", name).
-// Empties LVREG, adds the logon findings then those of each start-up key,
-// and checks every row.
+// Empties LVREG, adds the logon findings, those of each start-up key, then
+// those of the other places programs start from (policy Run keys, Image
+// File Execution Options debuggers, services, Startup folders, scheduled
+// tasks), and checks every row.
 void ScanRegistry(suite::ListView LVREG, const SampleMatcher& matcher);
 
 // "Shell" then "Userinit": a row when the system's own file of the entry
@@ -23,6 +25,13 @@ void CheckWinlogon(suite::ListView LVREG, const SampleMatcher& matcher);
 
 // Appends the findings of one key of kStartupKeys.
 void ListStartupValues(const std::wstring& keyText, suite::ListView LVREG, const SampleMatcher& matcher);
+
+// The other start-up places, in the order the scan lists them.
+void ListPolicyRunValues(suite::ListView LVREG, const SampleMatcher& matcher);  // registry_places.cpp
+void ListDebuggerValues(suite::ListView LVREG, const SampleMatcher& matcher);   // registry_places.cpp
+void ListServices(suite::ListView LVREG, const SampleMatcher& matcher);         // registry_places.cpp
+void ListStartupFolders(suite::ListView LVREG, const SampleMatcher& matcher);   // startup_folder_scan.cpp
+void ListScheduledTasks(suite::ListView LVREG, const SampleMatcher& matcher);   // task_scan.cpp
 
 // A REG_SZ value's text up to its first NUL; the empty text for any other
 // type or any failure. Read in the view RegistryAccess names.

@@ -28,6 +28,34 @@ Item ValueItem(uint32_t id) {
     return item;
 }
 
+Item ServiceItem(uint32_t id) {
+    Item item;
+    item.id = id;
+    item.kind = ItemKind::Service;
+    item.killTime = 70;
+    item.service = {L"badsvc",
+                    L"Bad service",
+                    L"\"C:\\v\\copy.exe\" -k",
+                    L"",
+                    std::wstring(L"RpcSs\0Tcpip\0", 12),
+                    L"LocalSystem",
+                    L"",
+                    0x10,
+                    2,
+                    1};
+    return item;
+}
+
+Item TaskItem(uint32_t id) {
+    Item item;
+    item.id = id;
+    item.kind = ItemKind::Task;
+    item.killTime = 70;
+    // Longer than a path may be: a definition has a count of its own.
+    item.task = {L"\\Updater", L"<Task>" + std::wstring(40000, L'x') + L"</Task>"};
+    return item;
+}
+
 void ExpectSame(const Item& a, const Item& b) {
     EXPECT_EQ(a.id, b.id);
     EXPECT_EQ(a.kind, b.kind);
@@ -39,6 +67,15 @@ void ExpectSame(const Item& a, const Item& b) {
     EXPECT_EQ(a.file.fingerprint, b.file.fingerprint);
     EXPECT_EQ(a.value.key, b.value.key);
     EXPECT_EQ(a.value.data, b.value.data);
+    EXPECT_EQ(a.service.name, b.service.name);
+    EXPECT_EQ(a.service.imagePath, b.service.imagePath);
+    EXPECT_EQ(a.service.dependencies, b.service.dependencies);
+    EXPECT_EQ(a.service.account, b.service.account);
+    EXPECT_EQ(a.service.type, b.service.type);
+    EXPECT_EQ(a.service.start, b.service.start);
+    EXPECT_EQ(a.service.errorControl, b.service.errorControl);
+    EXPECT_EQ(a.task.path, b.task.path);
+    EXPECT_EQ(a.task.definition, b.task.definition);
 }
 
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
@@ -49,12 +86,13 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
 TEST(QuarantineFormat, IndexRoundTripsEveryKind) {
     Item hosts = FileItem(3, 60, L"C:\\windows\\system32\\drivers\\etc\\hosts");
     hosts.kind = ItemKind::Hosts;
-    const std::vector<Item> items = {FileItem(1, 50, L"D:\\v\\copy.exe"), ValueItem(2), hosts};
-    const std::vector<uint8_t> bytes = IndexBytes(4, items);
+    const std::vector<Item> items = {FileItem(1, 50, L"D:\\v\\copy.exe"), ValueItem(2), hosts, ServiceItem(4),
+                                     TaskItem(5)};
+    const std::vector<uint8_t> bytes = IndexBytes(6, items);
     const IndexContent back = ParseIndex(bytes.data(), bytes.size());
     ASSERT_EQ(back.refusal, Refusal::None);
-    EXPECT_EQ(back.nextId, 4u);
-    ASSERT_EQ(back.items.size(), 3u);
+    EXPECT_EQ(back.nextId, 6u);
+    ASSERT_EQ(back.items.size(), items.size());
     for (size_t i = 0; i < items.size(); ++i) ExpectSame(items[i], back.items[i]);
 }
 
@@ -137,22 +175,26 @@ TEST(QuarantineFormat, DamagedOrForeignIndexIsRefused) {
 // A record whose check holds but whose inside lies: forged lengths within
 // a frame, an unknown kind.
 TEST(QuarantineFormat, ForgedRecordInsideAGoodFrameIsRefused) {
-    const std::vector<uint8_t> frame = JournalItemFrame(ValueItem(1));
-    std::vector<uint8_t> payload(frame.begin() + 8, frame.end());
     struct Forgery {
         const char* what;
+        Item (*make)(uint32_t);
         size_t at;
         uint8_t value;
     };
     const size_t keyLength = 1 + 4 + 8 + 1 + 1 + 4;
+    const size_t definitionCount = 1 + 4 + 8 + 2 + 2 * TaskItem(1).task.path.size();
     const Forgery forgeries[] = {
-        {"unknown kind", 0, 9},
-        {"hive out of range", 13, 7},
-        {"view out of range", 14, 48},
-        {"key longer than the record", keyLength + 1, 0x7F},
+        {"unknown kind", ValueItem, 0, 9},
+        {"hive out of range", ValueItem, 13, 7},
+        {"view out of range", ValueItem, 14, 48},
+        {"key longer than the record", ValueItem, keyLength + 1, 0x7F},
+        {"service name longer than the record", ServiceItem, 1 + 4 + 8 + 12 + 1, 0x7F},
+        {"task definition longer than the record", TaskItem, definitionCount + 3, 0x01},
+        {"task definition over its bound", TaskItem, definitionCount + 3, 0x7F},
     };
     for (const Forgery& f : forgeries) {
-        std::vector<uint8_t> forged = payload;
+        const std::vector<uint8_t> frame = JournalItemFrame(f.make(1));
+        std::vector<uint8_t> forged(frame.begin() + 8, frame.end());
         forged[f.at] = f.value;
         // Framed again so that the check holds.
         std::vector<uint8_t> journal = JournalHeader();

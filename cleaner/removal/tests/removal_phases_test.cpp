@@ -61,6 +61,20 @@ public:
         values.push_back({hive, subKey, valueName});
         return ValueOutcome::Deleted;
     }
+    // Services, Startup entries and tasks removed, by name; those named in
+    // `failing` cannot be.
+    std::vector<std::wstring> places, failing;
+    ValueOutcome Place(const std::wstring& name) {
+        if (std::count(failing.begin(), failing.end(), name)) return ValueOutcome::Failed;
+        places.push_back(name);
+        return ValueOutcome::Deleted;
+    }
+    ValueOutcome DeleteService(const std::wstring& name, const std::wstring&) override { return Place(name); }
+    ValueOutcome DeleteStartupEntry(const std::wstring&, const std::wstring& entry,
+                                    const std::wstring&) override {
+        return Place(entry);
+    }
+    ValueOutcome DeleteTask(const std::wstring& path, const std::wstring&) override { return Place(path); }
     bool RestoreValue(const RepairOperation& op) override {
         if (std::count(unkept.begin(), unkept.end(), op.valueName)) return false;
         restored.push_back(op.valueName);
@@ -198,6 +212,28 @@ TEST(RemovalPhases, RegistryRows) {
         const bool fileGone = m.files.size() < before;
         EXPECT_EQ(fileGone, c.row.ticked && c.row.filePath.rfind(L"copy", 0) == 0) << c.what;
     }
+}
+
+// Services, Startup entries and tasks go through their own removal, after
+// the file; one that cannot be removed keeps its row.
+TEST(RemovalPhases, PlacesBeyondValues) {
+    const std::wstring services = kServicesLocation;
+    FakeMachine m;
+    m.files = {{L"copy.exe", FileKind::Copy}, {L"changed.exe", FileKind::Changed}};
+    m.failing = {L"stuck"};
+    std::vector<bool> keep;
+    ASSERT_TRUE(RemoveRegistryEntries(
+        {
+            {L"copy.exe", services + L"\\badsvc", true, L"badsvc"},
+            {L"copy.exe", L"C:\\Users\\u\\Start Menu\\Programs\\Startup", true, L"Photos.lnk"},
+            {L"copy.exe", L"\\Updater", true, L"Updater"},
+            {L"copy.exe", services + L"\\stuck", true, L"stuck"},
+            {L"changed.exe", L"\\Other", true, L"Other"},  // no longer a copy: the task stays
+        },
+        m, keep));
+    EXPECT_EQ(m.places, (std::vector<std::wstring>{L"badsvc", L"Photos.lnk", L"\\Updater"}));
+    EXPECT_TRUE(m.values.empty());
+    EXPECT_EQ(keep, (std::vector<bool>{false, false, false, true, true}));
 }
 
 // The logon shell and program are values the system needs: a finding there

@@ -76,6 +76,30 @@ TEST(Location, OnlyTheUserAndMachineHivesAreRemovable) {
     for (const Case& c : cases) EXPECT_EQ(RemovableHiveOf(c.location), c.hive) << c.location;
 }
 
+TEST(Location, StartupPlaceOfEachKindOfFinding) {
+    const std::wstring services = kServicesLocation;
+    const struct {
+        std::wstring location, valueName;
+        StartupPlace place;
+    } cases[] = {
+        {services + L"\\badsvc", L"badsvc", StartupPlace::Service},
+        {L"hkey_local_machine\\system\\currentcontrolset\\services\\badsvc", L"badsvc",
+         StartupPlace::Service},
+        {services + L"\\badsvc", L"other", StartupPlace::Value},
+        {services + L"\\badsvc\\ImagePath", L"ImagePath", StartupPlace::Value},
+        {L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp", L"a.lnk",
+         StartupPlace::StartupEntry},
+        {L"\\\\server\\share\\Startup", L"a.exe", StartupPlace::StartupEntry},
+        {L"\\Microsoft\\Updater", L"Updater", StartupPlace::Task},
+        {L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\a", L"a",
+         StartupPlace::Value},
+        {L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution "
+         L"Options\\taskmgr.exe\\Debugger",
+         L"taskmgr.exe", StartupPlace::Value},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StartupPlaceOf(c.location, c.valueName), c.place) << c.location;
+}
+
 TEST(VirusReport, AttributeTextNamesOnlyExactWords) {
     struct Case {
         std::optional<uint32_t> word;

@@ -1,0 +1,10 @@
+// A service kept by a kill, put back.
+#include "cleaner/quarantine/quarantine_store.h"
+
+namespace purgex::quarantine {
+
+PutBack Store::RestoreService(const Item&) {
+    return PutBack::Failed;
+}
+
+}  // namespace purgex::quarantine
