@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cleaner/scan/scan_rules.h"
+#include "common/file_find.h"
 #include "common/handles.h"
 #include "common/text.h"
 
@@ -61,6 +62,25 @@ HKEY RootNamed(const std::wstring& name) {
 }
 
 }  // namespace
+
+std::wstring ProgramOfCommand(const std::wstring& command) {
+    std::wstring text = command;
+    if (text.rfind(L"\\SystemRoot\\", 0) == 0 || text.rfind(L"\\systemroot\\", 0) == 0)
+        text = L"%SystemRoot%" + text.substr(11);
+    wchar_t expanded[4 * MAX_PATH] = {};
+    const DWORD n = ExpandEnvironmentStringsW(text.c_str(), expanded, 4 * MAX_PATH);
+    if (n > 0 && n <= 4 * MAX_PATH) text = expanded;
+    // Without a drive or a leading backslash a service's image lies in the
+    // system's folder.
+    const bool rooted =
+        (text.size() >= 2 && text[1] == L':') || (!text.empty() && (text[0] == L'\\' || text[0] == L'"'));
+    if (!rooted && !text.empty()) {
+        wchar_t windows[MAX_PATH] = {};
+        const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+        if (length > 0 && length < MAX_PATH) text = std::wstring(windows) + L"\\" + text;
+    }
+    return CommandProgram(text, [](const std::wstring& path) { return suite::FileExists(path); });
+}
 
 std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
     suite::RegKey key;

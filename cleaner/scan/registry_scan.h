@@ -33,6 +33,11 @@ void ListServices(suite::ListView LVREG, const SampleMatcher& matcher);         
 void ListStartupFolders(suite::ListView LVREG, const SampleMatcher& matcher);   // startup_folder_scan.cpp
 void ListScheduledTasks(suite::ListView LVREG, const SampleMatcher& matcher);   // task_scan.cpp
 
+// The program a command line starts (CommandProgram), environment
+// variables expanded first; a service's image given from the system folder
+// ("System32\drivers\x.sys", "\SystemRoot\...") is taken from there.
+std::wstring ProgramOfCommand(const std::wstring& command);
+
 // A REG_SZ value's text up to its first NUL; the empty text for any other
 // type or any failure. Read in the view RegistryAccess names.
 std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);

@@ -30,6 +30,20 @@ std::wstring ValueToPath(const std::wstring& text) {
     return text.substr(1, closing - 1);
 }
 
+std::wstring CommandProgram(const std::wstring& command,
+                            const std::function<bool(const std::wstring&)>& isFile) {
+    std::wstring text = command;
+    const size_t start = text.find_first_not_of(L' ');
+    text = start == std::wstring::npos ? std::wstring() : text.substr(start);
+    if (text.rfind(L"\\??\\", 0) == 0) text.erase(0, 4);
+    if (!text.empty() && text[0] == L'"') return ValueToPath(text);
+    for (size_t space = text.find(L' '); space != std::wstring::npos; space = text.find(L' ', space + 1)) {
+        const std::wstring cut = text.substr(0, space);
+        if (isFile(cut)) return cut;
+    }
+    return text;
+}
+
 wchar_t UpperAscii(wchar_t c) {
     return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,16 @@ std::wstring ExtensionOf(const std::wstring& path);
 // no closing quote, the rest of the text after the opening one. Any other text
 // is taken whole, arguments included.
 std::wstring ValueToPath(const std::wstring& text);
+
+// The program a command line starts (a service's image, a debugger, a
+// shortcut's or a task's command), found as the system finds it: a text
+// that begins with a double quote gives what lies between the quotes (the
+// rest when there is no closing one); any other text is cut before each
+// space in turn, shortest first, and the first cut `isFile` accepts is
+// taken, the whole text when none is. The kernel's "\??\" before a path is
+// dropped. Environment variables are the caller's to expand first.
+std::wstring CommandProgram(const std::wstring& command,
+                            const std::function<bool(const std::wstring&)>& isFile);
 
 // The letter in upper case when it is an ASCII letter; any other character
 // as it is.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -185,6 +187,37 @@ TEST(ScanRules, OneRegistryViewForTheScanAndTheRemoval) {
         ASSERT_EQ(native.rfind(prefix, 0), 0u) << i;
         EXPECT_EQ(wow, prefix + L"WOW6432Node\\" + native.substr(prefix.size())) << i;
     }
+}
+
+}  // namespace
+}  // namespace purgex
+
+namespace purgex {
+namespace {
+
+TEST(ScanRules, CommandProgramFindsTheProgramAsTheSystemDoes) {
+    const std::vector<std::wstring> files = {L"C:\\Program Files\\v\\up.exe", L"C:\\Program",
+                                             L"C:\\v\\copy.exe"};
+    const auto isFile = [&](const std::wstring& path) {
+        return std::find(files.begin(), files.end(), path) != files.end();
+    };
+    const struct {
+        const wchar_t* command;
+        const wchar_t* program;
+    } cases[] = {
+        {L"\"C:\\v\\copy.exe\" -k netsvcs", L"C:\\v\\copy.exe"},
+        {L"\"C:\\v\\open", L"C:\\v\\open"},
+        {L"C:\\v\\copy.exe -k netsvcs", L"C:\\v\\copy.exe"},
+        {L"C:\\v\\copy.exe", L"C:\\v\\copy.exe"},
+        {L"  C:\\v\\copy.exe /s", L"C:\\v\\copy.exe"},
+        {L"\\??\\C:\\v\\copy.exe", L"C:\\v\\copy.exe"},
+        // Shortest first, as the system tries: an unquoted path with spaces
+        // can be taken over by a file at its first part.
+        {L"C:\\Program Files\\v\\up.exe /q", L"C:\\Program"},
+        {L"C:\\nothing here\\x.exe -a", L"C:\\nothing here\\x.exe -a"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommandProgram(c.command, isFile), c.program) << c.command;
 }
 
 }  // namespace
