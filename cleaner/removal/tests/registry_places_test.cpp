@@ -276,14 +276,19 @@ TEST(RegistryPlaces, ScanKillAndPutBackThroughTheWindows) {
     DeleteTestService(kHarmlessService);
 }
 
-// The service removal on its own: it acts only on a service whose image
-// still starts the row's file, and keeps it first.
-class ServiceRemoval : public ::testing::Test {
+// The removal of one place on its own: it acts only while the place still
+// starts the row's file, read as the scan read it, and keeps it first.
+class PlaceRemoval : public ::testing::Test {
 protected:
     struct Turns : suite::WorkHost {
         bool PumpEvents() override { return true; }
     };
-    void TearDown() override { DeleteTestService(L"pgxsvc"); }
+    void TearDown() override {
+        DeleteTestService(L"pgxsvc");
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, debuggerKey_.c_str(), KEY_WOW64_64KEY, 0);
+    }
+
+    const std::wstring debuggerKey_ = std::wstring(kOptionsKey) + L"\\pgxtool.exe";
 
     testsupport::ScratchFolder dir_{L"service-removal"};
     testsupport::ScratchFolder storeDir_{L"service-removal-quarantine"};
@@ -293,7 +298,7 @@ protected:
     SystemRemoval machine_{matcher_, turns_, store_};
 };
 
-TEST_F(ServiceRemoval, OnlyWhileItsImageStillStartsTheFile) {
+TEST_F(PlaceRemoval, OnlyWhileItsImageStillStartsTheFile) {
     const std::wstring file = dir_ / L"svc.exe";
     EXPECT_EQ(machine_.DeleteService(L"pgxsvc", file), ValueOutcome::Absent);
 
@@ -322,9 +327,25 @@ TEST_F(ServiceRemoval, OnlyWhileItsImageStillStartsTheFile) {
     EXPECT_EQ(store_.Restore(item, false), quarantine::PutBack::Failed);
 }
 
+// A debugger is a command line, read so again once its file is gone: one
+// that starts another program now stays.
+TEST_F(PlaceRemoval, ADebuggerIsDeletedOnlyWhileItStartsTheFile) {
+    const std::wstring file = dir_ / L"tool.exe";
+    SetText(HKEY_LOCAL_MACHINE, debuggerKey_, L"Debugger", L"\"" + dir_ / L"other.exe" + L"\" " + file);
+    EXPECT_EQ(machine_.DeleteValue(Hive::LocalMachine, debuggerKey_, L"Debugger", file),
+              ValueOutcome::Repointed);
+    SetText(HKEY_LOCAL_MACHINE, debuggerKey_, L"Debugger", file + L" -z", REG_EXPAND_SZ);
+    EXPECT_EQ(machine_.DeleteValue(Hive::LocalMachine, debuggerKey_, L"Debugger", file),
+              ValueOutcome::Deleted);
+    EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, debuggerKey_, L"Debugger").present);
+    ASSERT_TRUE(store_.Open());
+    ASSERT_EQ(store_.items().size(), 1u);
+    EXPECT_EQ(store_.items()[0].kind, quarantine::ItemKind::RegistryValue);
+}
+
 // Asked to stop, it stops (the service leaves its mark), and then it is
-// deleted; the copy itself is the file phase's to delete.
-TEST_F(ServiceRemoval, ARunningServiceIsStoppedThenDeleted) {
+// deleted; its file is not this routine's to delete.
+TEST_F(PlaceRemoval, ARunningServiceIsStoppedThenDeleted) {
     const std::wstring file = dir_ / L"running svc.exe";
     ASSERT_TRUE(
         CopyFileW((testsupport::OwnFolder() + L"\\purgex_test_service.exe").c_str(), file.c_str(), FALSE));
