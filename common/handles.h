@@ -1,6 +1,7 @@
 // One small non-copyable owner per kind of platform handle, so that every
 // handle is closed on every path out of the routine that opened it: kernel
-// objects, keys, GDI objects and device contexts, hooks, COM pointers.
+// objects, keys, GDI objects and device contexts, hooks, services, COM
+// pointers.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <commctrl.h>
 #include <unknwn.h>
 #include <wincrypt.h>
+#include <winsvc.h>
 
 #include <utility>
 
@@ -123,6 +125,13 @@ struct ImageList {
     static bool Valid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { ImageList_Destroy(h); }
 };
+// The service manager and the services opened through it.
+struct Service {
+    using Handle = SC_HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static bool Valid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { CloseServiceHandle(h); }
+};
 }  // namespace traits
 
 using UniqueHandle = UniqueResource<traits::Kernel>;  // file, process, thread, snapshot
@@ -136,6 +145,7 @@ using LoadedModule = UniqueResource<traits::Module>;
 using OwnedIcon = UniqueResource<traits::Icon>;  // also cursors built from icons
 using ImageListHandle = UniqueResource<traits::ImageList>;
 using MemoryDC = UniqueResource<traits::MemoryDC>;
+using ServiceHandle = UniqueResource<traits::Service>;  // the manager or a service
 
 // A memory device context compatible with `dc` (the screen when nullptr).
 inline MemoryDC MakeMemoryDC(HDC dc = nullptr) {

@@ -1,5 +1,7 @@
 #include "cleaner/removal/location.h"
 
+#include <string_view>
+
 #include "cleaner/scan/scan_rules.h"
 
 namespace purgex {
@@ -51,6 +53,15 @@ Hive RemovableHiveOf(const std::wstring& location) {
     if (SameIgnoringAsciiCase(root, L"HKEY_CURRENT_USER")) return Hive::CurrentUser;
     if (SameIgnoringAsciiCase(root, L"HKEY_LOCAL_MACHINE")) return Hive::LocalMachine;
     return Hive::None;
+}
+
+bool IsDebuggerValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName) {
+    if (hive != Hive::LocalMachine || !SameIgnoringAsciiCase(valueName, kDebuggerValueName)) return false;
+    const std::wstring_view location = kDebuggerOptionsLocation;
+    const std::wstring_view options = location.substr(location.find(L'\\') + 1);
+    if (subKey.size() <= options.size() + 1 || subKey[options.size()] != L'\\') return false;
+    return SameIgnoringAsciiCase(std::wstring_view(subKey).substr(0, options.size()), options) &&
+           subKey.find(L'\\', options.size() + 1) == std::wstring::npos;
 }
 
 }  // namespace purgex

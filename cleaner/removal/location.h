@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "cleaner/scan/scan_rules.h"
+
 namespace purgex {
 
 // Text before the first backslash (the whole text when there is none).
@@ -36,7 +38,6 @@ KeyAndValue SplitLocation(const std::wstring& location, const std::wstring& rowV
 // - Value: a key and a value name (the Run keys, the policy Run keys, an
 //   Image File Execution Options Debugger, the logon entries).
 enum class StartupPlace { Value, Service, StartupEntry, Task };
-constexpr wchar_t kServicesLocation[] = L"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services";
 StartupPlace StartupPlaceOf(const std::wstring& location, const std::wstring& rowValueName);
 
 // The platform's predefined keys the cleaner writes to.
@@ -47,5 +48,10 @@ enum class Hive { None, ClassesRoot, CurrentUser, LocalMachine };
 // without a backslash, which names no value) gives Hive::None and its value
 // is left alone.
 Hive RemovableHiveOf(const std::wstring& location);
+
+// Whether a value is an Image File Execution Options "Debugger" (the
+// machine's key, one program's subkey, letter case ignored): its data is a
+// command line, read by CommandProgram rather than as a Run value.
+bool IsDebuggerValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName);
 
 }  // namespace purgex

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cleaner/scan/registry_scan.h"
 #include "cleaner/scan/scan_rules.h"
 #include "common/handles.h"
 
@@ -48,7 +49,7 @@ bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& 
 }
 
 ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
-                                  const std::wstring& filePath, quarantine::Store* store) {
+                                  const std::wstring& filePath, quarantine::Store* store, ValueRule rule) {
     // Far more than the scan ever takes a path from: anything longer was not
     // what it found.
     constexpr DWORD kMaxData = 64 * 1024;
@@ -69,7 +70,11 @@ ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const 
     DWORD got = size;
     if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
         return ValueOutcome::Repointed;  // changed between the two calls
-    if (!ValueNamesFile(type, data.data(), got, filePath)) return ValueOutcome::Repointed;
+    const bool names =
+        rule == ValueRule::Command
+            ? IsTextType(type) && CommandStartsFile(RegistryDataText(type, data.data(), got), filePath)
+            : ValueNamesFile(type, data.data(), got, filePath);
+    if (!names) return ValueOutcome::Repointed;
     data.resize(got);
     uint32_t kept = 0;
     if (store &&

@@ -23,12 +23,17 @@ HKEY HiveKey(Hive hive);
 // closes the key. True when the value was deleted.
 bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& valueName);
 
+// How a value's data names its program: as a Run value (ValueNamesFile) or
+// as a command line (CommandStartsFile: a debugger).
+enum class ValueRule { RunValue, Command };
+
 // The removal's deletion of a start-up value: the value's data is read
 // again and the value deleted only while it still names `filePath` as the
-// scan reads it (ValueNamesFile). With a store, the value is kept there
-// first (Unkept, and not deleted, when it cannot be).
+// scan reads it (by `rule`). With a store, the value is kept there first
+// (Unkept, and not deleted, when it cannot be).
 ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const std::wstring& valueName,
-                                  const std::wstring& filePath, quarantine::Store* store = nullptr);
+                                  const std::wstring& filePath, quarantine::Store* store = nullptr,
+                                  ValueRule rule = ValueRule::RunValue);
 
 // Keeps the value as it stands in the store before it is deleted (`newType`
 // REG_NONE) or written over with `newData`. True when it is kept and

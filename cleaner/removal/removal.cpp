@@ -36,7 +36,9 @@ bool SystemRemoval::FileExists(const std::wstring& path) {
 
 ValueOutcome SystemRemoval::DeleteValue(Hive hive, const std::wstring& subKey, const std::wstring& valueName,
                                         const std::wstring& filePath) {
-    return DeleteRegValueNaming(hive, subKey, valueName, filePath, &store_);
+    const ValueRule rule =
+        IsDebuggerValue(hive, subKey, valueName) ? ValueRule::Command : ValueRule::RunValue;
+    return DeleteRegValueNaming(hive, subKey, valueName, filePath, &store_, rule);
 }
 
 bool SystemRemoval::RestoreValue(const RepairOperation& op) {

@@ -63,7 +63,12 @@ HKEY RootNamed(const std::wstring& name) {
 
 }  // namespace
 
-std::wstring ProgramOfCommand(const std::wstring& command) {
+namespace {
+
+// A command line as the system reads it before looking for its program:
+// environment variables expanded, "\SystemRoot\" and a path without a
+// drive taken from the system's folder, as the service manager does.
+std::wstring ExpandedCommand(const std::wstring& command) {
     std::wstring text = command;
     if (text.rfind(L"\\SystemRoot\\", 0) == 0 || text.rfind(L"\\systemroot\\", 0) == 0)
         text = L"%SystemRoot%" + text.substr(11);
@@ -79,28 +84,55 @@ std::wstring ProgramOfCommand(const std::wstring& command) {
         const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
         if (length > 0 && length < MAX_PATH) text = std::wstring(windows) + L"\\" + text;
     }
-    return CommandProgram(text, [](const std::wstring& path) { return suite::FileExists(path); });
+    return text;
 }
 
-std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
+}  // namespace
+
+std::wstring ProgramOfCommand(const std::wstring& command) {
+    return CommandProgram(ExpandedCommand(command),
+                          [](const std::wstring& path) { return suite::FileExists(path); });
+}
+
+bool CommandStartsFile(const std::wstring& command, const std::wstring& filePath) {
+    return CommandNamesFile(ExpandedCommand(command), filePath);
+}
+
+namespace {
+
+std::wstring ReadText(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                      bool expandable) {
+    const auto accepted = [expandable](DWORD type) {
+        return type == REG_SZ || (expandable && type == REG_EXPAND_SZ);
+    };
     suite::RegKey key;
     if (RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_READ), key.put()) != ERROR_SUCCESS)
         return {};
     DWORD type = 0;
     DWORD size = 0;
     if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
+        !accepted(type))
         return {};
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     DWORD got = size;
     if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
                          &got) != ERROR_SUCCESS ||
-        type != REG_SZ)
+        !accepted(type))
         return {};
     text.resize(got / sizeof(wchar_t));
     const size_t nul = text.find(L'\0');
     if (nul != std::wstring::npos) text.resize(nul);
     return text;
+}
+
+}  // namespace
+
+std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
+    return ReadText(root, keyPath, valueName, false);
+}
+
+std::wstring ReadRegText(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
+    return ReadText(root, keyPath, valueName, true);
 }
 
 void CheckWinlogon(suite::ListView LVREG, const SampleMatcher& matcher) {

@@ -38,6 +38,16 @@ void ListScheduledTasks(suite::ListView LVREG, const SampleMatcher& matcher);   
 // ("System32\drivers\x.sys", "\SystemRoot\...") is taken from there.
 std::wstring ProgramOfCommand(const std::wstring& command);
 
+// Whether the command line still starts `filePath` as ProgramOfCommand
+// found it, read by its text alone (CommandNamesFile), so that it holds
+// after the file itself is deleted.
+bool CommandStartsFile(const std::wstring& command, const std::wstring& filePath);
+
+// A REG_SZ or REG_EXPAND_SZ value's text up to its first NUL, as it is
+// stored (not expanded); the empty text for any other type or any failure.
+// Read in the view RegistryAccess names.
+std::wstring ReadRegText(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);
+
 // A REG_SZ value's text up to its first NUL; the empty text for any other
 // type or any failure. Read in the view RegistryAccess names.
 std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);

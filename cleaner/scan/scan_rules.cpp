@@ -16,6 +16,12 @@ const wchar_t* const kStartupKeys32BitView[3] = {
     L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
 };
 
+const wchar_t* const kPolicyRunKeys[3] = {
+    L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run",
+    L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run",
+};
+
 std::wstring ExtensionOf(const std::wstring& path) {
     const size_t dot = path.rfind(L'.');
     if (dot == std::wstring::npos) return path;
@@ -42,6 +48,12 @@ std::wstring CommandProgram(const std::wstring& command,
         if (isFile(cut)) return cut;
     }
     return text;
+}
+
+bool CommandNamesFile(const std::wstring& command, const std::wstring& filePath) {
+    return !filePath.empty() && CommandProgram(command, [&filePath](const std::wstring& cut) {
+                                    return cut == filePath;
+                                }) == filePath;
 }
 
 wchar_t UpperAscii(wchar_t c) {

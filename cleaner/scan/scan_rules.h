@@ -33,6 +33,11 @@ std::wstring ValueToPath(const std::wstring& text);
 std::wstring CommandProgram(const std::wstring& command,
                             const std::function<bool(const std::wstring&)>& isFile);
 
+// Whether a command line still starts `filePath` as CommandProgram reads
+// it, the file itself no longer needed: the removal deletes the file before
+// the place that starts it, so it checks the place by the text alone.
+bool CommandNamesFile(const std::wstring& command, const std::wstring& filePath);
+
 // The letter in upper case when it is an ASCII letter; any other character
 // as it is.
 wchar_t UpperAscii(wchar_t c);
@@ -103,6 +108,20 @@ extern const wchar_t* const kStartupKeys[5];
 // kStartupKeys by either build, so that a Location says which view its value
 // is in.
 extern const wchar_t* const kStartupKeys32BitView[3];
+
+// The policy Run keys, read as the Run keys are: the user's, the machine's,
+// and the machine's in the 32-bit view (named as kStartupKeys32BitView).
+extern const wchar_t* const kPolicyRunKeys[3];
+
+// The key whose subkeys, one per program name, may hold a "Debugger" the
+// system starts in place of that program.
+constexpr wchar_t kDebuggerOptionsLocation[] =
+    L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options";
+constexpr wchar_t kDebuggerValueName[] = L"Debugger";
+
+// The services' key: one subkey per service, its "ImagePath" the command
+// the service manager starts.
+constexpr wchar_t kServicesLocation[] = L"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services";
 
 // The platform's KEY_WOW64_64KEY: the 64-bit view of the registry, without
 // redirection (ignored by 32-bit Windows, which has no other view).

@@ -100,6 +100,33 @@ TEST(Location, StartupPlaceOfEachKindOfFinding) {
     for (const auto& c : cases) EXPECT_EQ(StartupPlaceOf(c.location, c.valueName), c.place) << c.location;
 }
 
+// A debugger is read as a command line: only the machine's Image File
+// Execution Options, one program's key, its "Debugger".
+TEST(Location, IsDebuggerValueOnlyForOneProgramsDebugger) {
+    const std::wstring options =
+        L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options";
+    const struct {
+        Hive hive;
+        std::wstring subKey, valueName;
+        bool debugger;
+    } cases[] = {
+        {Hive::LocalMachine, options + L"\\taskmgr.exe", L"Debugger", true},
+        {Hive::LocalMachine,
+         L"SOFTWARE\\microsoft\\windows nt\\currentversion\\image file execution options\\regedit.exe",
+         L"debugger", true},
+        {Hive::CurrentUser, options + L"\\taskmgr.exe", L"Debugger", false},
+        {Hive::LocalMachine, options + L"\\taskmgr.exe", L"GlobalFlag", false},
+        {Hive::LocalMachine, options, L"Debugger", false},
+        {Hive::LocalMachine, options + L"\\", L"Debugger", false},
+        {Hive::LocalMachine, options + L"\\taskmgr.exe\\more", L"Debugger", false},
+        {Hive::LocalMachine, options + L"X\\taskmgr.exe", L"Debugger", false},
+        {Hive::LocalMachine, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Debugger", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDebuggerValue(c.hive, c.subKey, c.valueName), c.debugger)
+            << c.subKey << L" " << c.valueName;
+}
+
 TEST(VirusReport, AttributeTextNamesOnlyExactWords) {
     struct Case {
         std::optional<uint32_t> word;

@@ -219,5 +219,35 @@ TEST(ScanRules, CommandProgramFindsTheProgramAsTheSystemDoes) {
     for (const auto& c : cases) EXPECT_EQ(CommandProgram(c.command, isFile), c.program) << c.command;
 }
 
+// The removal's check of a place by its text alone, once the file is gone:
+// the program cut as the scan cut it, no other.
+TEST(ScanRules, CommandNamesFileByTheTextAlone) {
+    const struct {
+        const wchar_t* command;
+        const wchar_t* file;
+        bool names;
+    } cases[] = {
+        {L"D:\\v\\copy.exe", L"D:\\v\\copy.exe", true},
+        {L"D:\\v\\copy.exe -k netsvcs", L"D:\\v\\copy.exe", true},
+        {L"\"D:\\my files\\copy.exe\" /s", L"D:\\my files\\copy.exe", true},
+        {L"D:\\my files\\copy.exe /s", L"D:\\my files\\copy.exe", true},
+        {L"\\??\\D:\\v\\copy.exe", L"D:\\v\\copy.exe", true},
+        {L"D:\\v\\copy.exe.bak", L"D:\\v\\copy.exe", false},  // a longer name
+        {L"D:\\v\\other.exe -k", L"D:\\v\\copy.exe", false},
+        {L"\"D:\\v\\copy.exe -k\"", L"D:\\v\\copy.exe", false},  // quoted: the whole inside
+        {L"d:\\v\\copy.exe", L"D:\\v\\copy.exe", false},         // exact, as the scan's path
+        {L"", L"", false},
+        {L"D:\\v\\copy.exe", L"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommandNamesFile(c.command, c.file), c.names) << c.command;
+}
+
+TEST(ScanRules, PolicyRunKeysAreTheUsersTheMachinesAndItsThirtyTwoBitView) {
+    const std::wstring tail = L"Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
+    EXPECT_EQ(std::wstring(kPolicyRunKeys[0]), L"HKEY_CURRENT_USER\\Software\\" + tail);
+    EXPECT_EQ(std::wstring(kPolicyRunKeys[1]), L"HKEY_LOCAL_MACHINE\\SOFTWARE\\" + tail);
+    EXPECT_EQ(std::wstring(kPolicyRunKeys[2]), L"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\" + tail);
+}
+
 }  // namespace
 }  // namespace purgex
