@@ -58,20 +58,6 @@ std::wstring Folded(std::wstring path) {
     return path;
 }
 
-}  // namespace
-
-std::optional<std::wstring> ReadTaskDefinition(const suite::TaskScheduler& scheduler,
-                                               const std::wstring& path) {
-    const std::wstring folder = suite::TaskDefinitionFolder();
-    if (!folder.empty())
-        if (std::optional<std::wstring> text = ReadDefinitionFile(folder + path)) return text;
-    std::wstring xml;
-    if (scheduler.TaskXml(path, xml)) return xml;
-    return std::nullopt;
-}
-
-namespace {
-
 // The command taken whole, as the scheduler runs it.
 std::wstring WholeCommand(const TaskExec& action) {
     return ProgramOfCommand(L"\"" + ValueToPath(action.command) + L"\"");
@@ -83,6 +69,16 @@ std::wstring CommandLineProgram(const TaskExec& action) {
 }
 
 }  // namespace
+
+std::optional<std::wstring> ReadTaskDefinition(const suite::TaskScheduler& scheduler,
+                                               const std::wstring& path) {
+    const std::wstring folder = suite::TaskDefinitionFolder();
+    if (!folder.empty())
+        if (std::optional<std::wstring> text = ReadDefinitionFile(folder + path)) return text;
+    std::wstring xml;
+    if (scheduler.TaskXml(path, xml)) return xml;
+    return std::nullopt;
+}
 
 std::vector<std::wstring> TaskPrograms(const std::wstring& definition) {
     std::vector<std::wstring> programs;
