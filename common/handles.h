@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleauto.h>
 #include <unknwn.h>
 #include <wincrypt.h>
 #include <winsvc.h>
 
+#include <string>
 #include <utility>
 
 namespace suite {
@@ -219,6 +221,29 @@ public:
 
 private:
     Interface* p_ = nullptr;
+};
+
+// A COM text (BSTR), freed when this ends; made from a wide text, or
+// filled through put() by a method that hands one out.
+class Bstr {
+public:
+    Bstr() = default;
+    explicit Bstr(const std::wstring& text)
+        : p_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    ~Bstr() { SysFreeString(p_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+
+    BSTR get() const { return p_; }
+    std::wstring text() const { return p_ ? std::wstring(p_, SysStringLen(p_)) : std::wstring(); }
+    BSTR* put() {
+        SysFreeString(p_);
+        p_ = nullptr;
+        return &p_;
+    }
+
+private:
+    BSTR p_ = nullptr;
 };
 
 }  // namespace suite
