@@ -1,8 +1,10 @@
 #include "cleaner/removal/removal.h"
 
 #include "cleaner/removal/file_removal.h"
+#include "cleaner/removal/hidden_folders.h"
 #include "cleaner/removal/registry_edit.h"
 #include "cleaner/removal/repair.h"
+#include "cleaner/removal/unhide_folders.h"
 #include "cleaner/scan/process_scan.h"
 #include "common/file_find.h"
 #include "common/process_identity.h"
@@ -59,6 +61,10 @@ RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
     SystemRemoval machine(matcher, host, store);
     RemovalResult result = RunRemovalPhases(request.processes, request.registry, request.files, machine);
     if (result.abandoned) return result;
+    if (!UnhideWormFolders(RemovedFiles(request.files, result.keepFiles), host, store)) {
+        result.abandoned = true;
+        return result;
+    }
     const std::wstring systemFolder = request.systemFolder.empty() ? SystemFolder() : request.systemFolder;
     if (request.repairs.system) RepairSystem(systemFolder, &store);
     if (request.repairs.hosts) RestoreHostsFile(HostsFilePath(systemFolder), host, &store);

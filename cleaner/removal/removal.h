@@ -66,8 +66,9 @@ struct KillRequest {
     std::wstring quarantineFolder;  // empty: the machine's (quarantine::DefaultFolder)
 };
 
-// The phases, then the chosen repairs (system, hosts, autorun, in that
-// order), everything removed kept in the quarantine first. Nothing more is
+// The phases, then the folders the removed copies hid shown again
+// (unhide_folders.h), then the chosen repairs (system, hosts, autorun, in
+// that order), everything removed kept in the quarantine first. Nothing more is
 // done once the program is closing.
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host);
 

@@ -1,7 +1,9 @@
 // The removal's file phase, with the quarantine keeping every copy, against
 // a bare loop of SetFileAttributes and DeleteFile over the same number of
 // copies on the test drive; the quarantine's growth per copy removed; and
-// the time the virus report takes for 10,000 findings.
+// the time the virus report takes for 10,000 findings; and the folders
+// hidden beside those 10,000 copies, as the USB worm leaves them, shown
+// again.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -16,6 +18,7 @@
 #include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/removal.h"
 #include "cleaner/removal/report_facts.h"
+#include "cleaner/removal/unhide_folders.h"
 #include "cleaner/removal/virus_report.h"
 #include "common/controls.h"
 #include "common/file_find.h"
@@ -57,6 +60,27 @@ std::vector<std::wstring> PlantCopies(const std::wstring& set, const std::vector
         }
     }
     return paths;
+}
+
+// A hidden folder beside each copy, named after it ("copy7" beside
+// "copy7.exe"); their paths.
+std::vector<std::wstring> PlantHiddenFolders(const std::vector<std::wstring>& copies) {
+    std::vector<std::wstring> folders;
+    for (const std::wstring& copy : copies) {
+        const std::wstring folder = copy.substr(0, copy.size() - 4);
+        if (!CreateDirectoryW(folder.c_str(), nullptr) ||
+            !SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN))
+            return {};
+        folders.push_back(folder);
+    }
+    return folders;
+}
+
+size_t StillHidden(const std::vector<std::wstring>& folders) {
+    return static_cast<size_t>(std::count_if(folders.begin(), folders.end(), [](const std::wstring& f) {
+        const DWORD attributes = GetFileAttributesW(f.c_str());
+        return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    }));
 }
 
 size_t Remaining(const std::vector<std::wstring>& paths) {
@@ -153,7 +177,7 @@ int main() {
 
     // The two take turns folder by folder, each going first every other
     // time, so that a change in the machine's load falls on both alike.
-    double bare = 0, phase = 0;
+    double bare = 0, phase = 0, unhide = 0;
     uint64_t storeGrowth = 0, copiesRemoved = 0;
     bool good = true;
     for (int round = 0; round < kRounds; ++round) {
@@ -161,7 +185,8 @@ int main() {
         std::fflush(stdout);
         const std::vector<std::wstring> bareSet = PlantCopies(L"bare" + std::to_wstring(round), bytes);
         const std::vector<std::wstring> phaseSet = PlantCopies(L"phase" + std::to_wstring(round), bytes);
-        if (bareSet.empty() || phaseSet.empty()) return 1;
+        const std::vector<std::wstring> hiddenSet = PlantHiddenFolders(phaseSet);
+        if (bareSet.empty() || phaseSet.empty() || hiddenSet.empty()) return 1;
         suite::WindowWorkHost turns;  // the kill window's host, as it lets events run
         const double made = Now();
         purgex::quarantine::Store store;  // the machine's, as a kill uses it
@@ -184,6 +209,12 @@ int main() {
             }
             good = good && allGone;
         }
+        // After the file phase: the folders the copies stood in for.
+        const double unhiding = Now();
+        good = good && purgex::UnhideWormFolders(phaseSet, turns, store);
+        const double roundUnhide = Now() - unhiding;
+        good = good && StillHidden(hiddenSet) == 0;
+        unhide += roundUnhide;
         // As a kill ends: the journal into the index.
         const double compacting = Now();
         good = good && store.Compact();
@@ -191,8 +222,8 @@ int main() {
         storeGrowth += store.TotalBytes() - storeBefore;
         copiesRemoved += phaseSet.size();
         const size_t left = Remaining(bareSet) + Remaining(phaseSet);
-        std::printf("round %d: bare %.3f s, file phase %.3f s, %zu files left\n", round + 1, roundBare,
-                    roundPhase, left);
+        std::printf("round %d: bare %.3f s, file phase %.3f s, %zu files left, folders shown in %.3f s\n",
+                    round + 1, roundBare, roundPhase, left, roundUnhide);
         good = good && left == 0;
         bare += roundBare;
         phase += roundPhase;
@@ -210,5 +241,6 @@ int main() {
     std::printf("figure quarantine_bytes_per_copy %.0f bytes\n",
                 copiesRemoved ? static_cast<double>(storeGrowth) / static_cast<double>(copiesRemoved) : 0);
     std::printf("figure report_build_seconds %.3f s\n", report);
+    std::printf("figure unhide_folders_seconds %.3f s\n", unhide / kRounds);
     return good ? 0 : 1;
 }
