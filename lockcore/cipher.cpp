@@ -198,53 +198,144 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
 
 }  // namespace
 
-CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::string_view key, Work& work) {
-    if (key.empty()) return Result(CipherStatus::DecodeFailed, "The key is empty");
+ImageDecoder::ImageDecoder(uint64_t imageBytes, std::string_view key, Work& work, He3Decoder::Input input)
+    : work_(work), size_(imageBytes), input_(input) {
+    if (key.empty())
+        Fail(CipherStatus::DecodeFailed, "The key is empty");
+    else if (size_ <= kCipherHeaderLength)
+        Fail(CipherStatus::BadImage);
+    else
+        cipher_.InitCipher(key, settings::kFixedCipherKey);
+}
+
+void ImageDecoder::Fail(CipherStatus status, std::string text) {
+    if (failed_) return;
+    failed_ = true;
+    failure_ = Result(status, std::move(text));
+}
+
+// The extension's 0 was the byte before at_: the HE3 form follows, then the
+// two check bytes.
+void ImageDecoder::EndExtension() {
+    if (size_ - at_ < 2) return Fail(CipherStatus::BadImage);
+    formAt_ = at_;
+    form_ = size_ - at_ - 2;
+    he3_ = std::make_unique<He3Decoder>(form_, work_, input_);
+    part_ = form_ > 0 ? Part::Form : Part::Check;
+}
+
+bool ImageDecoder::Feed(uint8_t* data, size_t size) {
     const size_t h = kCipherHeaderLength;
-    const size_t size = image.size();
-    if (size <= h) return Result(CipherStatus::BadImage);
-    uint8_t* const a = image.data();
-
-    FileCipher cipher;
-    cipher.InitCipher(key, settings::kFixedCipherKey);
-    const size_t m = cipher.DecryptByte(a[h]);
-    if (size - 1 < h + m) return Result(CipherStatus::BadImage);
-
-    // The filler is only read for its last two bytes; a forged m below 3
-    // leaves the missing ones 0.
-    uint8_t c1 = 0, c2 = 0;
-    if (m >= 2) {
-        cipher.DecryptSpan(a + h + 1, m - 1);
-        c2 = a[h + m - 1];
-        if (m >= 3) c1 = a[h + m - 2];
+    size = static_cast<size_t>(std::min<uint64_t>(size, size_ - at_));
+    const auto take = [&](size_t count) {
+        at_ += count;
+        data += count;
+        size -= count;
+    };
+    uint8_t* form = nullptr;  // this piece's part of the HE3 form, once deciphered
+    size_t formBytes = 0;
+    while (size > 0 && !failed_) {
+        if (at_ < h) {  // the header text is never compared
+            take(static_cast<size_t>(std::min<uint64_t>(size, h - at_)));
+        } else if (at_ == h) {
+            // The filler's length m. A forged m below 3 leaves the missing
+            // check bytes 0, and an m of 0 reads this byte again as the
+            // extension's first.
+            const uint8_t raw = data[0];
+            const size_t m = cipher_.DecryptByte(raw);
+            take(1);
+            if (size_ - 1 < h + m) {
+                Fail(CipherStatus::BadImage);
+                break;
+            }
+            fillerEnd_ = h + m;
+            part_ = m >= 2 ? Part::Filler : Part::Extension;
+            if (m == 0 && cipher_.DecryptByte(raw) == 0) EndExtension();
+        } else if (part_ == Part::Filler) {
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(size, fillerEnd_ - at_));
+            cipher_.DecryptSpan(data, count);
+            // Only its last two bytes are kept.
+            for (size_t i = count > 2 ? count - 2 : 0; i < count; ++i) {
+                c1_ = c2_;
+                c2_ = data[i];
+            }
+            take(count);
+            if (at_ == fillerEnd_) part_ = Part::Extension;
+        } else if (part_ == Part::Extension) {  // skipped up to its 0
+            const bool ended = cipher_.DecryptByte(data[0]) == 0;
+            take(1);
+            if (ended) EndExtension();
+        } else if (part_ == Part::Form) {
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(size, formAt_ + form_ - at_));
+            for (size_t done = 0; done < count;) {
+                const uint64_t pos = at_ + done - formAt_;
+                const size_t into = static_cast<size_t>(pos % kCheckpointBytes);
+                if (into == 0) {
+                    if (work_.ProcessEventsAndCheckAbort()) {
+                        Fail(CipherStatus::DecodeStopped);
+                        return false;
+                    }
+                    work_.Progress(ProgressAt(0, 50, pos, form_ - 1));
+                }
+                const size_t span = std::min(count - done, kCheckpointBytes - into);
+                cipher_.DecryptSpan(data + done, span);
+                done += span;
+            }
+            form = data;
+            formBytes = count;
+            take(count);
+            if (at_ == formAt_ + form_) part_ = Part::Check;
+        } else if (part_ == Part::Check) {
+            const size_t have = static_cast<size_t>(at_ - formAt_ - form_);
+            check_[have] = cipher_.DecryptByte(data[0]);
+            take(1);
+            if (have == 1) {
+                part_ = Part::Done;
+                if (check_[0] != c1_ || check_[1] != c2_) Fail(CipherStatus::BadImage);
+            }
+        } else {
+            break;
+        }
     }
+    // The form is expanded once this piece's check bytes, if it holds them,
+    // passed: a whole image's only after all of them.
+    if (formBytes > 0 && !failed_ && !he3_->Feed(form, formBytes)) he3Failed_ = true;
+    return !failed_ && !he3Failed_;
+}
 
-    size_t g = h + m;  // the stored extension is skipped up to its 0
-    for (;;) {
-        if (g >= size) return Result(CipherStatus::DecodeFailed, "The data ends inside the stored extension");
-        if (cipher.DecryptByte(a[g++]) == 0) break;
+CipherResult ImageDecoder::Finish() {
+    if (failed_) return failure_;
+    if (part_ == Part::Extension && at_ == size_)
+        return Result(CipherStatus::DecodeFailed, "The data ends inside the stored extension");
+    if (part_ != Part::Done) {
+        if (he3Failed_) return StatusOfHe3(he3_->Finish(), CipherStatus::DecodeStopped);
+        return Result(CipherStatus::DecodeFailed);  // not given whole
     }
-    if (size - g < 2) return Result(CipherStatus::BadImage);
-
-    const size_t body = size - g - 2;
-    for (size_t p = 0; p < body; p += kCheckpointBytes) {
-        if (work.ProcessEventsAndCheckAbort()) return Result(CipherStatus::DecodeStopped);
-        work.Progress(ProgressAt(0, 50, p, body - 1));
-        const size_t count = std::min(kCheckpointBytes, body - p);
-        // Moves the body to the front as it goes; g > 0, so nothing unread is overwritten.
-        std::copy(a + g + p, a + g + p + count, a + p);
-        cipher.DecryptSpan(a + p, count);
-    }
-    const uint8_t x1 = cipher.DecryptByte(a[size - 2]);
-    const uint8_t x2 = cipher.DecryptByte(a[size - 1]);
-    if (x1 != c1 || x2 != c2) return Result(CipherStatus::BadImage);
-
-    image.resize(body);
-    const CipherResult unpacked = StatusOfHe3(HuffmanDecode(image, work), CipherStatus::DecodeStopped);
+    const CipherResult unpacked = StatusOfHe3(he3_->Finish(), CipherStatus::DecodeStopped);
     if (!unpacked.ok()) return unpacked;
     // A stop that came after HE3's last test still means nothing is written.
-    if (work.AbortRequested()) return Result(CipherStatus::DecodeStopped);
+    if (work_.AbortRequested()) return Result(CipherStatus::DecodeStopped);
     return unpacked;
+}
+
+std::vector<uint8_t>& ImageDecoder::Output() {
+    return he3_ ? he3_->Output() : none_;
+}
+
+void ImageDecoder::DropOutput() {
+    if (he3_) he3_->DropOutput();
+}
+
+void ImageDecoder::MoveResultInto(std::vector<uint8_t>& image) {
+    he3_->MoveResultInto(image, static_cast<size_t>(formAt_));
+}
+
+CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::string_view key, Work& work) {
+    ImageDecoder decoder(image.size(), key, work, He3Decoder::Input::Whole);
+    decoder.Feed(image.data(), image.size());
+    CipherResult result = decoder.Finish();
+    if (result.ok()) decoder.MoveResultInto(image);
+    return result;
 }
 
 CipherResult DecodeBytes(std::vector<uint8_t>& image, std::string_view key, Work& work) {
