@@ -178,6 +178,9 @@ std::string FileExtensionOf(std::string_view path) {
 }
 
 // ---- images ----
+//
+// Reading an image runs once per image or piece: it is kept small (cold),
+// the key stream it calls being the time it takes.
 
 namespace {
 
@@ -198,7 +201,8 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
 
 }  // namespace
 
-ImageDecoder::ImageDecoder(uint64_t imageBytes, std::string_view key, Work& work, He3Decoder::Input input)
+[[gnu::cold]] ImageDecoder::ImageDecoder(uint64_t imageBytes, std::string_view key, Work& work,
+                                         He3Decoder::Input input)
     : work_(work), size_(imageBytes), input_(input) {
     if (key.empty())
         Fail(CipherStatus::DecodeFailed, "The key is empty");
@@ -208,7 +212,7 @@ ImageDecoder::ImageDecoder(uint64_t imageBytes, std::string_view key, Work& work
         cipher_.InitCipher(key, settings::kFixedCipherKey);
 }
 
-void ImageDecoder::Fail(CipherStatus status, std::string text) {
+[[gnu::cold]] void ImageDecoder::Fail(CipherStatus status, std::string text) {
     if (failed_) return;
     failed_ = true;
     failure_ = Result(status, std::move(text));
@@ -216,7 +220,7 @@ void ImageDecoder::Fail(CipherStatus status, std::string text) {
 
 // The extension's 0 was the byte before at_: the HE3 form follows, then the
 // two check bytes.
-void ImageDecoder::EndExtension() {
+[[gnu::cold]] void ImageDecoder::EndExtension() {
     if (size_ - at_ < 2) return Fail(CipherStatus::BadImage);
     formAt_ = at_;
     form_ = size_ - at_ - 2;
@@ -224,7 +228,7 @@ void ImageDecoder::EndExtension() {
     part_ = form_ > 0 ? Part::Form : Part::Check;
 }
 
-bool ImageDecoder::Feed(uint8_t* data, size_t size) {
+[[gnu::cold]] bool ImageDecoder::Feed(uint8_t* data, size_t size) {
     const size_t h = kCipherHeaderLength;
     size = static_cast<size_t>(std::min<uint64_t>(size, size_ - at_));
     const auto take = [&](size_t count) {
@@ -303,7 +307,7 @@ bool ImageDecoder::Feed(uint8_t* data, size_t size) {
     return !failed_ && !he3Failed_;
 }
 
-CipherResult ImageDecoder::Finish() {
+[[gnu::cold]] CipherResult ImageDecoder::Finish() {
     if (failed_) return failure_;
     if (part_ == Part::Extension && at_ == size_)
         return Result(CipherStatus::DecodeFailed, "The data ends inside the stored extension");
@@ -318,19 +322,20 @@ CipherResult ImageDecoder::Finish() {
     return unpacked;
 }
 
-std::vector<uint8_t>& ImageDecoder::Output() {
+[[gnu::cold]] std::vector<uint8_t>& ImageDecoder::Output() {
     return he3_ ? he3_->Output() : none_;
 }
 
-void ImageDecoder::DropOutput() {
+[[gnu::cold]] void ImageDecoder::DropOutput() {
     if (he3_) he3_->DropOutput();
 }
 
-void ImageDecoder::MoveResultInto(std::vector<uint8_t>& image) {
+[[gnu::cold]] void ImageDecoder::MoveResultInto(std::vector<uint8_t>& image) {
     he3_->MoveResultInto(image, static_cast<size_t>(formAt_));
 }
 
-CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::string_view key, Work& work) {
+[[gnu::cold]] CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::string_view key,
+                                                       Work& work) {
     ImageDecoder decoder(image.size(), key, work, He3Decoder::Input::Whole);
     decoder.Feed(image.data(), image.size());
     CipherResult result = decoder.Finish();
@@ -338,7 +343,7 @@ CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::strin
     return result;
 }
 
-CipherResult DecodeBytes(std::vector<uint8_t>& image, std::string_view key, Work& work) {
+[[gnu::cold]] CipherResult DecodeBytes(std::vector<uint8_t>& image, std::string_view key, Work& work) {
     work.ClearAbort();
     WorkEnd end(work);
     return DecodeInPlace(image, key, work);

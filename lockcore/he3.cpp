@@ -202,8 +202,9 @@ uint32_t DecodeRun(const DecodingTable& table, uint64_t& bufRef, unsigned& fillR
 // loaded) and at least kFastOutputRoom output bytes are left. Gives false
 // when the data walks off the code tree; `ended` is the node where a long
 // code met the end of the input, 0 when none did.
-bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree, BitReader& r,
-                const uint8_t* stop, uint8_t* dst, size_t& produced, size_t limit, int32_t& ended) {
+[[gnu::noinline]] bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree,
+                                  BitReader& r, const uint8_t* stop, uint8_t* dst, size_t& produced,
+                                  size_t limit, int32_t& ended) {
     uint8_t* o = dst + produced;
     const uint8_t* const last = dst + limit - kFastOutputRoom;  // the caller leaves that room
     bool ok = true;
@@ -504,8 +505,10 @@ struct He3Decoder::Impl {
     He3Status failure = He3Status::Ok;  // with Stage::Failed
     uint64_t fed = 0;                   // form bytes taken so far
 
-    // The identification, header and code table, gathered until whole.
-    std::vector<uint8_t> head;
+    // The identification, header and code table, gathered until whole: at
+    // most the header, 256 pairs and 256 codes of 255 bits.
+    uint8_t head[kHeaderSize + 2 * 256 + 256 * 255 / 8];
+    size_t headHave = 0;
     int headStep = 0;
     size_t headNeeds = 4;
     uint8_t checksum = 0;
@@ -536,16 +539,18 @@ struct He3Decoder::Impl {
         stage = Stage::Failed;
         failure = status;
     }
-    void ReadHead();
-    void StartData();
-    void DecodeByteCodes(const uint8_t* in, size_t size);
-    void DecodeCodes(const uint8_t* a, size_t size, uint64_t at);
+    // Once per form, piece or stretch between checkpoints: small rather than
+    // fast. The time goes in the loops they call (FastDecode, XorOf, Walk).
+    [[gnu::cold]] void ReadHead();
+    [[gnu::cold]] void StartData();
+    [[gnu::cold]] void DecodeByteCodes(const uint8_t* in, size_t size);
+    [[gnu::cold]] void DecodeCodes(const uint8_t* a, size_t size, uint64_t at);
 };
 
 // One step over the gathered head bytes, each as soon as its bytes are in:
 // the checks are those of a whole form, as its length is known.
 void He3Decoder::Impl::ReadHead() {
-    const uint8_t* a = head.data();
+    const uint8_t* a = head;
     switch (headStep++) {
         case 0:  // identification: stored (HE0) or compressed (HE3)
             if (a[0] != 0x48 || a[1] != 0x45 || a[3] != 0x0D || (a[2] != 0x30 && a[2] != 0x33))
@@ -761,33 +766,38 @@ void He3Decoder::Impl::DecodeCodes(const uint8_t* a, size_t size, uint64_t at) {
     if (produced >= room) stage = Stage::Done;
 }
 
-He3Decoder::He3Decoder(uint64_t formBytes, Work& work, Input input)
+[[gnu::cold]] He3Decoder::He3Decoder(uint64_t formBytes, Work& work, Input input)
     : impl_(std::make_unique<Impl>(formBytes, work, input)) {}
 
-He3Decoder::~He3Decoder() = default;
+[[gnu::cold]] He3Decoder::~He3Decoder() = default;
 
-bool He3Decoder::Feed(const uint8_t* data, size_t size) {
+[[gnu::cold]] bool He3Decoder::Feed(const uint8_t* data, size_t size) {
     Impl& d = *impl_;
     size = static_cast<size_t>(std::min<uint64_t>(size, d.n - d.fed));
     uint64_t at = d.fed;
     d.fed += size;
     while (size > 0 && d.stage == Impl::Stage::Head) {
-        const size_t take = std::min(size, d.headNeeds - d.head.size());
-        d.head.insert(d.head.end(), data, data + take);
+        const size_t take = std::min(size, d.headNeeds - d.headHave);
+        std::memcpy(d.head + d.headHave, data, take);
+        d.headHave += take;
         data += take;
         size -= take;
         at += take;
-        while (d.stage == Impl::Stage::Head && d.head.size() == d.headNeeds) d.ReadHead();
+        while (d.stage == Impl::Stage::Head && d.headHave == d.headNeeds) d.ReadHead();
     }
     if (size > 0) {
-        if (d.stage == Impl::Stage::Stored && !d.whole) d.out.insert(d.out.end(), data, data + size);
+        if (d.stage == Impl::Stage::Stored && !d.whole) {
+            const size_t before = d.out.size();
+            d.out.resize(before + size);
+            std::memcpy(d.out.data() + before, data, size);
+        }
         if (d.stage == Impl::Stage::Bytes) d.DecodeByteCodes(data, size);
         if (d.stage == Impl::Stage::Codes) d.DecodeCodes(data, size, at);
     }
     return d.stage != Impl::Stage::Failed;
 }
 
-He3Status He3Decoder::Finish() {
+[[gnu::cold]] He3Status He3Decoder::Finish() {
     Impl& d = *impl_;
     if (d.stage == Impl::Stage::Failed) return d.failure;
     // A form that was not given whole: its head never came.
@@ -808,18 +818,18 @@ He3Status He3Decoder::Finish() {
     return He3Status::Ok;
 }
 
-std::vector<uint8_t>& He3Decoder::Output() {
+[[gnu::cold]] std::vector<uint8_t>& He3Decoder::Output() {
     return impl_->out;
 }
 
-void He3Decoder::DropOutput() {
+[[gnu::cold]] void He3Decoder::DropOutput() {
     Impl& d = *impl_;
     d.base += d.produced;
     d.produced = 0;
     d.out.clear();
 }
 
-void He3Decoder::MoveResultInto(std::vector<uint8_t>& holder, size_t at) {
+[[gnu::cold]] void He3Decoder::MoveResultInto(std::vector<uint8_t>& holder, size_t at) {
     Impl& d = *impl_;
     if (d.stage == Impl::Stage::Stored && d.whole) {
         // What follows the identification, where it lies.
@@ -830,7 +840,7 @@ void He3Decoder::MoveResultInto(std::vector<uint8_t>& holder, size_t at) {
     holder.swap(d.out);
 }
 
-He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
+[[gnu::cold]] He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
     He3Decoder decoder(data.size(), work, He3Decoder::Input::Whole);
     decoder.Feed(data.data(), data.size());
     const He3Status status = decoder.Finish();
