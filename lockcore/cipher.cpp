@@ -212,12 +212,6 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
         cipher_.InitCipher(key, settings::kFixedCipherKey);
 }
 
-[[gnu::cold]] void ImageDecoder::Fail(CipherStatus status, std::string text) {
-    if (failed_) return;
-    failed_ = true;
-    failure_ = Result(status, std::move(text));
-}
-
 // The extension's 0 was the byte before at_: the HE3 form follows, then the
 // two check bytes.
 [[gnu::cold]] void ImageDecoder::EndExtension() {
@@ -231,45 +225,10 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
 [[gnu::cold]] bool ImageDecoder::Feed(uint8_t* data, size_t size) {
     const size_t h = kCipherHeaderLength;
     size = static_cast<size_t>(std::min<uint64_t>(size, size_ - at_));
-    const auto take = [&](size_t count) {
-        at_ += count;
-        data += count;
-        size -= count;
-    };
     uint8_t* form = nullptr;  // this piece's part of the HE3 form, once deciphered
     size_t formBytes = 0;
     while (size > 0 && !failed_) {
-        if (at_ < h) {  // the header text is never compared
-            take(static_cast<size_t>(std::min<uint64_t>(size, h - at_)));
-        } else if (at_ == h) {
-            // The filler's length m. A forged m below 3 leaves the missing
-            // check bytes 0, and an m of 0 reads this byte again as the
-            // extension's first.
-            const uint8_t raw = data[0];
-            const size_t m = cipher_.DecryptByte(raw);
-            take(1);
-            if (size_ - 1 < h + m) {
-                Fail(CipherStatus::BadImage);
-                break;
-            }
-            fillerEnd_ = h + m;
-            part_ = m >= 2 ? Part::Filler : Part::Extension;
-            if (m == 0 && cipher_.DecryptByte(raw) == 0) EndExtension();
-        } else if (part_ == Part::Filler) {
-            const size_t count = static_cast<size_t>(std::min<uint64_t>(size, fillerEnd_ - at_));
-            cipher_.DecryptSpan(data, count);
-            // Only its last two bytes are kept.
-            for (size_t i = count > 2 ? count - 2 : 0; i < count; ++i) {
-                c1_ = c2_;
-                c2_ = data[i];
-            }
-            take(count);
-            if (at_ == fillerEnd_) part_ = Part::Extension;
-        } else if (part_ == Part::Extension) {  // skipped up to its 0
-            const bool ended = cipher_.DecryptByte(data[0]) == 0;
-            take(1);
-            if (ended) EndExtension();
-        } else if (part_ == Part::Form) {
+        if (part_ == Part::Form) {
             const size_t count = static_cast<size_t>(std::min<uint64_t>(size, formAt_ + form_ - at_));
             for (size_t done = 0; done < count;) {
                 const uint64_t pos = at_ + done - formAt_;
@@ -287,18 +246,41 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
             }
             form = data;
             formBytes = count;
-            take(count);
+            at_ += count;
+            data += count;
+            size -= count;
             if (at_ == formAt_ + form_) part_ = Part::Check;
+            continue;
+        }
+        // Everything around the form, a byte at a time; the header text is
+        // never compared.
+        const uint8_t raw = *data++;
+        --size;
+        if (at_++ < h) continue;
+        const uint8_t byte = cipher_.DecryptByte(raw);
+        if (at_ == h + 1) {
+            // The filler's length m. A forged m below 3 leaves the missing
+            // check bytes 0, and an m of 0 reads this byte again as the
+            // extension's first.
+            if (size_ - 1 < h + byte) {
+                Fail(CipherStatus::BadImage);
+            } else {
+                fillerEnd_ = h + byte;
+                part_ = byte >= 2 ? Part::Filler : Part::Extension;
+                if (byte == 0 && cipher_.DecryptByte(raw) == 0) EndExtension();
+            }
+        } else if (part_ == Part::Filler) {  // only its last two bytes are kept
+            c1_ = c2_;
+            c2_ = byte;
+            if (at_ == fillerEnd_) part_ = Part::Extension;
+        } else if (part_ == Part::Extension) {  // skipped up to its 0
+            if (byte == 0) EndExtension();
         } else if (part_ == Part::Check) {
-            const size_t have = static_cast<size_t>(at_ - formAt_ - form_);
-            check_[have] = cipher_.DecryptByte(data[0]);
-            take(1);
-            if (have == 1) {
+            check_[at_ - formAt_ - form_ - 1] = byte;
+            if (at_ == size_) {
                 part_ = Part::Done;
                 if (check_[0] != c1_ || check_[1] != c2_) Fail(CipherStatus::BadImage);
             }
-        } else {
-            break;
         }
     }
     // The form is expanded once this piece's check bytes, if it holds them,
@@ -308,18 +290,14 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
 }
 
 [[gnu::cold]] CipherResult ImageDecoder::Finish() {
-    if (failed_) return failure_;
     if (part_ == Part::Extension && at_ == size_)
-        return Result(CipherStatus::DecodeFailed, "The data ends inside the stored extension");
-    if (part_ != Part::Done) {
-        if (he3Failed_) return StatusOfHe3(he3_->Finish(), CipherStatus::DecodeStopped);
-        return Result(CipherStatus::DecodeFailed);  // not given whole
-    }
-    const CipherResult unpacked = StatusOfHe3(he3_->Finish(), CipherStatus::DecodeStopped);
-    if (!unpacked.ok()) return unpacked;
+        Fail(CipherStatus::DecodeFailed, "The data ends inside the stored extension");
+    if (part_ != Part::Done && !he3Failed_) Fail(CipherStatus::DecodeFailed);  // not given whole
+    if (failed_) return Result(failure_, failureText_);
+    const He3Status unpacked = he3_->Finish();
     // A stop that came after HE3's last test still means nothing is written.
-    if (work_.AbortRequested()) return Result(CipherStatus::DecodeStopped);
-    return unpacked;
+    if (unpacked == He3Status::Ok && work_.AbortRequested()) return Result(CipherStatus::DecodeStopped);
+    return StatusOfHe3(unpacked, CipherStatus::DecodeStopped);
 }
 
 [[gnu::cold]] std::vector<uint8_t>& ImageDecoder::Output() {
@@ -328,10 +306,6 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
 
 [[gnu::cold]] void ImageDecoder::DropOutput() {
     if (he3_) he3_->DropOutput();
-}
-
-[[gnu::cold]] void ImageDecoder::MoveResultInto(std::vector<uint8_t>& image) {
-    he3_->MoveResultInto(image, static_cast<size_t>(formAt_));
 }
 
 [[gnu::cold]] CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::string_view key,

@@ -139,18 +139,26 @@ public:
     std::vector<uint8_t>& Output();
     void DropOutput();
     // After Finish gave Ok: the file's bytes replace `image`.
-    void MoveResultInto(std::vector<uint8_t>& image);
+    void MoveResultInto(std::vector<uint8_t>& image) {
+        he3_->MoveResultInto(image, static_cast<size_t>(formAt_));
+    }
 
 private:
     enum class Part { Filler, Extension, Form, Check, Done };
-    void Fail(CipherStatus status, std::string text = {});
+    void Fail(CipherStatus status, const char* text = "") {
+        if (failed_) return;
+        failed_ = true;
+        failure_ = status;
+        failureText_ = text;
+    }
     void EndExtension();
 
     FileCipher cipher_;
     Work& work_;
     const uint64_t size_;
     const He3Decoder::Input input_;
-    CipherResult failure_;  // once failed
+    CipherStatus failure_ = CipherStatus::Ok;  // once failed
+    const char* failureText_ = "";
     bool failed_ = false;
     bool he3Failed_ = false;  // the HE3 form failed; the check bytes still come first
     Part part_ = Part::Filler;
