@@ -87,7 +87,7 @@ constexpr int kInvalid = -2;
 // Follows the tree from `node` bit by bit; where the bits run out, `node` is
 // left where they ended. Out of line: several paths take it, none in its hot
 // loop.
-[[gnu::noinline]] int Walk(const std::vector<DecodeNode>& tree, int32_t& node, BitReader& r) {
+[[gnu::noinline, gnu::hot]] int Walk(const std::vector<DecodeNode>& tree, int32_t& node, BitReader& r) {
     for (;;) {
         if (tree[static_cast<size_t>(node)].value >= 0) return tree[static_cast<size_t>(node)].value;
         if (r.fill == 0) {
@@ -202,9 +202,9 @@ uint32_t DecodeRun(const DecodingTable& table, uint64_t& bufRef, unsigned& fillR
 // loaded) and at least kFastOutputRoom output bytes are left. Gives false
 // when the data walks off the code tree; `ended` is the node where a long
 // code met the end of the input, 0 when none did.
-[[gnu::noinline]] bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree,
-                                  BitReader& r, const uint8_t* stop, uint8_t* dst, size_t& produced,
-                                  size_t limit, int32_t& ended) {
+[[gnu::noinline, gnu::hot]] bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree,
+                                            BitReader& r, const uint8_t* stop, uint8_t* dst, size_t& produced,
+                                            size_t limit, int32_t& ended) {
     uint8_t* o = dst + produced;
     const uint8_t* const last = dst + limit - kFastOutputRoom;  // the caller leaves that room
     bool ok = true;
@@ -395,8 +395,8 @@ struct SplitDecoder {
     // false otherwise, `r` then left wherever the known reader got to, part
     // of the way, and the ordinary path goes on from there (and judges what
     // stopped the readers).
-    [[gnu::noinline]] bool Split(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out,
-                                 size_t& produced, size_t limit, uint8_t& x) {
+    [[gnu::noinline, gnu::hot]] bool Split(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out,
+                                           size_t& produced, size_t limit, uint8_t& x) {
         const size_t part = static_cast<size_t>(stop - r.in) / kReaders;
         BitReader lanes[kReaders] = {r};
         uint8_t* o[kReaders] = {out.data() + produced};
@@ -540,7 +540,8 @@ struct He3Decoder::Impl {
         failure = status;
     }
     // Once per form, piece or stretch between checkpoints: small rather than
-    // fast. The time goes in the loops they call (FastDecode, XorOf, Walk).
+    // fast. The time goes in the loops they call, which are marked hot so
+    // that they are not taken for cold code too (FastDecode, Split, Walk).
     [[gnu::cold]] void ReadHead();
     [[gnu::cold]] void StartData();
     [[gnu::cold]] void DecodeByteCodes(const uint8_t* in, size_t size);
