@@ -584,7 +584,7 @@ LockOutcome LockEnciphered(const LockRequest& request, const Expected& expected,
 
         DWORD error = WriteToFile(file.get(), frame->before.data(), frame->before.size());
         for (size_t at = 0; error == 0 && at < image.size();) {
-            const size_t end = std::min(image.size(), at + kBlock);
+            const size_t end = std::min<size_t>(image.size(), at + kBlock);
             const lockcore::CipherResult enciphered = encoding.EncipherTo(image, end, work);
             if (!enciphered.ok()) return encryptFailure(enciphered);
             error = WriteToFile(file.get(), image.data() + at, end - at);
