@@ -33,9 +33,11 @@ inline size_t ValueSize(const BagValue& value) {
     return std::visit(Size{}, value);
 }
 
-// Emits the serialised bag through `put(pointer, length)`.
-template <typename Put>
-void Emit(const std::vector<BagEntry>& entries, Put&& put) {
+// Emits the serialised bag through `put(pointer, length)`; the value of the
+// byte array `hole`, when given, is left out and `atHole()` called in its place.
+template <typename Put, typename AtHole>
+void Emit(const std::vector<BagEntry>& entries, Put&& put, const std::vector<uint8_t>* hole,
+          AtHole&& atHole) {
     const auto u32 = [&](uint64_t v) {
         uint8_t b[4];
         StoreLe<uint32_t>(b, static_cast<uint32_t>(v));
@@ -57,7 +59,10 @@ void Emit(const std::vector<BagEntry>& entries, Put&& put) {
             StoreLe<uint16_t>(b, static_cast<uint16_t>(*number));
             put(b, 2);
         } else if (const auto* array = std::get_if<std::vector<uint8_t>>(&e.value)) {
-            bytes(array->data(), array->size());
+            if (array == hole)
+                atHole();
+            else
+                bytes(array->data(), array->size());
         } else {
             const Picture& picture = std::get<Picture>(e.value);
             const uint8_t format = static_cast<uint8_t>(picture.format);
@@ -67,6 +72,11 @@ void Emit(const std::vector<BagEntry>& entries, Put&& put) {
             bytes(picture.bytes.data(), picture.bytes.size());
         }
     }
+}
+
+template <typename Put>
+void Emit(const std::vector<BagEntry>& entries, Put&& put) {
+    Emit(entries, put, nullptr, [] {});
 }
 
 }  // namespace lockcore::bag_parts

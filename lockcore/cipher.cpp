@@ -178,6 +178,9 @@ std::string FileExtensionOf(std::string_view path) {
 }
 
 // ---- images ----
+//
+// Reading an image runs once per image or piece: it is kept small (cold),
+// the key stream it calls being the time it takes.
 
 namespace {
 
@@ -198,56 +201,123 @@ CipherResult StatusOfHe3(He3Status status, CipherStatus stopped) {
 
 }  // namespace
 
-CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::string_view key, Work& work) {
-    if (key.empty()) return Result(CipherStatus::DecodeFailed, "The key is empty");
-    const size_t h = kCipherHeaderLength;
-    const size_t size = image.size();
-    if (size <= h) return Result(CipherStatus::BadImage);
-    uint8_t* const a = image.data();
-
-    FileCipher cipher;
-    cipher.InitCipher(key, settings::kFixedCipherKey);
-    const size_t m = cipher.DecryptByte(a[h]);
-    if (size - 1 < h + m) return Result(CipherStatus::BadImage);
-
-    // The filler is only read for its last two bytes; a forged m below 3
-    // leaves the missing ones 0.
-    uint8_t c1 = 0, c2 = 0;
-    if (m >= 2) {
-        cipher.DecryptSpan(a + h + 1, m - 1);
-        c2 = a[h + m - 1];
-        if (m >= 3) c1 = a[h + m - 2];
-    }
-
-    size_t g = h + m;  // the stored extension is skipped up to its 0
-    for (;;) {
-        if (g >= size) return Result(CipherStatus::DecodeFailed, "The data ends inside the stored extension");
-        if (cipher.DecryptByte(a[g++]) == 0) break;
-    }
-    if (size - g < 2) return Result(CipherStatus::BadImage);
-
-    const size_t body = size - g - 2;
-    for (size_t p = 0; p < body; p += kCheckpointBytes) {
-        if (work.ProcessEventsAndCheckAbort()) return Result(CipherStatus::DecodeStopped);
-        work.Progress(ProgressAt(0, 50, p, body - 1));
-        const size_t count = std::min(kCheckpointBytes, body - p);
-        // Moves the body to the front as it goes; g > 0, so nothing unread is overwritten.
-        std::copy(a + g + p, a + g + p + count, a + p);
-        cipher.DecryptSpan(a + p, count);
-    }
-    const uint8_t x1 = cipher.DecryptByte(a[size - 2]);
-    const uint8_t x2 = cipher.DecryptByte(a[size - 1]);
-    if (x1 != c1 || x2 != c2) return Result(CipherStatus::BadImage);
-
-    image.resize(body);
-    const CipherResult unpacked = StatusOfHe3(HuffmanDecode(image, work), CipherStatus::DecodeStopped);
-    if (!unpacked.ok()) return unpacked;
-    // A stop that came after HE3's last test still means nothing is written.
-    if (work.AbortRequested()) return Result(CipherStatus::DecodeStopped);
-    return unpacked;
+[[gnu::cold]] ImageDecoder::ImageDecoder(uint64_t imageBytes, std::string_view key, Work& work,
+                                         He3Decoder::Input input)
+    : work_(work), size_(imageBytes), input_(input) {
+    if (key.empty())
+        Fail(CipherStatus::DecodeFailed, "The key is empty");
+    else if (size_ <= kCipherHeaderLength)
+        Fail(CipherStatus::BadImage);
+    else
+        cipher_.InitCipher(key, settings::kFixedCipherKey);
 }
 
-CipherResult DecodeBytes(std::vector<uint8_t>& image, std::string_view key, Work& work) {
+// The extension's 0 was the byte before at_: the HE3 form follows, then the
+// two check bytes.
+[[gnu::cold]] void ImageDecoder::EndExtension() {
+    if (size_ - at_ < 2) return Fail(CipherStatus::BadImage);
+    formAt_ = at_;
+    form_ = size_ - at_ - 2;
+    he3_ = std::make_unique<He3Decoder>(form_, work_, input_);
+    part_ = form_ > 0 ? Part::Form : Part::Check;
+}
+
+[[gnu::cold]] bool ImageDecoder::Feed(uint8_t* data, size_t size) {
+    const size_t h = kCipherHeaderLength;
+    size = static_cast<size_t>(std::min<uint64_t>(size, size_ - at_));
+    uint8_t* form = nullptr;  // this piece's part of the HE3 form, once deciphered
+    size_t formBytes = 0;
+    while (size > 0 && !failed_) {
+        if (part_ == Part::Form) {
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(size, formAt_ + form_ - at_));
+            for (size_t done = 0; done < count;) {
+                const uint64_t pos = at_ + done - formAt_;
+                const size_t into = static_cast<size_t>(pos % kCheckpointBytes);
+                if (into == 0) {
+                    if (work_.ProcessEventsAndCheckAbort()) {
+                        Fail(CipherStatus::DecodeStopped);
+                        return false;
+                    }
+                    work_.Progress(ProgressAt(0, 50, pos, form_ - 1));
+                }
+                const size_t span = std::min(count - done, kCheckpointBytes - into);
+                cipher_.DecryptSpan(data + done, span);
+                done += span;
+            }
+            form = data;
+            formBytes = count;
+            at_ += count;
+            data += count;
+            size -= count;
+            if (at_ == formAt_ + form_) part_ = Part::Check;
+            continue;
+        }
+        // Everything around the form, a byte at a time; the header text is
+        // never compared.
+        const uint8_t raw = *data++;
+        --size;
+        if (at_++ < h) continue;
+        const uint8_t byte = cipher_.DecryptByte(raw);
+        if (at_ == h + 1) {
+            // The filler's length m. A forged m below 3 leaves the missing
+            // check bytes 0, and an m of 0 reads this byte again as the
+            // extension's first.
+            if (size_ - 1 < h + byte) {
+                Fail(CipherStatus::BadImage);
+            } else {
+                fillerEnd_ = h + byte;
+                part_ = byte >= 2 ? Part::Filler : Part::Extension;
+                if (byte == 0 && cipher_.DecryptByte(raw) == 0) EndExtension();
+            }
+        } else if (part_ == Part::Filler) {  // only its last two bytes are kept
+            c1_ = c2_;
+            c2_ = byte;
+            if (at_ == fillerEnd_) part_ = Part::Extension;
+        } else if (part_ == Part::Extension) {  // skipped up to its 0
+            if (byte == 0) EndExtension();
+        } else if (part_ == Part::Check) {
+            check_[at_ - formAt_ - form_ - 1] = byte;
+            if (at_ == size_) {
+                part_ = Part::Done;
+                if (check_[0] != c1_ || check_[1] != c2_) Fail(CipherStatus::BadImage);
+            }
+        }
+    }
+    // The form is expanded once this piece's check bytes, if it holds them,
+    // passed: a whole image's only after all of them.
+    if (formBytes > 0 && !failed_ && !he3_->Feed(form, formBytes)) he3Failed_ = true;
+    return !failed_ && !he3Failed_;
+}
+
+[[gnu::cold]] CipherResult ImageDecoder::Finish() {
+    if (part_ == Part::Extension && at_ == size_)
+        Fail(CipherStatus::DecodeFailed, "The data ends inside the stored extension");
+    if (part_ != Part::Done && !he3Failed_) Fail(CipherStatus::DecodeFailed);  // not given whole
+    if (failed_) return Result(failure_, failureText_);
+    const He3Status unpacked = he3_->Finish();
+    // A stop that came after HE3's last test still means nothing is written.
+    if (unpacked == He3Status::Ok && work_.AbortRequested()) return Result(CipherStatus::DecodeStopped);
+    return StatusOfHe3(unpacked, CipherStatus::DecodeStopped);
+}
+
+[[gnu::cold]] std::vector<uint8_t>& ImageDecoder::Output() {
+    return he3_ ? he3_->Output() : none_;
+}
+
+[[gnu::cold]] void ImageDecoder::DropOutput() {
+    if (he3_) he3_->DropOutput();
+}
+
+[[gnu::cold]] CipherResult cipher_parts::DecodeInPlace(std::vector<uint8_t>& image, std::string_view key,
+                                                       Work& work) {
+    ImageDecoder decoder(image.size(), key, work, He3Decoder::Input::Whole);
+    decoder.Feed(image.data(), image.size());
+    CipherResult result = decoder.Finish();
+    if (result.ok()) decoder.MoveResultInto(image);
+    return result;
+}
+
+[[gnu::cold]] CipherResult DecodeBytes(std::vector<uint8_t>& image, std::string_view key, Work& work) {
     work.ClearAbort();
     WorkEnd end(work);
     return DecodeInPlace(image, key, work);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lockcore/he3.h"
 #include "lockcore/work.h"
 
 namespace lockcore {
@@ -100,6 +101,75 @@ CipherResult EncodeBytes(std::vector<uint8_t>& data, std::string_view extension,
 // unspecified bytes. The image is treated as hostile: no read outside it and
 // no allocation beyond what HE3 can justify.
 CipherResult DecodeBytes(std::vector<uint8_t>& image, std::string_view key, Work& work);
+
+// A CipherImage made a stretch at a time, so that each stretch can be
+// written as soon as it is enciphered: EncodeBytes in two steps.
+class ImageEncoding {
+public:
+    // Compresses `data` and lays out its image in place, with only the part
+    // before the HE3 form enciphered yet.
+    CipherResult Start(std::vector<uint8_t>& data, std::string_view extension, std::string_view key,
+                       Work& work);
+    // Enciphers the image's next bytes, up to `end`, in place, with
+    // EncodeBytes's events, progress and Stop.
+    CipherResult EncipherTo(std::vector<uint8_t>& image, size_t end, Work& work);
+
+private:
+    FileCipher cipher_;
+    size_t head_ = 0;  // bytes before the HE3 form
+    size_t form_ = 0;  // of the HE3 form
+    size_t done_ = 0;  // bytes of the image final
+};
+
+// A CipherImage given in pieces, in order, whose whole length is known before
+// the first: the one decoder, which DecodeBytes runs over a whole image at
+// once. However the image is cut, it gives DecodeBytes's status and bytes.
+class ImageDecoder {
+public:
+    ImageDecoder(uint64_t imageBytes, std::string_view key, Work& work,
+                 He3Decoder::Input input = He3Decoder::Input::Pieces);
+    ImageDecoder(const ImageDecoder&) = delete;
+    ImageDecoder& operator=(const ImageDecoder&) = delete;
+    // The image's next bytes, deciphered where they lie. False once the
+    // result can only be a failure.
+    bool Feed(uint8_t* data, size_t size);
+    // After the last piece: what DecodeBytes gives for the whole image.
+    CipherResult Finish();
+    // As the HE3 decoder's (see He3Decoder), once the HE3 form has begun.
+    std::vector<uint8_t>& Output();
+    void DropOutput();
+    // After Finish gave Ok: the file's bytes replace `image`.
+    void MoveResultInto(std::vector<uint8_t>& image) {
+        he3_->MoveResultInto(image, static_cast<size_t>(formAt_));
+    }
+
+private:
+    enum class Part { Filler, Extension, Form, Check, Done };
+    void Fail(CipherStatus status, const char* text = "") {
+        if (failed_) return;
+        failed_ = true;
+        failure_ = status;
+        failureText_ = text;
+    }
+    void EndExtension();
+
+    FileCipher cipher_;
+    Work& work_;
+    const uint64_t size_;
+    const He3Decoder::Input input_;
+    CipherStatus failure_ = CipherStatus::Ok;  // once failed
+    const char* failureText_ = "";
+    bool failed_ = false;
+    bool he3Failed_ = false;  // the HE3 form failed; the check bytes still come first
+    Part part_ = Part::Filler;
+    uint64_t at_ = 0;       // image offset of the next byte
+    size_t fillerEnd_ = 0;  // offset after the filler
+    uint8_t c1_ = 0, c2_ = 0;
+    uint8_t check_[2] = {};
+    uint64_t formAt_ = 0, form_ = 0;
+    std::unique_ptr<He3Decoder> he3_;
+    std::vector<uint8_t> none_;  // the output before the form has begun
+};
 
 // Reads `source`, writes its CipherImage to `destination`. The destination is
 // written beside itself first and renamed into place only when complete; the

@@ -38,8 +38,12 @@ std::vector<uint8_t> MakeFiller() {
     return block;
 }
 
-CipherResult cipher_parts::EncodeInPlace(std::vector<uint8_t>& data, std::string_view extension,
-                                         std::string_view key, Work& work, ImageFrame& frame) {
+namespace {
+
+// Compresses `data` in place and makes the frame around it; `cipher` is left
+// where the HE3 form begins, and frame.check holds the check bytes plain.
+CipherResult Pack(std::vector<uint8_t>& data, std::string_view extension, std::string_view key, Work& work,
+                  ImageFrame& frame, FileCipher& cipher) {
     if (key.empty()) return Result(CipherStatus::EncodeFailed, "The key is empty");
     if (data.empty()) return Result(CipherStatus::EncodeFailed, "The source file is empty");
     if (data.size() > kMaxSourceBytes)
@@ -50,25 +54,79 @@ CipherResult cipher_parts::EncodeInPlace(std::vector<uint8_t>& data, std::string
 
     const std::vector<uint8_t> filler = MakeFiller();
     const size_t m = filler.size();
-    const uint8_t c1 = filler[m - 2], c2 = filler[m - 1];
+    frame.check[0] = filler[m - 2];
+    frame.check[1] = filler[m - 1];
 
     frame.head.assign(kCipherImageHeader, kCipherImageHeader + kCipherHeaderLength);
     frame.head.insert(frame.head.end(), filler.begin(), filler.end());
     frame.head.insert(frame.head.end(), extension.begin(), extension.end());
     frame.head.push_back(0);
 
-    FileCipher cipher;
     cipher.InitCipher(key, settings::kFixedCipherKey);
     cipher.EncryptSpan(frame.head.data() + kCipherHeaderLength, frame.head.size() - kCipherHeaderLength);
+    return Result(CipherStatus::Ok);
+}
 
-    const size_t n = data.size();  // at least the 4 bytes of the HE3 identification
-    for (size_t pos = 0; pos < n; pos += kCheckpointBytes) {
-        if (work.ProcessEventsAndCheckAbort()) return Result(CipherStatus::EncodeStopped);
-        work.Progress(ProgressAt(56, 44, pos, n - 1));
-        cipher.EncryptSpan(data.data() + pos, std::min(kCheckpointBytes, n - pos));
+// Enciphers form[from..to) of the n bytes of the HE3 form, with a checkpoint
+// at every kCheckpointBytes of it, however the form is cut.
+CipherResult EncipherForm(FileCipher& cipher, uint8_t* form, size_t from, size_t to, size_t n, Work& work) {
+    for (size_t pos = from; pos < to;) {
+        const size_t into = pos % kCheckpointBytes;
+        if (into == 0) {
+            if (work.ProcessEventsAndCheckAbort()) return Result(CipherStatus::EncodeStopped);
+            work.Progress(ProgressAt(56, 44, pos, n - 1));
+        }
+        const size_t count = std::min(to - pos, kCheckpointBytes - into);
+        cipher.EncryptSpan(form + pos, count);
+        pos += count;
     }
-    frame.check[0] = cipher.EncryptByte(c1);
-    frame.check[1] = cipher.EncryptByte(c2);
+    return Result(CipherStatus::Ok);
+}
+
+}  // namespace
+
+CipherResult cipher_parts::EncodeInPlace(std::vector<uint8_t>& data, std::string_view extension,
+                                         std::string_view key, Work& work, ImageFrame& frame) {
+    FileCipher cipher;
+    CipherResult result = Pack(data, extension, key, work, frame, cipher);
+    if (!result.ok()) return result;
+    // The HE3 form is at least the 4 bytes of its identification.
+    result = EncipherForm(cipher, data.data(), 0, data.size(), data.size(), work);
+    if (result.ok()) cipher.EncryptSpan(frame.check, 2);
+    return result;
+}
+
+CipherResult ImageEncoding::Start(std::vector<uint8_t>& data, std::string_view extension,
+                                  std::string_view key, Work& work) {
+    ImageFrame frame;
+    CipherResult result = Pack(data, extension, key, work, frame, cipher_);
+    if (!result.ok()) return result;
+    head_ = frame.head.size();
+    form_ = data.size();
+    done_ = head_;
+    std::vector<uint8_t> image;
+    image.reserve(head_ + form_ + 2);
+    image.insert(image.end(), frame.head.begin(), frame.head.end());
+    image.insert(image.end(), data.begin(), data.end());
+    image.insert(image.end(), frame.check, frame.check + 2);
+    data = std::vector<uint8_t>();
+    data.swap(image);
+    return result;
+}
+
+CipherResult ImageEncoding::EncipherTo(std::vector<uint8_t>& image, size_t end, Work& work) {
+    end = std::min(end, image.size());
+    if (end <= done_) return Result(CipherStatus::Ok);
+    const size_t formEnd = std::min(end, head_ + form_);
+    if (done_ < formEnd) {
+        const CipherResult result =
+            EncipherForm(cipher_, image.data() + head_, done_ - head_, formEnd - head_, form_, work);
+        if (!result.ok()) return result;
+        done_ = formEnd;
+    }
+    // The check bytes follow the form in the same stream.
+    cipher_.EncryptSpan(image.data() + done_, end - done_);
+    done_ = end;
     return Result(CipherStatus::Ok);
 }
 
@@ -81,11 +139,9 @@ CipherResult EncodeBytes(std::vector<uint8_t>& data, std::string_view extension,
                          Work& work) {
     work.ClearAbort();
     WorkEnd end(work);
-    ImageFrame frame;
-    CipherResult result = EncodeInPlace(data, extension, key, work, frame);
-    if (!result.ok()) return result;
-    data.insert(data.begin(), frame.head.begin(), frame.head.end());
-    data.insert(data.end(), frame.check, frame.check + 2);
+    ImageEncoding encoding;
+    CipherResult result = encoding.Start(data, extension, key, work);
+    if (result.ok()) result = encoding.EncipherTo(data, data.size(), work);
     return result;
 }
 

@@ -84,9 +84,10 @@ struct BitReader {
 constexpr int kEnded = -1;
 constexpr int kInvalid = -2;
 
-// Follows the tree from `node` bit by bit. Out of line: several paths take
-// it, none in its hot loop.
-[[gnu::noinline]] int Walk(const std::vector<DecodeNode>& tree, int32_t node, BitReader& r) {
+// Follows the tree from `node` bit by bit; where the bits run out, `node` is
+// left where they ended. Out of line: several paths take it, none in its hot
+// loop.
+[[gnu::noinline, gnu::hot]] int Walk(const std::vector<DecodeNode>& tree, int32_t& node, BitReader& r) {
     for (;;) {
         if (tree[static_cast<size_t>(node)].value >= 0) return tree[static_cast<size_t>(node)].value;
         if (r.fill == 0) {
@@ -199,9 +200,11 @@ uint32_t DecodeRun(const DecodingTable& table, uint64_t& bufRef, unsigned& fillR
 
 // Decodes while r.in < stop (stop <= r.end - 7, so that 8 bytes can be
 // loaded) and at least kFastOutputRoom output bytes are left. Gives false
-// when the data walks off the code tree.
-bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree, BitReader& r,
-                const uint8_t* stop, uint8_t* dst, size_t& produced, size_t limit) {
+// when the data walks off the code tree; `ended` is the node where a long
+// code met the end of the input, 0 when none did.
+[[gnu::noinline, gnu::hot]] bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree,
+                                            BitReader& r, const uint8_t* stop, uint8_t* dst, size_t& produced,
+                                            size_t limit, int32_t& ended) {
     uint8_t* o = dst + produced;
     const uint8_t* const last = dst + limit - kFastOutputRoom;  // the caller leaves that room
     bool ok = true;
@@ -216,12 +219,16 @@ bool FastDecode(const DecodingTable& table, const std::vector<DecodeNode>& tree,
         // after kTableBits bits (at least 17 bits are still buffered).
         r.buf >>= kTableBits;
         r.fill -= kTableBits;
-        const int v = Walk(tree, static_cast<int32_t>(e), r);
+        int32_t node = static_cast<int32_t>(e);
+        const int v = Walk(tree, node, r);
         if (v == kInvalid) {
             ok = false;
             break;
         }
-        if (v == kEnded) break;
+        if (v == kEnded) {
+            ended = node;
+            break;
+        }
         *o++ = static_cast<uint8_t>(v);
     }
     produced = static_cast<size_t>(o - dst);
@@ -330,7 +337,8 @@ void DecodeRunLanes(const DecodingTable& table, BitReader (&r)[kReaders], uint8_
 // Gives the byte, or kInvalid or kEnded, then with `r` possibly part-way
 // through the code. Only for readers at least 8 bytes before the end.
 int DecodeOne(const uint32_t* first, const std::vector<DecodeNode>& tree, BitReader& r) {
-    if (r.end - r.in < 8) return Walk(tree, 0, r);
+    int32_t node = 0;
+    if (r.end - r.in < 8) return Walk(tree, node, r);
     if (r.fill < kTableBits) r.Refill8();
     const uint32_t e = first[r.buf & kTableMask];
     const unsigned len = (e >> 8) & 0xffu;
@@ -342,7 +350,8 @@ int DecodeOne(const uint32_t* first, const std::vector<DecodeNode>& tree, BitRea
     if (e == kInvalidEntry) return kInvalid;
     r.buf >>= kTableBits;
     r.fill -= kTableBits;
-    return Walk(tree, static_cast<int32_t>(e >> 16), r);
+    node = static_cast<int32_t>(e >> 16);
+    return Walk(tree, node, r);
 }
 
 // The code after an escape, taken only when it is whole and on the tree;
@@ -352,7 +361,8 @@ bool TakeEscape(const std::vector<DecodeNode>& tree, uint32_t escape, BitReader&
     BitReader t = y;
     t.buf >>= kTableBits;
     t.fill -= kTableBits;
-    const int v = Walk(tree, static_cast<int32_t>(escape), t);
+    int32_t node = static_cast<int32_t>(escape);
+    const int v = Walk(tree, node, t);
     if (v < 0) return false;
     y = t;
     *oy++ = static_cast<uint8_t>(v);
@@ -373,8 +383,8 @@ struct SplitDecoder {
     const DecodingTable& table;
     const uint32_t* first;  // the first-code table
     const std::vector<DecodeNode>& tree;
-    const uint8_t* base;                      // the start of the input; bit positions count from it
-    std::vector<uint8_t> side[kReaders - 1];  // the guessing readers' output
+    const uint8_t* base;         // the start of the input; bit positions count from it
+    std::vector<uint8_t>* side;  // kReaders - 1 buffers: the guessing readers' output
     uint64_t boundaries[kReaders - 1][kProbeCodes] = {};  // bit positions of their first codes
 
     // Decodes from `r` up to `stop` (r.in + kMinSplitBytes <= stop <=
@@ -385,8 +395,8 @@ struct SplitDecoder {
     // false otherwise, `r` then left wherever the known reader got to, part
     // of the way, and the ordinary path goes on from there (and judges what
     // stopped the readers).
-    [[gnu::noinline]] bool Split(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out,
-                                 size_t& produced, size_t limit, uint8_t& x) {
+    [[gnu::noinline, gnu::hot]] bool Split(BitReader& r, const uint8_t* stop, std::vector<uint8_t>& out,
+                                           size_t& produced, size_t limit, uint8_t& x) {
         const size_t part = static_cast<size_t>(stop - r.in) / kReaders;
         BitReader lanes[kReaders] = {r};
         uint8_t* o[kReaders] = {out.data() + produced};
@@ -479,184 +489,365 @@ struct SplitDecoder {
 
 }  // namespace
 
-He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
-    const size_t n = data.size();
-    // Identification: stored (HE0) or compressed (HE3).
-    if (n < 4 || data[0] != 0x48 || data[1] != 0x45 || data[3] != 0x0D) return He3Status::BadIdentification;
-    if (data[2] == 0x30) {
-        data.erase(data.begin(), data.begin() + 4);
-        return He3Status::Ok;
+// ---- The decoder, piece by piece ----
+
+struct He3Decoder::Impl {
+    Impl(uint64_t formBytes, Work& w, Input input) : n(formBytes), work(w), whole(input == Input::Whole) {
+        if (n < 4) Fail(He3Status::BadIdentification);
     }
-    if (data[2] != 0x33) return He3Status::BadIdentification;
 
-    // Header and code table.
-    const uint8_t* a = data.data();
-    if (n < kHeaderSize) return He3Status::Corrupt;
-    const uint8_t checksum = a[4];
-    const uint32_t rawN = LoadLe<uint32_t>(a + 5);
-    if (rawN > 0x7fffffffu) return He3Status::Corrupt;  // negative as a signed 32-bit number
-    const uint64_t wanted = rawN;
-    const size_t c = LoadLe<uint16_t>(a + 9);
-    if (c > 256) return He3Status::Corrupt;
-    if (n - kHeaderSize < 2 * c) return He3Status::Corrupt;
-    if (c == 0 && wanted > 0) return He3Status::Corrupt;
+    enum class Stage { Head, Stored, Codes, Bytes, Done, Failed };
 
-    bool seen[256] = {};
+    const uint64_t n;  // the whole form's length
+    Work& work;
+    const bool whole;
+    Stage stage = Stage::Head;
+    He3Status failure = He3Status::Ok;  // with Stage::Failed
+    uint64_t fed = 0;                   // form bytes taken so far
+
+    // The identification, header and code table, gathered until whole: at
+    // most the header, 256 pairs and 256 codes of 255 bits.
+    uint8_t head[kHeaderSize + 2 * 256 + 256 * 255 / 8];
+    size_t headHave = 0;
+    int headStep = 0;
+    size_t headNeeds = 4;
+    uint8_t checksum = 0;
+    uint64_t wanted = 0;
+    size_t c = 0;
     uint64_t tableBits = 0;
     unsigned maxLength = 0, minLength = 255;
+    size_t dataStart = 0;
+
+    std::vector<DecodeNode> tree;
+    std::vector<uint32_t> first;  // the first-code table
+    DecodingTable table;
+    uint8_t byteMap[256] = {};
+    std::vector<uint8_t> side[kReaders - 1];  // the guessing readers' buffers, when they run
+
+    uint64_t limit = 0;  // the most bytes the data can give
+    uint64_t base = 0;   // bytes decoded and dropped before out's first
+    std::vector<uint8_t> out;
+    size_t produced = 0;  // bytes of `out` decoded
+    uint8_t x = 0;        // XOR of every byte decoded
+    // Codes: the form offset of the next checkpoint; bytes: the output's.
+    uint64_t nextCheckpoint = 0;
+    // A code the end of a piece cut: the tree node its bits reached. Each
+    // piece is read to its last bit, so nothing else is carried over.
+    int32_t node = 0;
+
+    void Fail(He3Status status) {
+        stage = Stage::Failed;
+        failure = status;
+    }
+    // Once per form, piece or stretch between checkpoints: small rather than
+    // fast. The time goes in the loops they call, which are marked hot so
+    // that they are not taken for cold code too (FastDecode, Split, Walk).
+    [[gnu::cold]] void ReadHead();
+    [[gnu::cold]] void StartData();
+    [[gnu::cold]] void DecodeByteCodes(const uint8_t* in, size_t size);
+    [[gnu::cold]] void DecodeCodes(const uint8_t* a, size_t size, uint64_t at);
+};
+
+// One step over the gathered head bytes, each as soon as its bytes are in:
+// the checks are those of a whole form, as its length is known.
+void He3Decoder::Impl::ReadHead() {
+    const uint8_t* a = head;
+    switch (headStep++) {
+        case 0:  // identification: stored (HE0) or compressed (HE3)
+            if (a[0] != 0x48 || a[1] != 0x45 || a[3] != 0x0D || (a[2] != 0x30 && a[2] != 0x33))
+                return Fail(He3Status::BadIdentification);
+            if (a[2] == 0x30) {
+                stage = Stage::Stored;
+                return;
+            }
+            if (n < kHeaderSize) return Fail(He3Status::Corrupt);
+            headNeeds = kHeaderSize;
+            return;
+        case 1: {  // checksum, N and C
+            checksum = a[4];
+            const uint32_t rawN = LoadLe<uint32_t>(a + 5);
+            if (rawN > 0x7fffffffu) return Fail(He3Status::Corrupt);  // negative as a signed 32-bit number
+            wanted = rawN;
+            c = LoadLe<uint16_t>(a + 9);
+            if (c > 256 || n - kHeaderSize < 2 * c || (c == 0 && wanted > 0)) return Fail(He3Status::Corrupt);
+            headNeeds = kHeaderSize + 2 * c;
+            return;
+        }
+        case 2: {  // the values and code lengths
+            bool seen[256] = {};
+            for (size_t i = 0; i < c; ++i) {
+                const uint8_t value = a[kHeaderSize + 2 * i];
+                const unsigned length = a[kHeaderSize + 2 * i + 1];
+                if (seen[value] || length == 0) return Fail(He3Status::Corrupt);
+                seen[value] = true;
+                tableBits += length;
+                maxLength = std::max(maxLength, length);
+                minLength = std::min(minLength, length);
+            }
+            const size_t tableBytes = static_cast<size_t>((tableBits + 7) / 8);
+            if (n - headNeeds < tableBytes) return Fail(He3Status::Corrupt);
+            dataStart = headNeeds + tableBytes;
+            headNeeds = dataStart;
+            return;
+        }
+        default:
+            break;
+    }
+    // The decoding tree, checking that the codes form a prefix code.
+    tree.reserve(static_cast<size_t>(tableBits) + 1);
+    tree.push_back(DecodeNode{{-1, -1}, -1});
+    size_t bitPos = 0;
+    const uint8_t* t = a + kHeaderSize + 2 * c;
     for (size_t i = 0; i < c; ++i) {
         const uint8_t value = a[kHeaderSize + 2 * i];
         const unsigned length = a[kHeaderSize + 2 * i + 1];
-        if (seen[value] || length == 0) return He3Status::Corrupt;
-        seen[value] = true;
-        tableBits += length;
-        maxLength = std::max(maxLength, length);
-        minLength = std::min(minLength, length);
-    }
-    const size_t tableStart = kHeaderSize + 2 * c;
-    const size_t tableBytes = static_cast<size_t>((tableBits + 7) / 8);
-    if (n - tableStart < tableBytes) return He3Status::Corrupt;
-    const size_t dataStart = tableStart + tableBytes;
-
-    // The decoding tree, checking that the codes form a prefix code.
-    std::vector<DecodeNode> tree;
-    tree.reserve(static_cast<size_t>(tableBits) + 1);
-    tree.push_back(DecodeNode{{-1, -1}, -1});
-    {
-        size_t bitPos = 0;
-        const uint8_t* t = a + tableStart;
-        for (size_t i = 0; i < c; ++i) {
-            const uint8_t value = a[kHeaderSize + 2 * i];
-            const unsigned length = a[kHeaderSize + 2 * i + 1];
-            int32_t node = 0;
-            for (unsigned b = 0; b < length; ++b, ++bitPos) {
-                if (tree[static_cast<size_t>(node)].value >= 0)
-                    return He3Status::Corrupt;  // a shorter code is a prefix
-                const unsigned bit = (t[bitPos >> 3] >> (bitPos & 7)) & 1u;
-                int32_t next = tree[static_cast<size_t>(node)].child[bit];
-                if (next < 0) {
-                    next = static_cast<int32_t>(tree.size());
-                    tree.push_back(DecodeNode{{-1, -1}, -1});
-                    tree[static_cast<size_t>(node)].child[bit] = next;
-                }
-                node = next;
+        int32_t at = 0;
+        for (unsigned b = 0; b < length; ++b, ++bitPos) {
+            if (tree[static_cast<size_t>(at)].value >= 0)
+                return Fail(He3Status::Corrupt);  // a shorter code is a prefix
+            const unsigned bit = (t[bitPos >> 3] >> (bitPos & 7)) & 1u;
+            int32_t next = tree[static_cast<size_t>(at)].child[bit];
+            if (next < 0) {
+                next = static_cast<int32_t>(tree.size());
+                tree.push_back(DecodeNode{{-1, -1}, -1});
+                tree[static_cast<size_t>(at)].child[bit] = next;
             }
-            const DecodeNode& leaf = tree[static_cast<size_t>(node)];
-            // Already a leaf (same code twice) or an inner node (this code is a
-            // prefix of an earlier one).
-            if (leaf.value >= 0 || leaf.child[0] >= 0 || leaf.child[1] >= 0) return He3Status::Corrupt;
-            tree[static_cast<size_t>(node)].value = value;
+            at = next;
         }
+        const DecodeNode& leaf = tree[static_cast<size_t>(at)];
+        // Already a leaf (same code twice) or an inner node (this code is a
+        // prefix of an earlier one).
+        if (leaf.value >= 0 || leaf.child[0] >= 0 || leaf.child[1] >= 0) return Fail(He3Status::Corrupt);
+        tree[static_cast<size_t>(at)].value = value;
     }
+    StartData();
+}
 
+void He3Decoder::Impl::StartData() {
     // Output bound: every symbol takes at least minLength bits.
-    const uint64_t dataBits = uint64_t{n - dataStart} * 8;
+    const uint64_t dataBits = (n - dataStart) * 8;
     const uint64_t possible = c == 0 ? 0 : dataBits / minLength;
-    const size_t limit = static_cast<size_t>(std::min(wanted, possible));
-    // The output is allocated at once but grows a chunk at a time: each chunk
-    // is zero-filled just before the decoder overwrites it, while it is in the
-    // cache, instead of in a pass of its own over the whole output.
-    std::vector<uint8_t> out;
-    out.reserve(limit);
-    size_t produced = 0;
-
-    // Decoding. The checksum is taken as the output is made, while it is still
-    // in the cache.
-    uint8_t x = 0;
-    const bool byteCodes = c == 256 && minLength == 8 && maxLength == 8;
-    if (limit > 0 && byteCodes) {
-        // 256 codes of 8 bits: every data byte is one output byte.
-        uint8_t byteMap[256];
-        for (uint32_t v = 0; v < 256; ++v) {
-            int32_t node = 0;
-            for (unsigned b = 0; b < 8; ++b) node = tree[static_cast<size_t>(node)].child[(v >> b) & 1u];
-            byteMap[v] = static_cast<uint8_t>(tree[static_cast<size_t>(node)].value);
-        }
-        const uint8_t* in = a + dataStart;
-        for (size_t pos = 0; pos < limit; pos += kStep) {
-            if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
-            work.Progress(Percent(45, 50, dataStart + pos, n));
-            const size_t count = std::min(kStep, limit - pos);
-            out.resize(pos + count);
-            for (size_t i = 0; i < count; ++i) out[pos + i] = byteMap[in[pos + i]];
-            x ^= XorOf(out.data() + pos, count);
-        }
-        produced = limit;
-    } else if (limit > 0) {
-        std::vector<uint32_t> first(size_t{1} << kTableBits, kInvalidEntry);
-        FillTable(tree, 0, 0, 0, kTableBits, first);
-        const DecodingTable table = BuildDecodingTable(first);
-
-        BitReader r{a + dataStart, a + n};
-        size_t nextCheckpoint = dataStart;
-        bool corrupt = false;
-        // Several readers pay off only over stretches of some length.
-        const bool split = kSplitDecoding && n - dataStart >= kMinSplitBytes;
-        SplitDecoder splitter{table, first.data(), tree, a, {}, {}};
-        if (split)
-            for (auto& buffer : splitter.side) buffer.resize(4 * kStep + 1024);
-        while (produced < limit) {
-            if (static_cast<size_t>(r.in - a) >= nextCheckpoint) {
-                if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
-                work.Progress(Percent(45, 50, nextCheckpoint, n));
-                nextCheckpoint += kStep;
-            }
-            if (out.size() < limit && produced + kFastOutputRoom > out.size())
-                out.resize(std::min(limit, out.size() + kOutputChunk));
-            // Fast path: whole 8-byte loads, four table lookups per load, up to
-            // the next checkpoint and while 8 input bytes remain.
-            if (r.end - r.in >= 8 && produced + kFastOutputRoom <= out.size()) {
-                const size_t stopOffset = std::min(nextCheckpoint, n - 7);
-                const size_t offset = static_cast<size_t>(r.in - a);
-                if (split && offset + kMinSplitBytes <= stopOffset) {
-                    // Room for the known reader's part at up to 8 bytes out per byte in.
-                    const size_t room = 4 * (stopOffset - offset) + 1024;
-                    if (out.size() - produced < room && out.size() < limit)
-                        out.resize(std::min(limit, produced + room));
-                    if (out.size() - produced >= room) {
-                        if (splitter.Split(r, a + stopOffset, out, produced, limit, x)) continue;
-                        if (produced >= limit) break;
-                        if (r.end - r.in < 8 || produced + kFastOutputRoom > out.size()) continue;
-                    }
-                }
-                const size_t before = produced;
-                if (!FastDecode(table, tree, r, a + stopOffset, out.data(), produced, out.size()))
-                    corrupt = true;
-                x ^= XorOf(out.data() + before, produced - before);
-            }
-            if (corrupt) return He3Status::Corrupt;
-            if (produced >= limit) break;
-            if (r.end - r.in >= 8 && (static_cast<size_t>(r.in - a) >= nextCheckpoint ||
-                                      produced + kFastOutputRoom <= out.size() || out.size() < limit))
-                continue;
-            // Slow path near the end of the data or of the output: one code,
-            // bit by bit.
-            const int v = Walk(tree, 0, r);
-            if (v == kInvalid) return He3Status::Corrupt;
-            if (v == kEnded) break;
-            if (produced == out.size()) out.resize(std::min(limit, produced + kOutputChunk));
-            out[produced++] = static_cast<uint8_t>(v);
-            x ^= static_cast<uint8_t>(v);
-        }
-    } else {
+    limit = std::min(wanted, possible);
+    // A whole form's output is allocated at once but grows a chunk at a
+    // time: each chunk is zero-filled just before the decoder overwrites it,
+    // while it is in the cache, instead of in a pass of its own.
+    if (whole) out.reserve(static_cast<size_t>(limit));
+    if (limit == 0) {
         // Nothing to decode: the data section still gets its first checkpoint.
-        if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
+        if (work.ProcessEventsAndCheckAbort()) return Fail(He3Status::Aborted);
         work.Progress(Percent(45, 50, dataStart, n));
+        stage = Stage::Done;
+        return;
     }
-    out.resize(produced);
+    if (c == 256 && minLength == 8 && maxLength == 8) {
+        // 256 codes of 8 bits: every data byte is one output byte.
+        for (uint32_t v = 0; v < 256; ++v) {
+            int32_t at = 0;
+            for (unsigned b = 0; b < 8; ++b) at = tree[static_cast<size_t>(at)].child[(v >> b) & 1u];
+            byteMap[v] = static_cast<uint8_t>(tree[static_cast<size_t>(at)].value);
+        }
+        stage = Stage::Bytes;
+        return;
+    }
+    first.assign(size_t{1} << kTableBits, kInvalidEntry);
+    FillTable(tree, 0, 0, 0, kTableBits, first);
+    table = BuildDecodingTable(first);
+    // Several readers pay off only over stretches of some length.
+    if (kSplitDecoding && n - dataStart >= kMinSplitBytes)
+        for (auto& buffer : side) buffer.resize(4 * kStep + 1024);
+    nextCheckpoint = dataStart;
+    stage = Stage::Codes;
+}
 
+void He3Decoder::Impl::DecodeByteCodes(const uint8_t* in, size_t size) {
+    // The data's offset is the output's: checkpoints every kStep of both.
+    while (size > 0) {
+        const uint64_t pos = base + produced;
+        if (pos == nextCheckpoint) {
+            if (work.ProcessEventsAndCheckAbort()) return Fail(He3Status::Aborted);
+            work.Progress(Percent(45, 50, dataStart + pos, n));
+            nextCheckpoint += kStep;
+        }
+        const size_t count =
+            static_cast<size_t>(std::min<uint64_t>({size, nextCheckpoint - pos, limit - pos}));
+        out.resize(produced + count);
+        for (size_t i = 0; i < count; ++i) out[produced + i] = byteMap[in[i]];
+        x ^= XorOf(out.data() + produced, count);
+        produced += count;
+        in += count;
+        size -= count;
+        if (base + produced == limit) {
+            stage = Stage::Done;
+            return;
+        }
+    }
+}
+
+// The bytes a[0..size) lie at form offset `at`.
+void He3Decoder::Impl::DecodeCodes(const uint8_t* a, size_t size, uint64_t at) {
+    BitReader r{a, a + size};
+    const uint64_t endAt = at + size;
+    const auto offsetOf = [&](const uint8_t* p) { return at + static_cast<uint64_t>(p - a); };
+    const size_t room = static_cast<size_t>(limit - base);  // what `out` may still take
+    const bool split = kSplitDecoding && !side[0].empty();
+    SplitDecoder splitter{table, first.data(), tree, a, side, {}};
+    He3Status status = He3Status::Ok;
+
+    // A code the last piece cut goes on first.
+    if (node != 0) {
+        const int v = Walk(tree, node, r);
+        if (v == kInvalid) return Fail(He3Status::Corrupt);
+        if (v == kEnded) return;
+        if (produced == out.size()) out.resize(std::min(room, produced + kOutputChunk));
+        out[produced++] = static_cast<uint8_t>(v);
+        x ^= static_cast<uint8_t>(v);
+        node = 0;
+    }
+    while (produced < room) {
+        if (offsetOf(r.in) >= nextCheckpoint) {
+            if (work.ProcessEventsAndCheckAbort()) {
+                status = He3Status::Aborted;
+                break;
+            }
+            work.Progress(Percent(45, 50, nextCheckpoint, n));
+            nextCheckpoint += kStep;
+        }
+        if (out.size() < room && produced + kFastOutputRoom > out.size())
+            out.resize(std::min(room, out.size() + kOutputChunk));
+        // Fast path: whole 8-byte loads, four table lookups per load, up to
+        // the next checkpoint and while 8 input bytes remain.
+        if (r.end - r.in >= 8 && produced + kFastOutputRoom <= out.size()) {
+            const uint8_t* const stop = a + (std::min(nextCheckpoint, endAt - 7) - at);
+            if (split && r.in + kMinSplitBytes <= stop) {
+                // Room for the known reader's part at up to 8 bytes out per byte in.
+                const size_t want = 4 * static_cast<size_t>(stop - r.in) + 1024;
+                if (out.size() - produced < want && out.size() < room)
+                    out.resize(std::min(room, produced + want));
+                if (out.size() - produced >= want) {
+                    if (splitter.Split(r, stop, out, produced, room, x)) continue;
+                    if (produced >= room) break;
+                    if (r.end - r.in < 8 || produced + kFastOutputRoom > out.size()) continue;
+                }
+            }
+            const size_t before = produced;
+            int32_t ended = 0;
+            const bool ok = FastDecode(table, tree, r, stop, out.data(), produced, out.size(), ended);
+            x ^= XorOf(out.data() + before, produced - before);
+            if (!ok) {
+                status = He3Status::Corrupt;
+                break;
+            }
+            if (ended != 0) {  // a long code runs on into the next piece
+                node = ended;
+                break;
+            }
+        }
+        if (produced >= room) break;
+        if (r.end - r.in >= 8 && (offsetOf(r.in) >= nextCheckpoint ||
+                                  produced + kFastOutputRoom <= out.size() || out.size() < room))
+            continue;
+        // Slow path near the end of the piece or of the output: one code,
+        // bit by bit.
+        int32_t from = 0;
+        const int v = Walk(tree, from, r);
+        if (v == kInvalid) {
+            status = He3Status::Corrupt;
+            break;
+        }
+        if (v == kEnded) {  // the piece is read; the code, if any, goes on in the next
+            node = from;
+            break;
+        }
+        if (produced == out.size()) out.resize(std::min(room, produced + kOutputChunk));
+        out[produced++] = static_cast<uint8_t>(v);
+        x ^= static_cast<uint8_t>(v);
+    }
+    if (status != He3Status::Ok) return Fail(status);
+    out.resize(produced);
+    if (produced >= room) stage = Stage::Done;
+}
+
+[[gnu::cold]] He3Decoder::He3Decoder(uint64_t formBytes, Work& work, Input input)
+    : impl_(std::make_unique<Impl>(formBytes, work, input)) {}
+
+[[gnu::cold]] He3Decoder::~He3Decoder() = default;
+
+[[gnu::cold]] bool He3Decoder::Feed(const uint8_t* data, size_t size) {
+    Impl& d = *impl_;
+    size = static_cast<size_t>(std::min<uint64_t>(size, d.n - d.fed));
+    uint64_t at = d.fed;
+    d.fed += size;
+    while (size > 0 && d.stage == Impl::Stage::Head) {
+        const size_t take = std::min(size, d.headNeeds - d.headHave);
+        std::memcpy(d.head + d.headHave, data, take);
+        d.headHave += take;
+        data += take;
+        size -= take;
+        at += take;
+        while (d.stage == Impl::Stage::Head && d.headHave == d.headNeeds) d.ReadHead();
+    }
+    if (size > 0) {
+        if (d.stage == Impl::Stage::Stored && !d.whole) {
+            const size_t before = d.out.size();
+            d.out.resize(before + size);
+            std::memcpy(d.out.data() + before, data, size);
+        }
+        if (d.stage == Impl::Stage::Bytes) d.DecodeByteCodes(data, size);
+        if (d.stage == Impl::Stage::Codes) d.DecodeCodes(data, size, at);
+    }
+    return d.stage != Impl::Stage::Failed;
+}
+
+[[gnu::cold]] He3Status He3Decoder::Finish() {
+    Impl& d = *impl_;
+    if (d.stage == Impl::Stage::Failed) return d.failure;
+    // A form that was not given whole: its head never came.
+    if (d.stage == Impl::Stage::Head) return He3Status::Corrupt;
+    if (d.stage == Impl::Stage::Stored) return He3Status::Ok;
     // The checksum pass's checkpoints, kept for the events and progress that
     // callers see (the checksum itself is already taken).
-    for (size_t pos = 0; pos < produced; pos += kStep) {
-        if (work.ProcessEventsAndCheckAbort()) return He3Status::Aborted;
-        work.Progress(Percent(50, 50, pos, produced));
+    const uint64_t total = d.base + d.produced;
+    for (uint64_t pos = 0; pos < total; pos += kStep) {
+        if (d.work.ProcessEventsAndCheckAbort()) {
+            d.Fail(He3Status::Aborted);
+            return d.failure;
+        }
+        d.work.Progress(Percent(50, 50, pos, total));
     }
-
-    // The output replaces the input; a checksum or length that differs is
-    // reported with the output kept.
-    data.swap(out);
-    if (x != checksum || produced < wanted) return He3Status::ChecksumMismatch;
+    // A checksum or length that differs is reported with the output kept.
+    if (d.x != d.checksum || total < d.wanted) return He3Status::ChecksumMismatch;
     return He3Status::Ok;
+}
+
+[[gnu::cold]] std::vector<uint8_t>& He3Decoder::Output() {
+    return impl_->out;
+}
+
+[[gnu::cold]] void He3Decoder::DropOutput() {
+    Impl& d = *impl_;
+    d.base += d.produced;
+    d.produced = 0;
+    d.out.clear();
+}
+
+[[gnu::cold]] void He3Decoder::MoveResultInto(std::vector<uint8_t>& holder, size_t at) {
+    Impl& d = *impl_;
+    if (d.stage == Impl::Stage::Stored && d.whole) {
+        // What follows the identification, where it lies.
+        holder.erase(holder.begin() + static_cast<ptrdiff_t>(at + d.n), holder.end());
+        holder.erase(holder.begin(), holder.begin() + static_cast<ptrdiff_t>(at + 4));
+        return;
+    }
+    holder.swap(d.out);
+}
+
+[[gnu::cold]] He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work) {
+    He3Decoder decoder(data.size(), work, He3Decoder::Input::Whole);
+    decoder.Feed(data.data(), data.size());
+    const He3Status status = decoder.Finish();
+    // The output replaces the input; anything else leaves it alone.
+    if (status == He3Status::Ok || status == He3Status::ChecksumMismatch) decoder.MoveResultInto(data, 0);
+    return status;
 }
 
 std::string He3ErrorText(He3Status status) {

@@ -14,7 +14,9 @@
 // An abort leaves the array unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,40 @@ uint64_t MaxHe3FormBytes(uint64_t size);
 //  - ChecksumMismatch: the decoded bytes do not XOR to the checksum, or the
 //    data ended before N bytes were decoded; `data` holds the bytes decoded.
 He3Status HuffmanDecode(std::vector<uint8_t>& data, Work& work);
+
+// An HE3 or HE0 form given in pieces, in order, whose whole length is known
+// before the first: the one decoder, which HuffmanDecode runs over a whole
+// form at once. However the form is cut, it gives HuffmanDecode's status and
+// bytes, with its limits, events and progress.
+class He3Decoder {
+public:
+    // Whole: the form comes as one piece that stays where it is, so a stored
+    // form is left there (see MoveResultInto) and the output is allocated at
+    // once. Pieces: each piece need last only for its Feed.
+    enum class Input { Whole, Pieces };
+
+    He3Decoder(uint64_t formBytes, Work& work, Input input = Input::Pieces);
+    ~He3Decoder();
+    He3Decoder(const He3Decoder&) = delete;
+    He3Decoder& operator=(const He3Decoder&) = delete;
+
+    // The form's next bytes; any beyond formBytes are not looked at. False
+    // once the result can only be a failure: later pieces change nothing.
+    bool Feed(const uint8_t* data, size_t size);
+    // After the last piece: what HuffmanDecode gives for the whole form.
+    He3Status Finish();
+    // The bytes decoded since the last DropOutput.
+    std::vector<uint8_t>& Output();
+    void DropOutput();
+    // After Finish gave Ok or ChecksumMismatch: the decoded bytes replace
+    // `holder`, whose bytes from `at` on were the form (Whole input) or
+    // anything (Pieces).
+    void MoveResultInto(std::vector<uint8_t>& holder, size_t at);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // The error text a caller records for a failed decode (empty for Ok).
 // BadIdentification gives "The data either was not compressed with HE3 or is

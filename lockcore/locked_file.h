@@ -78,6 +78,18 @@ std::optional<std::vector<uint8_t>> ComposeLockedFile(const std::vector<uint8_t>
                                                       const LockedFileDescription& description,
                                                       std::string* error = nullptr);
 
+// The locked file around one byte array of its description, so that a
+// writer can put that value on disk itself, a stretch at a time: `before` is
+// the stub but its last byte, the record head and the description up to the
+// value, `after` the rest of the description and BeginPos. The same checks
+// as ComposeLockedFile; nothing, too, when there is no such byte array.
+struct LockedFileFrame {
+    std::vector<uint8_t> before, after;
+};
+std::optional<LockedFileFrame> FrameLockedFile(const std::vector<uint8_t>& stub,
+                                               const LockedFileDescription& description,
+                                               std::string_view entryName, std::string* error = nullptr);
+
 // Streams the locked file to `out` without joining it in memory: the stub
 // but its last byte, the record head, the description, BeginPos. The caller
 // checks first what ComposeLockedFile checks.

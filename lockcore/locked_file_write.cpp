@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "lockcore/bag_parts.h"
 #include "lockcore/build_settings.h"
 #include "lockcore/cipher_parts.h"
 #include "lockcore/derive.h"
@@ -133,6 +134,29 @@ std::optional<std::vector<uint8_t>> ComposeLockedFile(const std::vector<uint8_t>
     StoreLe<uint32_t>(beginPos, static_cast<uint32_t>(stub.size()));
     file.insert(file.end(), beginPos, beginPos + 4);
     return file;
+}
+
+std::optional<LockedFileFrame> FrameLockedFile(const std::vector<uint8_t>& stub,
+                                               const LockedFileDescription& description,
+                                               std::string_view entryName, std::string* error) {
+    if (!CanWrite(stub, description, error)) return std::nullopt;
+    const std::vector<uint8_t>* hole = description.FindBytes(entryName);
+    if (!hole) {
+        Fail(error, "the description holds no such byte array");
+        return std::nullopt;
+    }
+    LockedFileFrame frame;
+    frame.before.assign(stub.begin(), stub.end() - 1);
+    const auto head = RecordHead(static_cast<uint32_t>(description.SerializedSize()));
+    frame.before.insert(frame.before.end(), head.begin(), head.end());
+    std::vector<uint8_t>* into = &frame.before;
+    bag_parts::Emit(
+        description.entries(), [&](const uint8_t* p, size_t n) { into->insert(into->end(), p, p + n); }, hole,
+        [&] { into = &frame.after; });
+    uint8_t beginPos[4];
+    StoreLe<uint32_t>(beginPos, static_cast<uint32_t>(stub.size()));
+    frame.after.insert(frame.after.end(), beginPos, beginPos + 4);
+    return frame;
 }
 
 }  // namespace lockcore

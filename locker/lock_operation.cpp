@@ -1,6 +1,8 @@
 #include "locker/lock_operation.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "lockcore/derive.h"
 #include "lockcore/he3.h"
 #include "lockcore/locked_file.h"
+#include "lockcore/md5.h"
 #include "lockcore/strong.h"
 #include "locker/path_parts.h"
 #include "stub/unlock.h"
@@ -25,6 +28,7 @@ namespace sealdex {
 namespace {
 
 WriteProbe g_writeProbe = nullptr;
+PlacedProbe g_placedProbe = nullptr;
 
 constexpr DWORD kBlock = 1u << 20;
 
@@ -67,6 +71,27 @@ bool ReadAll(HANDLE file, uint8_t* data, size_t size) {
         size -= got;
     }
     return true;
+}
+
+// Writes to the file in blocks, each through the test probe first; gives the
+// platform's error code, 0 when all was written.
+DWORD WriteToFile(HANDLE file, const uint8_t* data, size_t size) {
+    std::vector<uint8_t> probed;
+    while (size > 0) {
+        const DWORD count = static_cast<DWORD>(std::min<size_t>(size, kBlock));
+        const uint8_t* block = data;
+        if (g_writeProbe) {
+            probed.assign(data, data + count);
+            if (const DWORD error = g_writeProbe(probed.data(), count)) return error;
+            block = probed.data();
+        }
+        DWORD written = 0;
+        if (!WriteFile(file, block, count, &written, nullptr)) return GetLastError();
+        if (written != count) return ERROR_HANDLE_DISK_FULL;
+        data += count;
+        size -= count;
+    }
+    return 0;
 }
 
 // Passes what is written to a file handle in blocks, through the test probe;
@@ -116,21 +141,7 @@ private:
         return error_ == 0;
     }
     void WriteBlocks(const char* data, size_t size) {
-        std::vector<char> probed;
-        while (size > 0 && error_ == 0) {
-            const DWORD count = static_cast<DWORD>(std::min<size_t>(size, kBlock));
-            const char* block = data;
-            if (g_writeProbe) {
-                probed.assign(data, data + count);
-                error_ = g_writeProbe(reinterpret_cast<uint8_t*>(probed.data()), count);
-                block = probed.data();
-            }
-            DWORD written = 0;
-            if (error_ == 0 && !WriteFile(file_, block, count, &written, nullptr)) error_ = GetLastError();
-            if (error_ == 0 && written != count) error_ = ERROR_HANDLE_DISK_FULL;
-            data += count;
-            size -= count;
-        }
+        if (error_ == 0) error_ = WriteToFile(file_, reinterpret_cast<const uint8_t*>(data), size);
     }
 
     HANDLE file_;
@@ -202,10 +213,10 @@ struct Expected {
     suite::AesGcm* strongKey = nullptr;  // a strong lock's derived key, used again
 };
 
-// Reads the locked file back with the stub's own reading: the stub image, the
-// intact description with the right check value, name and hint, and the
-// content restored to exactly the original's bytes.
-bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expected, LockHost& host) {
+// The stub's own reading of the locked file: the stub image, then the intact
+// description with the right check value, name, hint and form. Nothing when
+// any differs.
+std::optional<latchkin::OpenedLock> ReadLockedFile(const std::wstring& lockedPath, const Expected& expected) {
     {
         suite::UniqueHandle locked(CreateFileW(lockedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -213,33 +224,186 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         std::vector<uint8_t> head(stubPart);
         if (!locked || !ReadAll(locked.get(), head.data(), head.size()) ||
             !std::equal(head.begin(), head.end(), expected.stub->begin()))
-            return false;
+            return std::nullopt;
     }
+    // Read from the file's record only, not the whole file.
+    auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
+    if (!description) return std::nullopt;
+    latchkin::OpenedLock opened = latchkin::OpenLock(std::move(*description));
+    const latchkin::LockInfo& info = opened.info;
+    const bool strong = expected.strongKey != nullptr;
+    const auto shown = [&info, strong](const std::string& text) {
+        return strong ? suite::FromCodePage(text, CP_UTF8) : uniui::FromSingleByte(text);
+    };
+    if (opened.status != latchkin::LoadStatus::Loaded || info.strong != strong ||
+        !(strong ? lockcore::KeyCheckPasses(info.strongHead, *expected.strongKey)
+                 : latchkin::PasswordAccepted(info, expected.password)) ||
+        shown(info.fileName) != expected.fileName || shown(info.hint) != expected.hint ||
+        info.enciphered != expected.enciphered)
+        return std::nullopt;
+    return opened;
+}
+
+// Reads the locked file back with the stub's own reading, and its content
+// restored to exactly the original's bytes.
+bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expected, LockHost& host) {
     latchkin::RecoveredContent recovered;
     {
-        // Read from the file's record only, not the whole file; the
-        // description goes at the end of this block, its content taken
+        // The description goes at the end of this block, its content taken
         // rather than copied.
-        auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
-        if (!description) return false;
-        latchkin::OpenedLock opened = latchkin::OpenLock(std::move(*description));
-        const latchkin::LockInfo& info = opened.info;
-        const bool strong = expected.strongKey != nullptr;
-        const auto shown = [&info, strong](const std::string& text) {
-            return strong ? suite::FromCodePage(text, CP_UTF8) : uniui::FromSingleByte(text);
-        };
-        if (opened.status != latchkin::LoadStatus::Loaded || info.strong != strong ||
-            !(strong ? lockcore::KeyCheckPasses(info.strongHead, *expected.strongKey)
-                     : latchkin::PasswordAccepted(info, expected.password)) ||
-            shown(info.fileName) != expected.fileName || shown(info.hint) != expected.hint ||
-            info.enciphered != expected.enciphered)
-            return false;
+        std::optional<latchkin::OpenedLock> opened = ReadLockedFile(lockedPath, expected);
+        if (!opened) return false;
         // The window runs meanwhile; Stop counted for the enciphering only.
         lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
-        recovered =
-            latchkin::RecoverContent(*opened.description, info, expected.password, work, expected.strongKey);
+        recovered = latchkin::RecoverContent(*opened->description, opened->info, expected.password, work,
+                                             expected.strongKey);
     }
     return recovered.ok && SameAsFile(expected.original, recovered.bytes);
+}
+
+// The content of an enciphered locked file read back from the disk while the
+// file is written, on a thread of its own: each stretch as soon as it is
+// there, deciphered and expanded by the stub's own decoder and compared with
+// the original as it goes. What it read is summed up in an MD5, which the
+// stub's reading of the finished file must find again.
+class ContentReadBack {
+public:
+    // `file` reads the file being written, whose content will lie at
+    // `offset`; `original` is the original file's, for this object alone
+    // until Wait returned.
+    ContentReadBack(suite::UniqueHandle file, uint64_t offset, uint64_t bytes, std::string key,
+                    HANDLE original, uint64_t originalBytes)
+        : file_(std::move(file)),
+          offset_(offset),
+          bytes_(bytes),
+          key_(std::move(key)),
+          original_(original),
+          originalBytes_(originalBytes) {}
+    ~ContentReadBack() {
+        Abort();
+        if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+    }
+    ContentReadBack(const ContentReadBack&) = delete;
+    ContentReadBack& operator=(const ContentReadBack&) = delete;
+
+    bool Start() {
+        more_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (more_) thread_.reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+        return static_cast<bool>(thread_);
+    }
+    // The file now holds this many bytes, on the disk.
+    void Written(uint64_t fileBytes) {
+        written_ = fileBytes;
+        SetEvent(more_.get());
+    }
+    void Abort() {
+        abort_ = true;
+        if (more_) SetEvent(more_.get());
+    }
+    // Waits for the end while the host's events run; false when the program
+    // closes meanwhile.
+    bool Wait(suite::WorkHost& host) {
+        do {
+            if (!host.PumpEvents()) return false;
+        } while (WaitForSingleObject(thread_.get(), 10) == WAIT_TIMEOUT);
+        return true;
+    }
+    // After Wait: whether all of it decoded to the original, and the MD5 of
+    // what was read.
+    bool ok() const { return ok_; }
+    const uint8_t (&digest() const)[16] { return digest_; }
+
+private:
+    // Stops the decoder when the lock gives up.
+    class Abandoned : public suite::WorkHost {
+    public:
+        explicit Abandoned(const std::atomic<bool>& abort) : abort_(abort) {}
+        bool StopRequested() const override { return abort_; }
+
+    private:
+        const std::atomic<bool>& abort_;
+    };
+
+    static DWORD WINAPI Run(void* self) {
+        auto* readBack = static_cast<ContentReadBack*>(self);
+        try {
+            readBack->ok_ = readBack->ReadBack();
+        } catch (...) {
+            readBack->ok_ = false;
+        }
+        return 0;
+    }
+
+    // The content's bytes on the disk up to `at` and beyond it; 0 once the
+    // lock gave up.
+    uint64_t ReadyAfter(uint64_t at) {
+        for (;;) {
+            if (abort_) return 0;
+            const uint64_t written = written_;
+            if (written > offset_ + at) return std::min(written - offset_, bytes_) - at;
+            WaitForSingleObject(more_.get(), INFINITE);
+        }
+    }
+
+    // The original's next bytes equal `bytes`.
+    bool OriginalGoesOn(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& block) {
+        if (bytes.size() > originalBytes_ - compared_) return false;
+        block.resize(bytes.size());
+        if (!ReadAll(original_, block.data(), block.size()) || block != bytes) return false;
+        compared_ += bytes.size();
+        return true;
+    }
+
+    bool ReadBack() {
+        Abandoned abandoned(abort_);
+        lockcore::Work work(&abandoned);
+        lockcore::ImageDecoder decoder(bytes_, key_, work);
+        lockcore::Md5 md5;
+        std::vector<uint8_t> block(kBlock), original;
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(original_, start, nullptr, FILE_BEGIN)) return false;
+        start.QuadPart = static_cast<LONGLONG>(offset_);
+        if (!SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN)) return false;
+        for (uint64_t at = 0; at < bytes_;) {
+            const uint64_t ready = ReadyAfter(at);
+            if (ready == 0) return false;
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(ready, kBlock));
+            if (!ReadAll(file_.get(), block.data(), count)) return false;
+            md5.Update(block.data(), count);
+            if (!decoder.Feed(block.data(), count) || !OriginalGoesOn(decoder.Output(), original))
+                return false;
+            decoder.DropOutput();
+            at += count;
+        }
+        if (!decoder.Finish().ok() || !OriginalGoesOn(decoder.Output(), original) ||
+            compared_ != originalBytes_)
+            return false;
+        md5.Final(digest_);
+        return true;
+    }
+
+    suite::UniqueHandle file_;
+    const uint64_t offset_, bytes_;
+    const std::string key_;
+    const HANDLE original_;
+    const uint64_t originalBytes_;
+    uint64_t compared_ = 0;  // bytes of the original matched so far
+    suite::UniqueHandle more_;
+    suite::UniqueHandle thread_;
+    std::atomic<uint64_t> written_{0};
+    std::atomic<bool> abort_{false};
+    bool ok_ = false;
+    uint8_t digest_[16] = {};
+};
+
+// The MD5 of `bytes`, the window's events running between stretches.
+void DigestOf(const std::vector<uint8_t>& bytes, suite::WorkHost& host, uint8_t (&digest)[16]) {
+    lockcore::Md5 md5;
+    for (size_t at = 0; at < bytes.size(); at += kBlock) {
+        host.PumpEvents();
+        md5.Update(bytes.data() + at, std::min<size_t>(kBlock, bytes.size() - at));
+    }
+    md5.Final(digest);
 }
 
 // Deletes P or renames it to P + ".bak", never replacing a file.
@@ -326,6 +490,146 @@ LockResult SealStrong(std::vector<uint8_t>& content, const std::string& password
     content = {};
     sealed = std::move(*data);
     return LockResult::Locked;
+}
+
+const wchar_t kNotReadBack[] = L"The locked file did not read back as the original file, so it was removed.";
+
+// Asks what becomes of the original once the enciphering has ended; Refused
+// when it is to be kept and its backup's name is taken.
+LockOutcome ChooseOriginalFile(LockHost& host, const std::wstring& backupPath, bool& keep) {
+    OriginalFile choice = host.OriginalFileChoice();
+    if (choice == OriginalFile::Ask)
+        choice = host.AskDeleteOriginal() ? OriginalFile::Delete : OriginalFile::Keep;
+    keep = choice == OriginalFile::Keep;
+    if (keep && Exists(backupPath))
+        return Refuse(L"A file named " + Quoted(GetFileName(backupPath)) +
+                      L" is already there, so the original file cannot be kept under that name. Please "
+                      L"move or rename it, then lock again." +
+                      kUnchanged);
+    return Outcome(LockResult::Locked);
+}
+
+// Deletes P or renames it to P + ".bak" (as `locked` says) once the locked
+// file read back.
+LockOutcome SettledOriginal(LockOutcome locked, const std::wstring& path) {
+    const bool keep = !locked.backupPath.empty();
+    if (const DWORD error = SettleOriginal(path, path + L".bak", keep))
+        return FailWithPlatformError(error,
+                                     keep ? L"The original file could not be renamed to .bak, so the "
+                                            L"locked file was removed."
+                                          : L"The original file could not be deleted, so the locked file "
+                                            L"was removed.");
+    return locked;
+}
+
+// An enciphered lock, its read-back overlapped with the writing: the file is
+// compressed, then enciphered a block at a time straight into the locked
+// file, while a second thread reads each block back from the disk and
+// decodes it with the stub's decoder against the original. Once the file is
+// complete and in place, the stub's reading of it must find there the
+// content the second thread read. Locked when the original may be settled.
+LockOutcome LockEnciphered(const LockRequest& request, const Expected& expected, lockcore::LockInputs& inputs,
+                           std::vector<uint8_t>& content, const std::string& extension,
+                           const std::string& key, uint64_t originalBytes, std::wstring& made,
+                           std::optional<ContentReadBack>& readBack, LockHost& host) {
+    const std::wstring& path = request.path;
+    const std::wstring lockedPath = path + L".exe";
+    const std::wstring backupPath = path + L".bak";
+    const std::wstring temporary = TemporaryName(path);
+    std::vector<uint8_t> image;
+    {
+        lockcore::Work work(&host.Work());
+        host.SetStopEnabled(true);
+        suite::ScopeExit stopOff([&host, &work] {
+            host.SetStopEnabled(false);
+            work.Busy(false);
+            work.ResetProgress();
+        });
+        lockcore::ImageEncoding encoding;
+        const auto encryptFailure = [](const lockcore::CipherResult& result) {
+            if (result.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
+            return Fail(L"The file could not be encrypted: " + suite::FromAnsi(result.errorText) + L"." +
+                        kUnchanged);
+        };
+        const lockcore::CipherResult started = encoding.Start(content, extension, key, work);
+        if (!started.ok()) return encryptFailure(started);
+
+        // The description is written around its content, which is enciphered
+        // as it goes.
+        std::string why;
+        inputs.content = std::move(content);
+        std::optional<lockcore::LockedFileDescription> description =
+            lockcore::BuildDescription(std::move(inputs), &why);
+        const auto located = description ? lockcore::LocateContent(*description) : std::nullopt;
+        const std::string entry = located ? located->entryName : std::string();
+        const auto frame =
+            located ? lockcore::FrameLockedFile(request.stub, *description, entry, &why) : std::nullopt;
+        if (!frame)
+            return Fail(L"The locked file could not be made: " + suite::FromAnsi(why) + L"." + kUnchanged);
+        image = std::move(*description->TakeBytes(entry));
+        description.reset();
+
+        suite::UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return FailWithPlatformError(GetLastError());
+        made = temporary;
+        suite::UniqueHandle reading(CreateFileW(temporary.c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!reading) return FailWithPlatformError(GetLastError());
+        const uint64_t offset = frame->before.size();
+        readBack.emplace(std::move(reading), offset, image.size(), key, expected.original, originalBytes);
+        if (!readBack->Start()) return FailWithPlatformError(GetLastError());
+
+        DWORD error = WriteToFile(file.get(), frame->before.data(), frame->before.size());
+        for (size_t at = 0; error == 0 && at < image.size();) {
+            const size_t end = std::min<size_t>(image.size(), at + kBlock);
+            const lockcore::CipherResult enciphered = encoding.EncipherTo(image, end, work);
+            if (!enciphered.ok()) return encryptFailure(enciphered);
+            error = WriteToFile(file.get(), image.data() + at, end - at);
+            if (error == 0) readBack->Written(offset + end);
+            at = end;
+        }
+        if (error == 0) error = WriteToFile(file.get(), frame->after.data(), frame->after.size());
+        // On the disk before the original may go.
+        if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
+        if (error != 0) return FailWithPlatformError(error);
+    }
+
+    bool keep = false;
+    const LockOutcome refused = ChooseOriginalFile(host, backupPath, keep);
+    if (refused.result == LockResult::Refused) return refused;
+    host.Work().PumpEvents();
+    if (!MoveFileExW(temporary.c_str(), lockedPath.c_str(), MOVEFILE_WRITE_THROUGH))
+        return FailWithPlatformError(GetLastError());
+    made = lockedPath;
+    std::vector<uint8_t>().swap(image);
+
+    // The window runs meanwhile; Stop counted for the enciphering only.
+    if (!readBack->Wait(host.Work()) || !readBack->ok()) return Fail(kNotReadBack + std::wstring(kUnchanged));
+    if (g_placedProbe) g_placedProbe(lockedPath);
+    // The stub's reading of the file in place must find there the content
+    // that was read back.
+    uint8_t found[16] = {};
+    bool read = false;
+    {
+        std::optional<latchkin::OpenedLock> opened = ReadLockedFile(lockedPath, expected);
+        const std::vector<uint8_t>* stored =
+            opened ? opened->description->FindBytes(opened->info.contentEntryName) : nullptr;
+        if (stored &&
+            lockcore::ContentKey(expected.password, opened->info.hint, opened->info.fileName) == key) {
+            DigestOf(*stored, host.Work(), found);
+            read = true;
+        }
+    }
+    if (!read || std::memcmp(found, readBack->digest(), sizeof found) != 0)
+        return Fail(kNotReadBack + std::wstring(kUnchanged));
+
+    LockOutcome locked = Outcome(LockResult::Locked);
+    locked.lockedPath = lockedPath;
+    if (keep) locked.backupPath = backupPath;
+    return locked;
 }
 
 LockOutcome Lock(const LockRequest& request, LockHost& host) {
@@ -416,6 +720,28 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         return FailWithPlatformError(GetLastError());
 
     const std::string key = lockcore::ContentKey(*password, *hint, *name);
+    const Expected expected{&request.stub,  *password, hintText, fileName, request.encipher || strong,
+                            original.get(), nullptr};
+    // The file this lock made and has not kept yet: the temporary file, then
+    // the locked file until it read back and the original was settled.
+    // Removed on every way out but success, a thrown failure included.
+    std::wstring made;
+    suite::ScopeExit removeMade([&made] {
+        if (!made.empty()) DeleteFileW(made.c_str());
+    });
+    if (request.encipher && !strong) {
+        // Ends before the file it reads is removed.
+        std::optional<ContentReadBack> readBack;
+        LockOutcome locked = LockEnciphered(request, expected, inputs, content, extension, key,
+                                            static_cast<uint64_t>(size.QuadPart), made, readBack, host);
+        if (locked.result != LockResult::Locked) return locked;
+        readBack.reset();
+        original.reset();
+        locked = SettledOriginal(std::move(locked), path);
+        if (locked.result == LockResult::Locked) removeMade.Dismiss();
+        return locked;
+    }
+
     bool keep = false;
     suite::AesGcm strongKey;
     std::vector<uint8_t> sealed;
@@ -424,41 +750,11 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         if (sealing == LockResult::Stopped) return Outcome(LockResult::Stopped);
         if (sealing != LockResult::Locked)
             return Fail(std::wstring(L"The file could not be encrypted.") + kUnchanged);
-    }
-    if (request.encipher || strong) {
-        if (!strong) {
-            lockcore::CipherResult encoded;
-            {
-                lockcore::Work work(&host.Work());
-                host.SetStopEnabled(true);
-                suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
-                encoded = lockcore::EncodeBytes(content, extension, key, work);
-            }
-            if (encoded.status == lockcore::CipherStatus::EncodeStopped) return Outcome(LockResult::Stopped);
-            if (!encoded.ok())
-                return Fail(L"The file could not be encrypted: " + suite::FromAnsi(encoded.errorText) + L"." +
-                            kUnchanged);
-        }
-
-        OriginalFile choice = host.OriginalFileChoice();
-        if (choice == OriginalFile::Ask)
-            choice = host.AskDeleteOriginal() ? OriginalFile::Delete : OriginalFile::Keep;
-        keep = choice == OriginalFile::Keep;
-        if (keep && Exists(backupPath))
-            return Refuse(L"A file named " + Quoted(GetFileName(backupPath)) +
-                          L" is already there, so the original file cannot be kept under that name. Please "
-                          L"move or rename it, then lock again." +
-                          kUnchanged);
+        const LockOutcome refused = ChooseOriginalFile(host, backupPath, keep);
+        if (refused.result == LockResult::Refused) return refused;
     }
     host.Work().PumpEvents();
 
-    // The file this lock made and has not kept yet: the temporary file, then
-    // the locked file until it read back and the original was settled.
-    // Removed on every way out but success, a thrown failure included.
-    std::wstring made;
-    suite::ScopeExit removeMade([&made] {
-        if (!made.empty()) DeleteFileW(made.c_str());
-    });
     {
         inputs.content = std::move(content);
         std::string why;
@@ -476,31 +772,19 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         made = lockedPath;
     }
 
-    const Expected expected{&request.stub,
-                            *password,
-                            hintText,
-                            fileName,
-                            request.encipher || strong,
-                            original.get(),
-                            strong ? &strongKey : nullptr};
-    if (!ReadsBackAsTheOriginal(lockedPath, expected, host))
-        return Fail(
-            std::wstring(L"The locked file did not read back as the original file, so it was removed.") +
-            kUnchanged);
+    if (g_placedProbe) g_placedProbe(lockedPath);
+    Expected readBack = expected;
+    if (strong) readBack.strongKey = &strongKey;
+    if (!ReadsBackAsTheOriginal(lockedPath, readBack, host))
+        return Fail(kNotReadBack + std::wstring(kUnchanged));
 
     original.reset();
-    if (const DWORD error = SettleOriginal(path, backupPath, keep)) {
-        return FailWithPlatformError(error,
-                                     keep ? L"The original file could not be renamed to .bak, so the "
-                                            L"locked file was removed."
-                                          : L"The original file could not be deleted, so the locked file "
-                                            L"was removed.");
-    }
-    removeMade.Dismiss();
-    LockOutcome done = Outcome(LockResult::Locked);
-    done.lockedPath = lockedPath;
-    if (keep) done.backupPath = backupPath;
-    return done;
+    LockOutcome locked = Outcome(LockResult::Locked);
+    locked.lockedPath = lockedPath;
+    if (keep) locked.backupPath = backupPath;
+    locked = SettledOriginal(std::move(locked), path);
+    if (locked.result == LockResult::Locked) removeMade.Dismiss();
+    return locked;
 }
 
 }  // namespace
@@ -528,6 +812,12 @@ std::wstring PlatformErrorText(unsigned long code) {
 WriteProbe SetWriteProbe(WriteProbe probe) {
     const WriteProbe before = g_writeProbe;
     g_writeProbe = probe;
+    return before;
+}
+
+PlacedProbe SetPlacedProbe(PlacedProbe probe) {
+    const PlacedProbe before = g_placedProbe;
+    g_placedProbe = probe;
     return before;
 }
 

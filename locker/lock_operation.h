@@ -1,8 +1,9 @@
 // The lock: turns the file at P into the locked executable P + ".exe" without
 // ever risking the user's file. The locked file is built under a temporary
 // name, renamed into place without replacing anything, read back and decoded
-// to exactly the original bytes; only then is the original deleted or kept as
-// P + ".bak". Every failure leaves the original untouched and nothing behind.
+// to exactly the original bytes (an enciphered content as it is written, on
+// a second thread); only then is the original deleted or kept as P + ".bak".
+// Every failure leaves the original untouched and nothing behind.
 #pragma once
 
 #include <windows.h>
@@ -78,5 +79,11 @@ std::wstring PlatformErrorText(unsigned long code);
 // file; may change the block, or give a platform error code to fail the write.
 using WriteProbe = unsigned long (*)(uint8_t* block, size_t size);
 WriteProbe SetWriteProbe(WriteProbe probe);
+
+// Test seam: called with the locked file's path once the file is complete
+// and in place (and an enciphered content was read back as it was written),
+// before the stub's reading checks it; may change the file.
+using PlacedProbe = void (*)(const std::wstring& lockedPath);
+PlacedProbe SetPlacedProbe(PlacedProbe probe);
 
 }  // namespace sealdex

@@ -363,5 +363,83 @@ TEST(CipherImage, EmptyBytesOrKeyAreRefused) {
     EXPECT_EQ(DecodeBytes(some, "", work).status, CipherStatus::DecodeFailed);
 }
 
+// ---- The image in pieces ----
+
+CipherResult DecodeInPieces(const Bytes& image, std::string_view key, std::mt19937& rng, Bytes& out) {
+    Work work;
+    ImageDecoder decoder(image.size(), key, work);
+    out.clear();
+    for (size_t at = 0; at < image.size();) {
+        const size_t most = rng() % 3 == 0 ? 5 : rng() % 2 == 0 ? 400 : 30000;
+        const size_t piece = std::min(image.size() - at, 1 + rng() % most);
+        Bytes copy(image.begin() + static_cast<std::ptrdiff_t>(at),
+                   image.begin() + static_cast<std::ptrdiff_t>(at + piece));
+        decoder.Feed(copy.data(), copy.size());
+        out.insert(out.end(), decoder.Output().begin(), decoder.Output().end());
+        decoder.DropOutput();
+        at += piece;
+    }
+    return decoder.Finish();
+}
+
+TEST(CipherImage, AnyCutOfAnImageDecodesAsTheWholeImage) {
+    std::mt19937 rng(29);
+    std::vector<Bytes> images;
+    Work work;
+    for (const Bytes& file : {TextOf(1), TextOf(700), TextOf(40000), RandomBytes(9000, 4)}) {
+        Bytes image = file;
+        ASSERT_TRUE(EncodeBytes(image, "txt", kKey, work).ok());
+        images.push_back(image);
+        // Damaged: a changed byte anywhere, above all the filler's length
+        // (forged lengths of 0, 1 and 2 among them), and cut short.
+        for (int i = 0; i < 12; ++i) {
+            Bytes changed = image;
+            changed[kCipherHeaderLength + rng() % (image.size() - kCipherHeaderLength)] ^=
+                static_cast<uint8_t>(1 + rng() % 255);
+            images.push_back(changed);
+        }
+        if (image.size() < 2000)
+            for (int m = 0; m < 256; ++m) {
+                Bytes forged = image;
+                forged[kCipherHeaderLength] = static_cast<uint8_t>(m);
+                images.push_back(forged);
+            }
+        images.emplace_back(image.begin(), image.end() - 1 - static_cast<std::ptrdiff_t>(rng() % 50));
+    }
+    images.push_back(Bytes(kCipherHeaderLength, 'x'));
+    images.push_back(Bytes(kCipherHeaderLength + 1, 'x'));
+
+    for (const auto& key : {std::string(kKey), std::string("another key")}) {
+        for (size_t i = 0; i < images.size(); ++i) {
+            Bytes whole = images[i];
+            const CipherResult expected = DecodeBytes(whole, key, work);
+            for (int cut = 0; cut < 3; ++cut) {
+                Bytes out;
+                const CipherResult result = DecodeInPieces(images[i], key, rng, out);
+                EXPECT_EQ(result.status, expected.status) << i << ", cut " << cut;
+                EXPECT_EQ(result.errorText, expected.errorText) << i << ", cut " << cut;
+                if (expected.ok()) {
+                    EXPECT_TRUE(out == whole) << i << ", cut " << cut;
+                }
+            }
+        }
+    }
+}
+
+TEST(CipherImage, EncipheredInStretchesItDecodes) {
+    std::mt19937 rng(3);
+    const Bytes file = TextOf(30000);
+    Bytes image = file;
+    Work work;
+    ImageEncoding encoding;
+    ASSERT_TRUE(encoding.Start(image, "txt", kKey, work).ok());
+    for (size_t at = 0; at < image.size();) {
+        at = std::min(image.size(), at + 1 + rng() % 7000);
+        ASSERT_TRUE(encoding.EncipherTo(image, at, work).ok());
+    }
+    ASSERT_TRUE(DecodeBytes(image, kKey, work).ok());
+    EXPECT_TRUE(image == file);
+}
+
 }  // namespace
 }  // namespace lockcore

@@ -1156,5 +1156,81 @@ TEST(He3Test, AbortIsHonoured) {
     EXPECT_EQ(HuffmanEncode(empty, work), He3Status::Ok);
 }
 
+// ---- The form in pieces ----
+
+// Cuts of `size` bytes: pieces of one to a few bytes, then longer ones, in
+// random turns, so that cuts fall inside the header, the table, long codes
+// and the data's last bytes alike.
+std::vector<size_t> RandomCuts(size_t size, std::mt19937& rng) {
+    std::vector<size_t> pieces;
+    for (size_t left = size; left > 0;) {
+        const size_t most = rng() % 3 == 0 ? 9 : rng() % 2 == 0 ? 300 : 70000;
+        const size_t piece = std::min(left, 1 + rng() % most);
+        pieces.push_back(piece);
+        left -= piece;
+    }
+    return pieces;
+}
+
+// Decodes `form` in the given pieces, each from a buffer of its own; the
+// output is gathered piece by piece unless `keepOutput`.
+He3Status DecodeInPieces(const Bytes& form, const std::vector<size_t>& pieces, bool keepOutput, Bytes& out) {
+    Work work;
+    He3Decoder decoder(form.size(), work);
+    out.clear();
+    size_t at = 0;
+    for (const size_t piece : pieces) {
+        const Bytes copy(form.begin() + static_cast<std::ptrdiff_t>(at),
+                         form.begin() + static_cast<std::ptrdiff_t>(at + piece));
+        decoder.Feed(copy.data(), copy.size());
+        at += piece;
+        if (keepOutput) continue;
+        out.insert(out.end(), decoder.Output().begin(), decoder.Output().end());
+        decoder.DropOutput();
+    }
+    const He3Status status = decoder.Finish();
+    if (keepOutput) {
+        decoder.MoveResultInto(out, 0);
+    } else {
+        out.insert(out.end(), decoder.Output().begin(), decoder.Output().end());
+    }
+    return status;
+}
+
+TEST(He3Test, AnyCutOfAFormDecodesAsTheWholeForm) {
+    std::vector<std::pair<std::string, Bytes>> forms;
+    for (const auto& [name, original] : Samples()) forms.push_back({name, Encode(original)});
+    for (auto& form : DamagedForms()) forms.push_back(std::move(form));
+    for (auto& form : ForgedCases()) forms.push_back({form.what, std::move(form.stream)});
+    std::mt19937 rng(61);
+    for (int i = 0; i < 200; ++i) {
+        Bytes data = {0x48, 0x45, 0x33, 0x0D};
+        for (size_t k = rng() % 600; k > 0; --k) data.push_back(static_cast<uint8_t>(rng()));
+        if (data.size() > 10) {
+            data[9] = static_cast<uint8_t>(rng() % 8);
+            data[10] = 0;
+        }
+        forms.push_back({"random stream " + std::to_string(i), data});
+    }
+    forms.push_back({"byte codes", Encode(MakeData(Shape::Uniform256, 30000, rng))});
+    for (auto& form : LongForms()) forms.push_back(std::move(form));
+
+    for (const auto& [name, form] : forms) {
+        Bytes whole = form;
+        const He3Status status = Decode(whole);
+        const bool decoded = status == He3Status::Ok || status == He3Status::ChecksumMismatch;
+        const int cuts = form.size() > 100000 ? 2 : 6;
+        for (int cut = 0; cut < cuts; ++cut) {
+            std::vector<size_t> pieces = RandomCuts(form.size(), rng);
+            if (cut == 0 && form.size() <= 100000) pieces.assign(form.size(), 1);  // byte by byte
+            Bytes out;
+            EXPECT_EQ(DecodeInPieces(form, pieces, cut % 2 == 1, out), status) << name << ", cut " << cut;
+            if (decoded) {
+                EXPECT_TRUE(out == whole) << name << ", cut " << cut;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lockcore

@@ -86,6 +86,23 @@ TEST(LockedFile, LayoutIsStubThenRecordThenBeginPos) {
     EXPECT_EQ(back->Serialize(), bag.Serialize());
 }
 
+TEST(LockedFile, AFrameAroundTheContentIsTheComposedFile) {
+    for (int i = 0; i < 8; ++i) {  // the content anywhere in the drawn order
+        const LockedFileDescription bag = Build(Inputs(i % 2 == 0));
+        const auto located = LocateContent(bag);
+        ASSERT_TRUE(located);
+        const auto frame = FrameLockedFile(Stub(), bag, located->entryName);
+        ASSERT_TRUE(frame);
+        Bytes joined = frame->before;
+        joined.insert(joined.end(), located->content->begin(), located->content->end());
+        joined.insert(joined.end(), frame->after.begin(), frame->after.end());
+        EXPECT_EQ(joined, Compose(bag));
+    }
+    std::string why;
+    EXPECT_FALSE(FrameLockedFile(Stub(), Build(), "no such entry", &why));
+    EXPECT_FALSE(why.empty());
+}
+
 TEST(LockedFile, RefusesAStubWithoutATrailingZero) {
     Bytes stub = Stub();
     stub.back() = 1;

@@ -27,6 +27,7 @@ public:
     OriginalFile choice = OriginalFile::Delete;
     bool answerDelete = false;
     int stopAfterEvents = -1;        // raise Stop at this many event turns
+    std::function<bool()> stopWhen;  // or once this holds
     std::function<bool()> failWhen;  // an event turn throws out of memory once this holds
     int events = 0, asked = 0;
     std::vector<bool> stopEnabled;
@@ -46,7 +47,8 @@ private:
     public:
         explicit Events(TestHost& host) : host_(host) {}
         bool StopRequested() const override {
-            return host_.stopAfterEvents >= 0 && host_.events >= host_.stopAfterEvents;
+            return (host_.stopAfterEvents >= 0 && host_.events >= host_.stopAfterEvents) ||
+                   (host_.stopWhen && host_.stopWhen());
         }
         void SetProgress(int percent) override { host_.progress.push_back(percent); }
         bool PumpEvents() override {
@@ -166,17 +168,25 @@ TEST(Lock, UnicodeFolderAndReadOnlyOriginal) {
     EXPECT_TRUE(locktest::Restore(path + L".exe", L"s3cret-Pass", kStub).content == original);
 }
 
+// Stop while the file is compressed, and while it is enciphered into the
+// locked file and read back on the second thread.
 TEST(Lock, StopDuringTheEncipheringChangesNothing) {
-    testsupport::ScratchFolder scratch(L"lock_stop");
-    const std::vector<uint8_t> original = Content(200000);
-    const std::wstring path = scratch.Write(L"a.txt", original);
-    TestHost host;
-    host.stopAfterEvents = 3;
-    const auto outcome = sealdex::LockSelectedFile(Request(path), host);
-    EXPECT_EQ(outcome.result, LockResult::Stopped);
-    EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"a.txt"});
-    EXPECT_EQ(testsupport::ReadAll(path), original);
-    EXPECT_EQ(host.stopEnabled, (std::vector<bool>{true, false}));
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "while writing" : "while compressing");
+        testsupport::ScratchFolder scratch(L"lock_stop");
+        const std::vector<uint8_t> original = Content(200000);
+        const std::wstring path = scratch.Write(L"a.txt", original);
+        TestHost host;
+        if (writing)
+            host.stopWhen = [&path] { return suite::FileExists(path + L".kvr"); };
+        else
+            host.stopAfterEvents = 3;
+        const auto outcome = sealdex::LockSelectedFile(Request(path), host);
+        EXPECT_EQ(outcome.result, LockResult::Stopped);
+        EXPECT_EQ(Listing(scratch.path()), std::set<std::wstring>{L"a.txt"});
+        EXPECT_EQ(testsupport::ReadAll(path), original);
+        EXPECT_EQ(host.stopEnabled, (std::vector<bool>{true, false}));
+    }
 }
 
 // Each input that cannot be locked is refused before anything is written.
@@ -248,17 +258,38 @@ unsigned long BadSector(uint8_t* block, size_t size) {
     return 0;
 }
 
+// The locked file changed once it was in place, after its content was read
+// back: the stub's reading of it must notice.
+void ChangedInPlace(const std::wstring& path) {
+    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{}, middle{};
+    ASSERT_TRUE(file && GetFileSizeEx(file.get(), &size));
+    middle.QuadPart = size.QuadPart / 2;  // inside the content: the other entries are small
+    uint8_t byte = 0;
+    DWORD done = 0;
+    ASSERT_TRUE(SetFilePointerEx(file.get(), middle, nullptr, FILE_BEGIN) &&
+                ReadFile(file.get(), &byte, 1, &done, nullptr) && done == 1);
+    byte ^= 0x40;
+    ASSERT_TRUE(SetFilePointerEx(file.get(), middle, nullptr, FILE_BEGIN) &&
+                WriteFile(file.get(), &byte, 1, &done, nullptr) && done == 1);
+}
+
 TEST(Lock, WriteAndReadBackFailuresLoseNothing) {
     struct Case {
         const char* name;
         sealdex::WriteProbe probe;
         bool encipher;
         const wchar_t* says;
+        sealdex::PlacedProbe placed = nullptr;
     };
     const Case cases[] = {
         {"disk full", FullDisk, true, L"Error: 112 - "},
         {"damaged on the way, enciphered", BadSector, true, L"did not read back"},
         {"damaged on the way, stored", BadSector, false, L"did not read back"},
+        {"changed in place, enciphered", nullptr, true, L"did not read back", ChangedInPlace},
+        {"changed in place, stored", nullptr, false, L"did not read back", ChangedInPlace},
     };
     const std::vector<uint8_t> original = Content(40000);
     for (const Case& c : cases) {
@@ -267,8 +298,10 @@ TEST(Lock, WriteAndReadBackFailuresLoseNothing) {
         const std::wstring path = scratch.Write(L"a.txt", original);
         TestHost host;
         const auto before = sealdex::SetWriteProbe(c.probe);
+        const auto placedBefore = sealdex::SetPlacedProbe(c.placed);
         const auto outcome = sealdex::LockSelectedFile(Request(path, c.encipher), host);
         sealdex::SetWriteProbe(before);
+        sealdex::SetPlacedProbe(placedBefore);
         EXPECT_EQ(outcome.result, LockResult::Failed);
         EXPECT_NE(outcome.message.find(c.says), std::wstring::npos) << suite::ToAnsi(outcome.message);
         EXPECT_NE(outcome.message.find(L"original file is unchanged"), std::wstring::npos);
