@@ -84,6 +84,18 @@ std::wstring OwnFolder() {
     return suite::OwnProgramFolder();
 }
 
+void MakeFoldersFor(const std::wstring& file) {
+    for (size_t i = 3; i < file.size(); ++i)
+        if (file[i] == L'\\') CreateDirectoryW(file.substr(0, i).c_str(), nullptr);
+}
+
+std::vector<uint8_t> SleeperVirus(size_t size) {
+    std::vector<uint8_t> bytes = ReadAll(OwnFolder() + L"\\purgex_test_sleeper.exe");
+    if (bytes.empty() || (size && bytes.size() > size)) return {};
+    bytes.resize(size ? size : bytes.size() + 777, 0);
+    return bytes;
+}
+
 RunningProgram::RunningProgram(const std::wstring& exePath, const std::wstring& arguments) {
     std::wstring commandLine = L"\"" + exePath + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;

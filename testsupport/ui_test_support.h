@@ -41,6 +41,15 @@ std::vector<uint8_t> ReadAll(const std::wstring& path);
 // files it was given).
 std::wstring OwnFolder();
 
+// Makes each folder above `file` that is missing.
+void MakeFoldersFor(const std::wstring& file);
+
+// The cleaner's stand-in virus: the harmless sleeper program beside the
+// test, grown with zero bytes to `size` (or by 777 bytes when 0), so that the
+// sleeper itself is no copy of it. Empty when the sleeper is not there or is
+// larger than `size`.
+std::vector<uint8_t> SleeperVirus(size_t size = 0);
+
 // A program started for a test from its full path; ended by force if it is
 // still running when the test is done.
 class RunningProgram {

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "cleaner/scan/unicode_text.h"
+
 namespace purgex {
 
 namespace {
@@ -36,26 +38,8 @@ public:
 
 private:
     char32_t NextUtf8() {
-        const uint8_t lead = data_[pos_++];
-        if (lead < 0x80) return lead;
-        size_t extra = 0;
-        char32_t c = 0, least = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1, c = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, c = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, c = lead & 0x07, least = 0x10000;
-        } else {
-            return kReplacement;
-        }
-        for (size_t i = 0; i < extra; ++i) {
-            if (pos_ >= size_ || (data_[pos_] & 0xC0) != 0x80) return kReplacement;
-            c = (c << 6) | (data_[pos_++] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past Unicode are not text.
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
-        return c;
+        char32_t c = 0;
+        return purgex::NextUtf8(data_, size_, pos_, c) ? c : kReplacement;
     }
 
     bool Unit(char16_t& unit) {
@@ -91,21 +75,9 @@ private:
     Encoding encoding_ = Encoding::Utf8;
 };
 
-void AppendWide(std::wstring& out, char32_t c) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-            return;
-        }
-    }
-    out.push_back(static_cast<wchar_t>(c));
-}
-
 std::wstring Wide(const std::u32string& text, size_t from, size_t count) {
     std::wstring out;
-    for (size_t i = from; i < text.size() && i - from < count; ++i) AppendWide(out, text[i]);
+    for (size_t i = from; i < text.size() && i - from < count; ++i) AppendCodePoint(out, text[i]);
     return out;
 }
 
@@ -238,7 +210,7 @@ std::u32string CodePoints(const std::wstring& text) {
                 ++i;
             }
         }
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
+        if (IsSurrogate(c) || c > 0x10FFFF) c = kReplacement;
         out.push_back(c);
     }
     return out;

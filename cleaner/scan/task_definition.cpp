@@ -1,24 +1,10 @@
 #include "cleaner/scan/task_definition.h"
 
+#include "cleaner/scan/unicode_text.h"
+
 namespace purgex {
 
 namespace {
-
-void AppendCodePoint(std::wstring& out, char32_t c) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<wchar_t>(0xD800 + (c >> 10));
-            out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-            return;
-        }
-    }
-    out += static_cast<wchar_t>(c);
-}
-
-bool IsSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
 
 bool DecodeUtf16(const uint8_t* p, size_t n, bool bigEndian, std::wstring& out) {
     if (n % 2 != 0) return false;
@@ -42,31 +28,9 @@ bool DecodeUtf16(const uint8_t* p, size_t n, bool bigEndian, std::wstring& out) 
 
 bool DecodeUtf8(const uint8_t* p, size_t n, std::wstring& out) {
     for (size_t i = 0; i < n;) {
-        const uint8_t lead = p[i];
-        if (lead < 0x80) {
-            out += static_cast<wchar_t>(lead);
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        char32_t c = 0, least = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1, c = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, c = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, c = lead & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        if (c < least || c > 0x10FFFF || IsSurrogate(c)) return false;
+        char32_t c = 0;
+        if (!NextUtf8(p, n, i, c)) return false;
         AppendCodePoint(out, c);
-        i += extra + 1;
     }
     return true;
 }

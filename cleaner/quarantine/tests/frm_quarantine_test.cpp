@@ -45,14 +45,9 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-void MakeFoldersFor(const std::wstring& file) {
-    for (size_t i = 3; i < file.size(); ++i)
-        if (file[i] == L'\\') CreateDirectoryW(file.substr(0, i).c_str(), nullptr);
-}
-
 // A file with its content, a fixed last-write time and its attributes.
 void Plant(const std::wstring& path, const std::vector<uint8_t>& bytes, DWORD attributes, uint64_t written) {
-    MakeFoldersFor(path);
+    testsupport::MakeFoldersFor(path);
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(suite::WriteWholeFile(path, bytes)) << path;
     {
@@ -125,10 +120,8 @@ size_t CountKind(suite::ListView list, const std::wstring& kind) {
 }
 
 TEST(QuarantineWindow, EverythingAKillRemovedGoesBackThenTheStoreEmpties) {
-    std::vector<uint8_t> virus =
-        testsupport::ReadAll(testsupport::OwnFolder() + L"\\purgex_test_sleeper.exe");
+    const std::vector<uint8_t> virus = testsupport::SleeperVirus();
     ASSERT_FALSE(virus.empty());
-    virus.resize(virus.size() + 1000, 0);  // not the sleeper beside the test, which would be a copy too
     constexpr uint64_t kTime = 0x01D9'0000'1234'5670ull;  // a day in 2022
     Plant(kSample, virus, FILE_ATTRIBUTE_ARCHIVE, kTime);
     Plant(kHidden, virus, kHiddenSystemReadOnly, kTime + 10'000'000);

@@ -38,13 +38,8 @@ const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const std::string kOldHosts = "127.0.0.1 localhost\r\n0.0.0.0 update.example.com\r\n";
 constexpr size_t kSampleSize = 100000;
 
-void CreateFolders(const std::wstring& file) {
-    for (size_t i = 3; i < file.size(); ++i)
-        if (file[i] == L'\\') CreateDirectoryW(file.substr(0, i).c_str(), nullptr);
-}
-
 void Plant(const std::wstring& path, const std::vector<uint8_t>& bytes, DWORD attributes) {
-    CreateFolders(path);
+    testsupport::MakeFoldersFor(path);
     ASSERT_TRUE(ReplaceFileContent(path, bytes)) << path;
     SetFileAttributesW(path.c_str(), attributes);
 }
@@ -73,10 +68,8 @@ std::wstring Fixture(const std::wstring& name) {
 TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
     // The virus: the harmless sleeper, made a fixed size so that the report
     // is the same for every build.
-    std::vector<uint8_t> virus =
-        testsupport::ReadAll(testsupport::OwnFolder() + L"\\purgex_test_sleeper.exe");
-    ASSERT_TRUE(!virus.empty() && virus.size() < kSampleSize);
-    virus.resize(kSampleSize, 0);
+    const std::vector<uint8_t> virus = testsupport::SleeperVirus(kSampleSize);
+    ASSERT_FALSE(virus.empty());
     Plant(kSample, virus, FILE_ATTRIBUTE_ARCHIVE);
     Plant(kRunning, virus, FILE_ATTRIBUTE_NORMAL);
     Plant(kHidden, virus, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);

@@ -45,15 +45,11 @@ const wchar_t kServiceName[] = L"pgxvirus";
 const wchar_t kHarmlessService[] = L"pgxkeep";
 
 std::vector<uint8_t> Virus() {
-    std::vector<uint8_t> bytes =
-        testsupport::ReadAll(testsupport::OwnFolder() + L"\\purgex_test_sleeper.exe");
-    bytes.resize(bytes.size() + 777, 0);  // not the sleeper beside the test, which would be a copy too
-    return bytes;
+    return testsupport::SleeperVirus();
 }
 
 void Plant(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    for (size_t i = 3; i < path.size(); ++i)
-        if (path[i] == L'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    testsupport::MakeFoldersFor(path);
     ASSERT_TRUE(suite::WriteWholeFile(path, bytes)) << path;
 }
 

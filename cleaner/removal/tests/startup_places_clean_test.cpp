@@ -37,15 +37,11 @@ const std::wstring kCopy = L"D:\\sf\\Photos.exe";
 const std::wstring kHarmless = L"D:\\sf\\harmless.exe";
 
 std::vector<uint8_t> Virus() {
-    std::vector<uint8_t> virus =
-        testsupport::ReadAll(testsupport::OwnFolder() + L"\\purgex_test_sleeper.exe");
-    virus.resize(virus.size() + 777, 0);  // not the sleeper beside the test, which would be a copy too
-    return virus;
+    return testsupport::SleeperVirus();
 }
 
 void Plant(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    for (size_t i = 3; i < path.size(); ++i)
-        if (path[i] == L'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    testsupport::MakeFoldersFor(path);
     ASSERT_TRUE(suite::WriteWholeFile(path, bytes)) << path;
 }
 
