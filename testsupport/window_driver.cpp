@@ -85,6 +85,11 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
+bool WaitForTestDrives() {
+    const DWORD drivesCD = (1u << 2) | (1u << 3);
+    return PumpUntil([&] { return (GetLogicalDrives() & drivesCD) == drivesCD; }, 30000);
+}
+
 void PumpFor(DWORD ms) {
     const DWORD start = GetTickCount();
     do {

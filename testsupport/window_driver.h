@@ -66,6 +66,10 @@ private:
 // Lets real events run until `done` holds; false after the time-out.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 120000);
 
+// Waits, letting messages run, until the runner's drives C: and D: are
+// there (Wine maps them a moment after the prefix starts).
+bool WaitForTestDrives();
+
 // Lets this thread's pending messages run for about `ms` milliseconds.
 void PumpFor(DWORD ms);
 

@@ -101,9 +101,10 @@ void AppendDecoded(std::wstring& out, std::wstring_view text) {
     }
 }
 
-// The end of a markup declaration ("<!DOCTYPE ... [ ... ]>"): the '>' outside
-// quotes and brackets; npos when there is none.
-size_t DeclarationEnd(std::wstring_view xml, size_t from) {
+// The '>' that ends a tag, outside quoted attribute values, or a markup
+// declaration ("<!DOCTYPE ... [ ... ]>"), also outside brackets; npos when
+// there is none.
+size_t MarkupEnd(std::wstring_view xml, size_t from, bool bracketed) {
     size_t depth = 0;
     wchar_t quote = 0;
     for (size_t j = from; j < xml.size(); ++j) {
@@ -112,9 +113,9 @@ size_t DeclarationEnd(std::wstring_view xml, size_t from) {
             if (c == quote) quote = 0;
         } else if (c == L'"' || c == L'\'') {
             quote = c;
-        } else if (c == L'[') {
+        } else if (bracketed && c == L'[') {
             ++depth;
-        } else if (c == L']' && depth > 0) {
+        } else if (bracketed && c == L']' && depth > 0) {
             --depth;
         } else if (c == L'>' && depth == 0) {
             return j;
@@ -123,20 +124,12 @@ size_t DeclarationEnd(std::wstring_view xml, size_t from) {
     return std::wstring_view::npos;
 }
 
-// The end of a tag: the '>' outside quoted attribute values.
+size_t DeclarationEnd(std::wstring_view xml, size_t from) {
+    return MarkupEnd(xml, from, true);
+}
+
 size_t TagEnd(std::wstring_view xml, size_t from) {
-    wchar_t quote = 0;
-    for (size_t j = from; j < xml.size(); ++j) {
-        const wchar_t c = xml[j];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == L'"' || c == L'\'') {
-            quote = c;
-        } else if (c == L'>') {
-            return j;
-        }
-    }
-    return std::wstring_view::npos;
+    return MarkupEnd(xml, from, false);
 }
 
 // The element's name without its namespace prefix.

@@ -141,8 +141,7 @@ TEST(QuarantineWindow, EverythingAKillRemovedGoesBackThenTheStoreEmpties) {
     const Value machineRun = ReadRun(HKEY_LOCAL_MACHINE, L"pgx-q-machine");
     ASSERT_TRUE(userRun.present && machineRun.present);
 
-    const DWORD kDrivesCD = (1u << 2) | (1u << 3);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return (GetLogicalDrives() & kDrivesCD) == kDrivesCD; }, 30000));
+    ASSERT_TRUE(testsupport::WaitForTestDrives());
     testsupport::MessageBoxCatcher boxes;
     frmMain main;
     ASSERT_TRUE(main.Create(SW_HIDE));

@@ -93,8 +93,7 @@ TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
 
     // The drive list is taken when the main window opens; a freshly started
     // prefix may still be announcing its drives.
-    const DWORD kDrivesCD = (1u << 2) | (1u << 3);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return (GetLogicalDrives() & kDrivesCD) == kDrivesCD; }, 30000));
+    ASSERT_TRUE(testsupport::WaitForTestDrives());
 
     testsupport::MessageBoxCatcher boxes;
     frmMain main;

@@ -16,6 +16,7 @@
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/removal.h"
 #include "cleaner/scan/scan_rules.h"
+#include "cleaner/tests/main_window_scan.h"
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/handles.h"
@@ -183,14 +184,10 @@ TEST(RegistryPlaces, ScanKillAndPutBackThroughTheWindows) {
     ASSERT_EQ(serviceBefore.imagePath, serviceImage);
     const Value userPolicyBefore = ReadValue(HKEY_CURRENT_USER, kPolicyKey, L"pgx-policy");
 
-    const DWORD kDrivesCD = (1u << 2) | (1u << 3);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return (GetLogicalDrives() & kDrivesCD) == kDrivesCD; }, 30000));
+    ASSERT_TRUE(testsupport::WaitForTestDrives());
     testsupport::MessageBoxCatcher boxes;
     frmMain main;
-    ASSERT_TRUE(main.Create(SW_HIDE));
-    ASSERT_TRUE(main.AddSample(kSample));
-    WindowDriver(main.handle()).Click(Ctl::cmdStart);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return main.state() == ScanState::Finished; }, 500000));
+    ASSERT_TRUE(ScanThroughTheWindow(main, kSample));
 
     // One row per place, in the scan's order: {value name, file, Location}.
     // The machine's policy value once, though its key has two paths.

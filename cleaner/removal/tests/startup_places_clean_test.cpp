@@ -18,6 +18,7 @@
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/removal.h"
 #include "cleaner/scan/startup_places.h"
+#include "cleaner/tests/main_window_scan.h"
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/process_identity.h"
@@ -113,14 +114,10 @@ TEST_F(StartupPlaces, FoundKilledAndPutBackThroughTheWindows) {
     ASSERT_EQ(scheduler.Register(L"\\PgxRegistered", TaskXml(kHarmless, L"")),
               suite::TaskScheduler::Outcome::Done);
 
-    const DWORD kDrivesCD = (1u << 2) | (1u << 3);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return (GetLogicalDrives() & kDrivesCD) == kDrivesCD; }, 30000));
+    ASSERT_TRUE(testsupport::WaitForTestDrives());
     testsupport::MessageBoxCatcher boxes;
     frmMain main;
-    ASSERT_TRUE(main.Create(SW_HIDE));
-    ASSERT_TRUE(main.AddSample(kSample));
-    WindowDriver(main.handle()).Click(Ctl::cmdStart);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return main.state() == ScanState::Finished; }, 500000));
+    ASSERT_TRUE(ScanThroughTheWindow(main, kSample));
 
     // One row per place: the folder or the task's path as its Location, the
     // entry's or the task's name, the copy it starts.
