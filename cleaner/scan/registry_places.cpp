@@ -57,9 +57,7 @@ void ListCommands(const std::wstring& location, const std::wstring& valueName,
 // when the key cannot be opened or named.
 std::wstring KernelNameOf(const std::wstring& location) {
     const size_t slash = location.find(L'\\');
-    const HKEY root = location.compare(0, slash, L"HKEY_LOCAL_MACHINE") == 0  ? HKEY_LOCAL_MACHINE
-                      : location.compare(0, slash, L"HKEY_CURRENT_USER") == 0 ? HKEY_CURRENT_USER
-                                                                              : nullptr;
+    const HKEY root = slash == std::wstring::npos ? nullptr : RootNamed(location.substr(0, slash));
     suite::RegKey key;
     if (!root || RegOpenKeyExW(root, location.substr(slash + 1).c_str(), 0, RegistryAccess(KEY_READ),
                                key.put()) != ERROR_SUCCESS)

@@ -55,13 +55,13 @@ bool WithinLimits(std::wstring_view name, DWORD type, const BYTE* data, DWORD si
     return CodePageSize(text) + size % sizeof(wchar_t) <= kDataLimit;
 }
 
+}  // namespace
+
 HKEY RootNamed(const std::wstring& name) {
     if (name == L"HKEY_LOCAL_MACHINE") return HKEY_LOCAL_MACHINE;
     if (name == L"HKEY_CURRENT_USER") return HKEY_CURRENT_USER;
     return nullptr;
 }
-
-}  // namespace
 
 namespace {
 

@@ -48,6 +48,10 @@ bool CommandStartsFile(const std::wstring& command, const std::wstring& filePath
 // Read in the view RegistryAccess names.
 std::wstring ReadRegText(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);
 
+// The predefined key a Location's root names: HKEY_LOCAL_MACHINE and
+// HKEY_CURRENT_USER only, nullptr for any other text.
+HKEY RootNamed(const std::wstring& name);
+
 // A REG_SZ value's text up to its first NUL; the empty text for any other
 // type or any failure. Read in the view RegistryAccess names.
 std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName);

@@ -16,8 +16,7 @@ namespace purgex {
 
 inline ::testing::AssertionResult ScanThroughTheWindow(frmMain& main, const std::wstring& sample) {
     if (!main.Create(SW_HIDE)) return ::testing::AssertionFailure() << "the main window was not made";
-    if (!main.AddSample(sample))
-        return ::testing::AssertionFailure() << "the sample was refused";
+    if (!main.AddSample(sample)) return ::testing::AssertionFailure() << "the sample was refused";
     testsupport::WindowDriver(main.handle()).Click(Ctl::cmdStart);
     if (!testsupport::PumpUntil([&] { return main.state() == ScanState::Finished; }, 500000))
         return ::testing::AssertionFailure() << "the scan did not finish";
