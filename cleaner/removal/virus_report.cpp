@@ -54,6 +54,18 @@ std::wstring FileNameOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+std::wstring RegistryPlaceText(const std::wstring& location, const std::wstring& valueName) {
+    // A start-up value: its key, the value being named after it. Anywhere
+    // else (a service, a Startup folder, a task, a debugger named by its
+    // program) the whole Location, which the key alone would not name.
+    const bool valueLast =
+        location.size() > valueName.size() &&
+        location.compare(location.size() - valueName.size(), std::wstring::npos, valueName) == 0 &&
+        location[location.size() - valueName.size() - 1] == L'\\';
+    if (StartupPlaceOf(location, valueName) != StartupPlace::Value || !valueLast) return location;
+    return RootKeyOf(location) + L'\\' + SplitLocation(location, valueName).subKey;
+}
+
 std::wstring BuildVirusReport(const ReportInput& input) {
     std::wstring out;
     size_t estimate = 512 + input.samples.size() * 128;
@@ -81,9 +93,7 @@ std::wstring BuildVirusReport(const ReportInput& input) {
     Line(out, L"      [+] Write in registry:");
     for (const ReportRegistryFinding& row : input.registry) {
         out += L"             [-] ";
-        out += RootKeyOf(row.location);
-        out += L'\\';
-        out += SplitLocation(row.location, row.valueName).subKey;
+        out += RegistryPlaceText(row.location, row.valueName);
         out += L" | Value: ";
         out += row.valueName;
         out += kEol;

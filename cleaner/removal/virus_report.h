@@ -35,6 +35,12 @@ struct ReportInput {
 // The report, CR LF after every line but the last.
 std::wstring BuildVirusReport(const ReportInput& input);
 
+// Where a registry finding is, as its report line names it: a start-up
+// value's key (root and key path); the whole Location for the places that
+// are not a value named by the row (services, Startup folders, tasks,
+// debuggers).
+std::wstring RegistryPlaceText(const std::wstring& location, const std::wstring& valueName);
+
 // The text for an exact attribute word ("Read Only + Hidden", "HSA",
 // "Normal"...); "N/A" for any other word and for attributes not read.
 std::wstring AttributeText(std::optional<uint32_t> attributes);

@@ -158,6 +158,27 @@ TEST(VirusReport, AttributeTextNamesOnlyExactWords) {
     for (const Case& c : cases) EXPECT_EQ(AttributeText(c.word), c.text) << (c.word ? *c.word : 0xFFFFFFFF);
 }
 
+TEST(VirusReport, RegistryPlaceTextNamesEachPlace) {
+    const std::wstring run = L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::wstring options =
+        L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options";
+    const std::wstring startup =
+        L"C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+    const struct {
+        std::wstring location, valueName, text;
+    } cases[] = {
+        {run + L"\\abc", L"abc", run},
+        {run + L"\\", L"", run},
+        {run + L"\\h\\i", L"h\\i", run},
+        {options + L"\\taskmgr.exe\\Debugger", L"taskmgr.exe", options + L"\\taskmgr.exe\\Debugger"},
+        {std::wstring(kServicesLocation) + L"\\badsvc", L"badsvc",
+         std::wstring(kServicesLocation) + L"\\badsvc"},
+        {startup, L"Photos.lnk", startup},
+        {L"\\Folder\\Updater", L"Updater", L"\\Folder\\Updater"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RegistryPlaceText(c.location, c.valueName), c.text) << c.location;
+}
+
 TEST(VirusReport, FileNameOf) {
     EXPECT_EQ(FileNameOf(L"C:\\a.b\\virus.exe"), L"virus.exe");
     EXPECT_EQ(FileNameOf(L"virus.exe"), L"virus.exe");
