@@ -10,6 +10,7 @@
 #include <streambuf>
 
 #include "common/handles.h"
+#include "common/mapped_file.h"
 #include "common/scope.h"
 #include "common/strong_crypto.h"
 #include "common/text.h"
@@ -213,23 +214,14 @@ struct Expected {
     suite::AesGcm* strongKey = nullptr;  // a strong lock's derived key, used again
 };
 
-// The stub's own reading of the locked file: the stub image, then the intact
-// description with the right check value, name, hint and form. Nothing when
-// any differs.
-std::optional<latchkin::OpenedLock> ReadLockedFile(const std::wstring& lockedPath, const Expected& expected) {
-    {
-        suite::UniqueHandle locked(CreateFileW(lockedPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        const size_t stubPart = expected.stub->size() - 1;
-        std::vector<uint8_t> head(stubPart);
-        if (!locked || !ReadAll(locked.get(), head.data(), head.size()) ||
-            !std::equal(head.begin(), head.end(), expected.stub->begin()))
-            return std::nullopt;
-    }
-    // Read from the file's record only, not the whole file.
-    auto description = lockcore::ReadDescriptionFile(std::filesystem::path(lockedPath));
-    if (!description) return std::nullopt;
-    latchkin::OpenedLock opened = latchkin::OpenLock(std::move(*description));
+// The stub's own reading of the locked file, mapped as the stub maps itself:
+// the stub image, then the intact description with the right check value,
+// name, hint and form. Nothing when any differs.
+std::optional<latchkin::OpenedLock> ReadLockedFile(const suite::MappedFile& file, const Expected& expected) {
+    const size_t stubPart = expected.stub->size() - 1;
+    if (file.size() < stubPart || !std::equal(file.data(), file.data() + stubPart, expected.stub->begin()))
+        return std::nullopt;
+    latchkin::OpenedLock opened = latchkin::OpenLock(file.data(), file.size());
     const latchkin::LockInfo& info = opened.info;
     const bool strong = expected.strongKey != nullptr;
     const auto shown = [&info, strong](const std::string& text) {
@@ -251,7 +243,11 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
     {
         // The description goes at the end of this block, its content taken
         // rather than copied.
-        std::optional<latchkin::OpenedLock> opened = ReadLockedFile(lockedPath, expected);
+        std::optional<latchkin::OpenedLock> opened;
+        {
+            suite::MappedFile file;
+            if (file.Open(lockedPath, lockcore::kMaxLockedFileBytes)) opened = ReadLockedFile(file, expected);
+        }
         if (!opened) return false;
         // The window runs meanwhile; Stop counted for the enciphering only.
         lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
@@ -312,6 +308,9 @@ public:
     // what was read.
     bool ok() const { return ok_; }
     const uint8_t (&digest() const)[16] { return digest_; }
+    // Where the content lies in the file, and its length.
+    uint64_t offset() const { return offset_; }
+    uint64_t bytes() const { return bytes_; }
 
 private:
     // Stops the decoder when the lock gives up.
@@ -396,14 +395,59 @@ private:
     uint8_t digest_[16] = {};
 };
 
-// The MD5 of `bytes`, the window's events running between stretches.
-void DigestOf(const std::vector<uint8_t>& bytes, suite::WorkHost& host, uint8_t (&digest)[16]) {
-    lockcore::Md5 md5;
-    for (size_t at = 0; at < bytes.size(); at += kBlock) {
-        host.PumpEvents();
-        md5.Update(bytes.data() + at, std::min<size_t>(kBlock, bytes.size() - at));
+// The MD5 of bytes in memory, taken on a thread of its own while the caller
+// goes on (on the caller's when no thread starts). The bytes stay until it ends.
+class DigestOnThread {
+public:
+    DigestOnThread(const uint8_t* data, size_t size) : data_(data), size_(size) {
+        thread_.reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+        if (!thread_) Run(this);
     }
-    md5.Final(digest);
+    ~DigestOnThread() {
+        if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+    }
+    DigestOnThread(const DigestOnThread&) = delete;
+    DigestOnThread& operator=(const DigestOnThread&) = delete;
+
+    // Waits for it while the host's events run.
+    bool Matches(const uint8_t (&digest)[16], suite::WorkHost& host) {
+        while (thread_ && WaitForSingleObject(thread_.get(), 10) == WAIT_TIMEOUT) host.PumpEvents();
+        return std::memcmp(digest, digest_, sizeof digest) == 0;
+    }
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        auto* job = static_cast<DigestOnThread*>(self);
+        lockcore::Md5 md5;
+        md5.Update(job->data_, job->size_);
+        md5.Final(job->digest_);
+        return 0;
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    uint8_t digest_[16] = {};
+    suite::UniqueHandle thread_;
+};
+
+// The stub's reading of the placed file must find there, where it was read
+// back, the content the read-back thread saw: its bytes as they lie in the
+// file are summed on a second thread while the stub's reading copies them.
+bool FoundInPlace(const std::wstring& lockedPath, const Expected& expected, const std::string& key,
+                  const ContentReadBack& readBack, suite::WorkHost& host) {
+    suite::MappedFile file;
+    if (!file.Open(lockedPath, lockcore::kMaxLockedFileBytes) || file.size() < readBack.offset() ||
+        file.size() - readBack.offset() < readBack.bytes())
+        return false;
+    const uint8_t* const content = file.data() + readBack.offset();
+    const size_t bytes = static_cast<size_t>(readBack.bytes());
+    DigestOnThread digest(content, bytes);
+    std::optional<latchkin::OpenedLock> opened = ReadLockedFile(file, expected);
+    const std::vector<uint8_t>* stored =
+        opened ? opened->description->FindBytes(opened->info.contentEntryName) : nullptr;
+    return stored && stored->size() == bytes && std::equal(stored->begin(), stored->end(), content) &&
+           lockcore::ContentKey(expected.password, opened->info.hint, opened->info.fileName) == key &&
+           digest.Matches(readBack.digest(), host);
 }
 
 // Deletes P or renames it to P + ".bak", never replacing a file.
@@ -451,19 +495,23 @@ ULONGLONG ExpectedDerivationMs(uint32_t iterations) {
     return (GetTickCount64() - start + 1) * iterations / kTimed;
 }
 
-// A strong lock's content: the key derived on its own thread while the file
-// is compressed here (the two overlap), then the HE3 form sealed chunk by
-// chunk. Locked on success; `content` is used up.
-LockResult SealStrong(std::vector<uint8_t>& content, const std::string& password, lockcore::StrongHead& head,
-                      suite::AesGcm& aead, std::vector<uint8_t>& sealed, LockHost& host) {
-    if (!suite::SystemRandom(head.salt, sizeof head.salt) ||
-        !suite::SystemRandom(head.prefix, sizeof head.prefix))
-        return LockResult::Failed;
+// Starts deriving a strong lock's key under a new salt, on its own thread:
+// it takes longer than reading and compressing the file, which run meanwhile.
+bool StartStrongKey(const std::string& password, lockcore::StrongHead& head,
+                    suite::KeyDerivation& derivation) {
     head.iterations = lockcore::kStrongIterations;
     head.chunkBytes = lockcore::kStrongChunkBytes;
-    suite::KeyDerivation derivation;
-    if (!derivation.Start(password, head.salt, head.iterations)) return LockResult::Failed;
+    return suite::SystemRandom(head.salt, sizeof head.salt) &&
+           suite::SystemRandom(head.prefix, sizeof head.prefix) &&
+           derivation.Start(password, head.salt, head.iterations);
+}
 
+// A strong lock's content: the file compressed while its key is derived,
+// then the HE3 form sealed chunk by chunk. Locked on success; `content` is
+// used up.
+LockResult SealStrong(std::vector<uint8_t>& content, suite::KeyDerivation& derivation,
+                      lockcore::StrongHead& head, suite::AesGcm& aead, std::vector<uint8_t>& sealed,
+                      LockHost& host) {
     host.SetStopEnabled(true);
     suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
     {
@@ -609,21 +657,7 @@ LockOutcome LockEnciphered(const LockRequest& request, const Expected& expected,
     // The window runs meanwhile; Stop counted for the enciphering only.
     if (!readBack->Wait(host.Work()) || !readBack->ok()) return Fail(kNotReadBack + std::wstring(kUnchanged));
     if (g_placedProbe) g_placedProbe(lockedPath);
-    // The stub's reading of the file in place must find there the content
-    // that was read back.
-    uint8_t found[16] = {};
-    bool read = false;
-    {
-        std::optional<latchkin::OpenedLock> opened = ReadLockedFile(lockedPath, expected);
-        const std::vector<uint8_t>* stored =
-            opened ? opened->description->FindBytes(opened->info.contentEntryName) : nullptr;
-        if (stored &&
-            lockcore::ContentKey(expected.password, opened->info.hint, opened->info.fileName) == key) {
-            DigestOf(*stored, host.Work(), found);
-            read = true;
-        }
-    }
-    if (!read || std::memcmp(found, readBack->digest(), sizeof found) != 0)
+    if (!FoundInPlace(lockedPath, expected, key, *readBack, host.Work()))
         return Fail(kNotReadBack + std::wstring(kUnchanged));
 
     LockOutcome locked = Outcome(LockResult::Locked);
@@ -715,6 +749,10 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
         return Refuse(L"A file named " + Quoted(GetFileName(lockedPath)) +
                       L" is already there. Please move or rename it, then lock again.");
 
+    suite::KeyDerivation derivation;
+    if (strong && !StartStrongKey(*password, head, derivation))
+        return Fail(std::wstring(L"The file could not be encrypted.") + kUnchanged);
+
     std::vector<uint8_t> content(static_cast<size_t>(size.QuadPart));
     if (!ReadAll(original.get(), content.data(), content.size()))
         return FailWithPlatformError(GetLastError());
@@ -746,7 +784,7 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
     suite::AesGcm strongKey;
     std::vector<uint8_t> sealed;
     if (strong) {
-        const LockResult sealing = SealStrong(content, *password, head, strongKey, sealed, host);
+        const LockResult sealing = SealStrong(content, derivation, head, strongKey, sealed, host);
         if (sealing == LockResult::Stopped) return Outcome(LockResult::Stopped);
         if (sealing != LockResult::Locked)
             return Fail(std::wstring(L"The file could not be encrypted.") + kUnchanged);
