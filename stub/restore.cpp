@@ -5,7 +5,7 @@
 
 #include "common/file_find.h"
 #include "common/fingerprint.h"
-#include "common/handles.h"
+#include "common/mapped_file.h"
 #include "common/strong_crypto.h"
 #include "common/text.h"
 #include "lockcore/locked_file.h"
@@ -49,49 +49,36 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     return folder + name;
 }
 
-// A view of a mapped file, unmapped when it goes.
-class MappedView {
+// A temporary file beside the target, made at the first bytes and removed
+// unless it was renamed into place. Each stretch is written on a thread of
+// its own while the caller makes the next.
+class PendingFile : public ContentSink {
 public:
-    explicit MappedView(void* view) : view_(view) {}
-    ~MappedView() {
-        if (view_) UnmapViewOfFile(view_);
-    }
-    MappedView(const MappedView&) = delete;
-    MappedView& operator=(const MappedView&) = delete;
-    const uint8_t* data() const { return static_cast<const uint8_t*>(view_); }
-
-private:
-    void* view_;
-};
-
-// A temporary file beside the target, removed unless it was renamed into place.
-class PendingFile {
-public:
-    PendingFile() = default;
+    explicit PendingFile(std::wstring folder) : folder_(std::move(folder)) {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() {
+    ~PendingFile() override {
+        Settle();
+        file_.reset();
         if (!path_.empty()) DeleteFileW(path_.c_str());
     }
 
-    bool Create(const std::wstring& folder, std::wstring& error) {
-        wchar_t path[MAX_PATH] = {};
-        if (!GetTempFileNameW(folder.c_str(), L"lk", 0, path)) {
-            error = SystemErrorText(GetLastError(), folder);
-            return false;
-        }
-        path_ = path;
+    bool Put(std::vector<uint8_t>& stretch) override {
+        if (!Settle() || (!file_ && !Create())) return false;
+        writing_.swap(stretch);
+        stretch.clear();
+        thread_.reset(CreateThread(nullptr, 0, WriteOnThread, this, 0, nullptr));
+        if (!thread_) WriteOnThread(this);
         return true;
     }
 
-    bool Write(const std::vector<uint8_t>& bytes, std::wstring& error) {
-        unsigned long code = 0;
-        if (suite::WriteWholeFile(path_, bytes, &code)) return true;
-        error = SystemErrorText(code, path_);
-        return false;
-    }
-
+    // Once every stretch is in: false with the reason when the file is not
+    // whole or cannot take `target`'s place.
     bool MoveTo(const std::wstring& target, bool replace, std::wstring& error) {
+        // A late write error shows at closing.
+        if (Settle() && !CloseHandle(file_.release())) code_ = GetLastError();
+        error = Error();
+        if (!error.empty()) return false;
         if (!MoveFileExW(path_.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
             error = SystemErrorText(GetLastError(), target);
             return false;
@@ -100,18 +87,49 @@ public:
         return true;
     }
 
-private:
-    std::wstring path_;
-};
+    // Why the file could not be made or written; empty while all is well.
+    std::wstring Error() const {
+        return code_ ? SystemErrorText(code_, path_.empty() ? folder_ : path_) : std::wstring();
+    }
 
-// Writes the file beside `target` and renames it into place, over a file of
-// that name only when `replace`.
-bool WriteInPlace(const std::wstring& target, const std::vector<uint8_t>& bytes, bool replace,
-                  std::wstring& error) {
-    PendingFile pending;
-    return pending.Create(FolderOf(target), error) && pending.Write(bytes, error) &&
-           pending.MoveTo(target, replace, error);
-}
+private:
+    bool Create() {
+        wchar_t path[MAX_PATH] = {};
+        if (!GetTempFileNameW(folder_.c_str(), L"lk", 0, path)) {
+            code_ = GetLastError();
+            return false;
+        }
+        path_ = path;
+        file_.reset(
+            CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_) code_ = GetLastError();
+        return code_ == 0;
+    }
+
+    static DWORD WINAPI WriteOnThread(void* self) {
+        auto* pending = static_cast<PendingFile*>(self);
+        const std::vector<uint8_t>& bytes = pending->writing_;
+        DWORD written = 0;
+        if (!WriteFile(pending->file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr))
+            pending->code_ = GetLastError();
+        else if (written != bytes.size())
+            pending->code_ = ERROR_HANDLE_DISK_FULL;
+        return 0;
+    }
+
+    // Waits for the stretch being written; false once one failed.
+    bool Settle() {
+        if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+        thread_.reset();
+        return code_ == 0;
+    }
+
+    std::wstring folder_, path_;
+    suite::UniqueHandle file_, thread_;
+    std::vector<uint8_t> writing_;
+    DWORD code_ = 0;
+};
 
 // An earlier "Run" leaves its copy in the Templates folder with exactly the
 // attributes read-only, hidden and system; the next restore of a file of that
@@ -158,19 +176,10 @@ std::wstring FolderOf(const std::wstring& path) {
 
 OpenedLock OpenLockedFile(const std::wstring& path) {
     // Mapped rather than read into memory: the description is then copied
-    // once, straight from the file. The platform refuses to shorten a file
-    // while a view of it exists, and the reader checks every length.
-    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 ||
-        static_cast<uint64_t>(size.QuadPart) > lockcore::kMaxLockedFileBytes)
-        return {};
-    suite::UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return {};
-    const MappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
-    if (!view.data()) return {};
-    return OpenLock(view.data(), static_cast<size_t>(size.QuadPart));
+    // once, straight from the file. The reader checks every length.
+    suite::MappedFile file;
+    if (!file.Open(path, lockcore::kMaxLockedFileBytes)) return {};
+    return OpenLock(file.data(), file.size());
 }
 
 std::wstring TemplatesFolder() {
@@ -275,19 +284,25 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     const std::wstring target = Join(folder, name.name);
 
     lockcore::Work work(&host.Work());
-    RecoveredContent content = RecoverContent(*lock.description, lock.info, passwordText, work, &aead);
+    // A strong lock's bytes are written as they expand, once every chunk
+    // opened; the others' once recovered whole.
+    PendingFile pending(folder);
+    RecoveredContent content = RecoverContent(*lock.description, lock.info, passwordText, work, &aead,
+                                              lock.info.strong ? &pending : nullptr);
     lock.description.reset();
     if (content.tampered) {
         host.ShowMessage(texts::kTamperedText, texts::kTamperedTitle, MB_ICONERROR);
         result.outcome = RestoreOutcome::Tampered;
         return result;
     }
+    std::wstring error = pending.Error();
+    if (!error.empty()) return Failure(host, error);
     if (!content.ok) return Failure(host, suite::WidenAscii(content.error));
-    std::wstring error;
     // "Save" replaces a file of that name in the chosen folder; "Run" puts
     // nothing over a file of the user's in the Templates folder.
     const bool replace = action == RestoreAction::Save;
-    if (!WriteInPlace(target, content.bytes, replace, error)) return Failure(host, error);
+    if (!lock.info.strong) pending.Put(content.bytes);
+    if (!pending.MoveTo(target, replace, error)) return Failure(host, error);
 
     if (action == RestoreAction::Run) {
         SetFileAttributesW(target.c_str(), kRunAttributes);

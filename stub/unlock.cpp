@@ -1,5 +1,7 @@
 #include "stub/unlock.h"
 
+#include <algorithm>
+
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
 #include "lockcore/he3.h"
@@ -12,6 +14,19 @@ namespace {
 // A description without a password entry: the default unscrambles to a text
 // that no digest equals, so every attempt fails.
 constexpr char kMissingCheckValue[] = "xxxxx";
+
+// Expands the HE3 form into `sink` a stretch at a time: the writing of one
+// stretch can then overlap the expanding of the next.
+lockcore::He3Status ExpandInto(const std::vector<uint8_t>& form, lockcore::Work& work, ContentSink& sink) {
+    constexpr size_t kStretch = size_t{1} << 20;  // of the form
+    lockcore::He3Decoder decoder(form.size(), work);
+    for (size_t at = 0; at < form.size(); at += kStretch) {
+        if (!decoder.Feed(form.data() + at, std::min(kStretch, form.size() - at))) break;
+        if (!sink.Put(decoder.Output())) return lockcore::He3Status::Aborted;
+        decoder.DropOutput();
+    }
+    return decoder.Finish();
+}
 
 }  // namespace
 
@@ -67,7 +82,7 @@ bool PasswordAccepted(const LockInfo& info, std::string_view passwordText) {
 
 RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
                                 std::string_view passwordText, lockcore::Work& work,
-                                lockcore::StrongAead* aead) {
+                                lockcore::StrongAead* aead, ContentSink* sink) {
     RecoveredContent recovered;
     std::optional<std::vector<uint8_t>> stored = description.TakeBytes(info.contentEntryName);
     if (!stored) {
@@ -84,7 +99,14 @@ RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, co
             aead ? lockcore::OpenStrongData(info.strongHead, recovered.bytes, *aead, work)
                  : lockcore::StrongOpen::Stopped;
         lockcore::He3Status expanded = lockcore::He3Status::Aborted;
-        if (opened == lockcore::StrongOpen::Ok) expanded = lockcore::HuffmanDecode(recovered.bytes, work);
+        if (opened == lockcore::StrongOpen::Ok) {
+            if (sink) {
+                expanded = ExpandInto(recovered.bytes, work, *sink);
+                recovered.bytes.clear();
+            } else {
+                expanded = lockcore::HuffmanDecode(recovered.bytes, work);
+            }
+        }
         recovered.tampered = opened == lockcore::StrongOpen::Tampered;
         recovered.ok = expanded == lockcore::He3Status::Ok;
         if (!recovered.ok) {

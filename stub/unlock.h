@@ -60,13 +60,25 @@ struct RecoveredContent {
     std::string error;           // why not, when not ok
 };
 
+// Takes the original file's bytes in order, a stretch at a time, as a strong
+// lock's content expands.
+class ContentSink {
+public:
+    virtual ~ContentSink() = default;
+    // Takes the stretch's bytes, leaving `stretch` a buffer to fill again;
+    // false to stop.
+    virtual bool Put(std::vector<uint8_t>& stretch) = 0;
+};
+
 // The original bytes: the stored content, deciphered with the content key
 // when the lock enciphered it, or for a strong lock every chunk opened under
 // `aead` (whose key passed its check) and the HE3 form expanded. The content
 // is moved out of `description` and worked on in place. `work` reports
-// progress and may stop it.
+// progress and may stop it. With a `sink`, a strong lock's bytes go there as
+// they expand, once every chunk opened, and none are kept; a sink that
+// refuses stops it, as the window's closing does.
 RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
                                 std::string_view passwordText, lockcore::Work& work,
-                                lockcore::StrongAead* aead = nullptr);
+                                lockcore::StrongAead* aead = nullptr, ContentSink* sink = nullptr);
 
 }  // namespace latchkin

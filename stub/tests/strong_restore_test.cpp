@@ -272,5 +272,33 @@ TEST_F(StrongRestore, AWrongPasswordFailsAfterTheDerivationAndTheRightOneStillOp
     EXPECT_EQ(Save(file).outcome, RestoreOutcome::Restored);
 }
 
+// Content of some MiB expands and is written a stretch at a time: compressed
+// (HE3) and stored (HE0, from bytes that do not compress). A folder that
+// cannot take the file fails with the reason and leaves nothing.
+TEST_F(StrongRestore, ALargeFileIsWrittenWholeAsItExpands) {
+    Bytes noise(5u << 19);
+    ASSERT_TRUE(suite::SystemRandom(noise.data(), noise.size()));
+    for (const Bytes& content : {Content(3u << 20), noise}) {
+        StrongRecipe recipe;
+        recipe.content = content;
+        recipe.chunkBytes = 64u << 10;
+        const RestoreResult result = Save(testing::Compose(Describe(Seal(recipe))));
+        ASSERT_EQ(result.outcome, RestoreOutcome::Restored) << result.error;
+        EXPECT_EQ(testsupport::ReadAll(result.path), content);
+        EXPECT_EQ(testsupport::NamesIn(chosen).size(), 1u);
+        DeleteFileW(result.path.c_str());
+    }
+
+    StrongRecipe recipe;
+    recipe.content = Content(3u << 20);
+    recipe.chunkBytes = 64u << 10;
+    host.folder = scratch / L"no such folder";
+    const RestoreResult result = Save(testing::Compose(Describe(Seal(recipe))));
+    EXPECT_EQ(result.outcome, RestoreOutcome::Failed);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(host.titles.back(), std::wstring(texts::kErrorTitle));
+    EXPECT_TRUE(testsupport::NamesIn(chosen).empty());
+}
+
 }  // namespace
 }  // namespace latchkin
