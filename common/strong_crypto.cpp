@@ -140,6 +140,10 @@ bool KeyDerivation::Start(std::string password, const uint8_t (&salt)[lockcore::
     return true;
 }
 
+bool KeyDerivation::StartedFor(const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations) const {
+    return job_ && job_->iterations == iterations && std::memcmp(job_->salt, salt, sizeof salt) == 0;
+}
+
 KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable,
                                            uint8_t (&key)[lockcore::kStrongKeyBytes]) {
     if (!job_) return Outcome::Failed;
@@ -150,11 +154,18 @@ KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable,
     return Outcome::Derived;
 }
 
+bool StartStrongKey(KeyDerivation& derivation, const std::wstring& password,
+                    const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations) {
+    return derivation.Start(ToCodePage(password, CP_UTF8), salt, iterations);
+}
+
 StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
                                  const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
-                                 WorkHost& host, AesGcm& aead) {
-    KeyDerivation derivation;
-    if (!derivation.Start(ToCodePage(password, CP_UTF8), salt, iterations)) return StrongKeyOutcome::Failed;
+                                 WorkHost& host, AesGcm& aead, KeyDerivation& early) {
+    KeyDerivation fresh;
+    const bool started = early.StartedFor(salt, iterations);
+    KeyDerivation& derivation = started ? early : fresh;
+    if (!started && !StartStrongKey(fresh, password, salt, iterations)) return StrongKeyOutcome::Failed;
     uint8_t key[lockcore::kStrongKeyBytes];
     const KeyDerivation::Outcome outcome = derivation.Wait(host, true, key);
     if (outcome == KeyDerivation::Outcome::Stopped) return StrongKeyOutcome::Stopped;

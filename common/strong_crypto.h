@@ -79,6 +79,8 @@ public:
     // Starts deriving from `password` (its UTF-8 bytes, taken over and wiped
     // once done) under `salt` and `iterations`.
     bool Start(std::string password, const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations);
+    // Whether it was started, under this salt and count.
+    bool StartedFor(const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations) const;
     enum class Outcome { Derived, Failed, Stopped };
     // Waits for the key while the host's events run (every 10 ms; a host
     // that shows progress does it there). Stopped when the host asks to stop
@@ -92,12 +94,18 @@ private:
     HANDLE thread_ = nullptr;
 };
 
-// The strong key for a typed password (its UTF-8 bytes) or a key file's
-// fingerprint, derived while the host's events run, set into `aead`; Stopped
-// when the host asks to stop or closes.
+// Starts deriving the strong key for a typed password (its UTF-8 bytes) or a
+// key file's fingerprint.
+bool StartStrongKey(KeyDerivation& derivation, const std::wstring& password,
+                    const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations);
+
+// The strong key for `password` under `salt` and `iterations`, derived while
+// the host's events run, set into `aead`; Stopped when the host asks to stop
+// or closes. `early` is waited for when it was started for this password
+// under the same salt and count; the key is derived afresh otherwise.
 enum class StrongKeyOutcome { Ready, Failed, Stopped };
 StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
                                  const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
-                                 WorkHost& host, AesGcm& aead);
+                                 WorkHost& host, AesGcm& aead, KeyDerivation& early);
 
 }  // namespace suite

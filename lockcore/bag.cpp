@@ -204,30 +204,75 @@ Picture LockedFileDescription::ReadPicture(std::string_view name) const {
     return picture ? *picture : Picture{};
 }
 
+namespace {
+
+// The entry count after the magic; false when the bytes are no bag.
+bool OpenBag(Reader& r, uint32_t& count, std::string* error) {
+    const uint8_t* magic = nullptr;
+    const char* why = nullptr;
+    if (!r.Take(4, magic) || !std::equal(magic, magic + 4, kMagic))
+        why = "not a description";
+    else if (!r.U32(count))
+        why = "truncated entry count";
+    else if (count > r.left() / kEntryHead)  // each entry takes at least its head
+        why = "entry count exceeds the data";
+    if (why) Fail(error, why);
+    return !why;
+}
+
+// One serialised entry, where it lies.
+struct EntryView {
+    uint8_t type = 0;
+    std::string_view name;
+    const uint8_t* value = nullptr;
+    uint32_t length = 0;
+};
+
+// The next entry; false when a length runs past the end.
+bool NextEntry(Reader& r, EntryView& e) {
+    uint32_t nameLength = 0;
+    const uint8_t* name = nullptr;
+    if (!r.Byte(e.type) || !r.U32(nameLength) || !r.Take(nameLength, name) || !r.U32(e.length) ||
+        !r.Take(e.length, e.value))
+        return false;
+    e.name = std::string_view(reinterpret_cast<const char*>(name), nameLength);
+    return true;
+}
+
+}  // namespace
+
+bool LockedFileDescription::FindSerializedBytes(const uint8_t* data, size_t size, std::string_view name,
+                                                const uint8_t*& value, size_t& length) {
+    Reader r(data, size);
+    uint32_t count = 0;
+    if (!OpenBag(r, count, nullptr)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        EntryView e;
+        if (!NextEntry(r, e)) return false;
+        if (e.name == name) {
+            value = e.value;
+            length = e.length;
+            return e.type == kBytesType;
+        }
+    }
+    return false;
+}
+
 std::optional<LockedFileDescription> LockedFileDescription::Parse(const uint8_t* data, size_t size,
                                                                   std::string* error) {
     Reader r(data, size);
-    const uint8_t* magic = nullptr;
-    if (!r.Take(4, magic) || !std::equal(magic, magic + 4, kMagic)) return Fail(error, "not a description");
     uint32_t count = 0;
-    if (!r.U32(count)) return Fail(error, "truncated entry count");
-    // Each entry takes at least its head, so a count beyond that is forged.
-    if (count > r.left() / kEntryHead) return Fail(error, "entry count exceeds the data");
+    if (!OpenBag(r, count, error)) return std::nullopt;
 
     // Nothing is reserved for the count: an entry takes far more memory than
     // its head takes bytes, so a forged count would ask for many times the
     // input. The entries grow as they are read, each one paid for by its bytes.
     LockedFileDescription bag;
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t type = 0;
-        uint32_t nameLength = 0, valueLength = 0;
-        const uint8_t* name = nullptr;
-        const uint8_t* value = nullptr;
-        if (!r.Byte(type) || !r.U32(nameLength) || !r.Take(nameLength, name) || !r.U32(valueLength) ||
-            !r.Take(valueLength, value))
-            return Fail(error, "truncated entry");
-        BagEntry entry{std::string(reinterpret_cast<const char*>(name), nameLength), {}};
-        if (!ParseValue(type, value, valueLength, entry.value)) return Fail(error, "malformed entry value");
+        EntryView e;
+        if (!NextEntry(r, e)) return Fail(error, "truncated entry");
+        BagEntry entry{std::string(e.name), {}};
+        if (!ParseValue(e.type, e.value, e.length, entry.value)) return Fail(error, "malformed entry value");
         bag.entries_.push_back(std::move(entry));
     }
     if (r.left() != 0) return Fail(error, "bytes after the last entry");

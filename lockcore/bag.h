@@ -83,6 +83,13 @@ public:
     static std::optional<LockedFileDescription> Parse(const uint8_t* data, size_t size,
                                                       std::string* error = nullptr);
 
+    // The value of one byte-array entry where it lies in a serialised bag,
+    // the entries before it read but not copied and none after it read:
+    // false when the bag breaks off before it, has no entry of that name, or
+    // that entry is not a byte array.
+    static bool FindSerializedBytes(const uint8_t* data, size_t size, std::string_view name,
+                                    const uint8_t*& value, size_t& length);
+
 private:
     std::vector<BagEntry> entries_;  // in the order written
 };

@@ -16,6 +16,7 @@ namespace lockcore::bag_parts {
 
 inline constexpr uint8_t kMagic[4] = {'L', 'F', 'D', '1'};
 inline constexpr size_t kEntryHead = 1 + 4 + 4;    // type, name length, value length
+inline constexpr uint8_t kBytesType = 3;           // a byte array's type byte
 inline constexpr size_t kPictureHead = 1 + 4 + 4;  // format, width, height
 
 // Type bytes are the variant's index plus one, so 0 is never a type.

@@ -22,12 +22,18 @@ std::string ReadStoredText(const LockedFileDescription& description, std::string
     return UnscrambleStoredText(description.ReadText(EntryName(entry)), settings::kNameShift);
 }
 
-std::optional<LockedFileDescription> ReadDescription(const uint8_t* data, size_t size, std::string* error) {
+std::optional<locked_file_parts::RecordPlace> locked_file_parts::LocateRecordIn(const uint8_t* data,
+                                                                                size_t size,
+                                                                                std::string* error) {
     const auto read = [data](uint64_t offset, size_t length, uint8_t* out) {
         std::copy_n(data + offset, length, out);
         return true;
     };
-    const auto place = locked_file_parts::LocateRecord(size, read, error);
+    return LocateRecord(size, read, error);
+}
+
+std::optional<LockedFileDescription> ReadDescription(const uint8_t* data, size_t size, std::string* error) {
+    const auto place = locked_file_parts::LocateRecordIn(data, size, error);
     if (!place) return std::nullopt;
     // Parsed where it lies: the content is copied once, into the description.
     return LockedFileDescription::Parse(data + place->offset, place->length, error);

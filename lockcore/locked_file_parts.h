@@ -61,6 +61,9 @@ std::optional<RecordPlace> LocateRecord(uint64_t size, Read&& read, std::string*
     return RecordPlace{offset + kRecordHeadBytes, n};
 }
 
+// The record of a locked file held in memory.
+std::optional<RecordPlace> LocateRecordIn(const uint8_t* data, size_t size, std::string* error);
+
 // The writer's checks, so that every file it makes is one the reader accepts.
 bool CanWrite(const std::vector<uint8_t>& stub, const LockedFileDescription& description, std::string* error);
 

@@ -5,6 +5,7 @@
 
 #include "lockcore/endian.h"
 #include "lockcore/locked_file.h"
+#include "lockcore/locked_file_parts.h"
 #include "lockcore/md5.h"
 
 // The reading half, which the stub links: kept small, since every locked
@@ -103,6 +104,16 @@ StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, St
     else
         data.resize(static_cast<size_t>(head.formBytes));
     return result;
+}
+
+bool PeekStrongHead(const uint8_t* file, size_t size, StrongHead& head) {
+    const auto place = locked_file_parts::LocateRecordIn(file, size, nullptr);
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+    return place &&
+           LockedFileDescription::FindSerializedBytes(file + place->offset, place->length, kStrongHeadEntry,
+                                                      bytes, length) &&
+           ParseStrongHead(bytes, length, head);
 }
 
 bool IsStrongDescription(const LockedFileDescription& description) {

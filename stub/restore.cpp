@@ -237,7 +237,18 @@ bool RestoreHost::Open(const std::wstring& path, std::wstring& error) {
 RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& password, RestoreAction action,
                           RestoreHost& host) {
     RestoreResult result;
-    OpenedLock lock = OpenLockedFile(lockedPath);
+    // A strong lock's key is derived while its description is read and
+    // checked: the head is found first, where it lies.
+    suite::KeyDerivation early;
+    OpenedLock lock;
+    {
+        suite::MappedFile file;
+        if (!file.Open(lockedPath, lockcore::kMaxLockedFileBytes)) return result;
+        lockcore::StrongHead head;
+        if (lockcore::PeekStrongHead(file.data(), file.size(), head))
+            suite::StartStrongKey(early, password, head.salt, head.iterations);
+        lock = OpenLock(file.data(), file.size());
+    }
     if (lock.status != LoadStatus::Loaded) return result;
 
     const std::string passwordText = uniui::ToSingleByte(password);
@@ -248,7 +259,7 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     if (lock.info.strong) {
         const lockcore::StrongHead& head = lock.info.strongHead;
         const suite::StrongKeyOutcome key =
-            suite::DeriveStrongKey(password, head.salt, head.iterations, host.Work(), aead);
+            suite::DeriveStrongKey(password, head.salt, head.iterations, host.Work(), aead, early);
         // Stopped, or the platform failed: silent, as any failure before "Password OK!".
         if (key != suite::StrongKeyOutcome::Ready) return result;
         accepted = lockcore::KeyCheckPasses(head, aead);

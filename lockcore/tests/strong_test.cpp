@@ -152,5 +152,35 @@ TEST(StrongLayout, TheDescriptionIsFoundOnlyWhenItsDataFitsItsHead) {
     EXPECT_FALSE(LocateStrong(other, located));
 }
 
+// The head is found where it lies in the whole file, before the rest is
+// read: as the full reading finds it, and not at all where that would refuse
+// the head itself (its digest) or the file holds no strong head.
+TEST(StrongLayout, TheHeadIsPeekedAsTheFullReadingFindsIt) {
+    StrongHead head = Head(20);
+    StandInAead aead;
+    Work work;
+    SealKeyCheck(head, aead);
+    const std::vector<uint8_t> stub = {'M', 'Z', 0};
+    LockedFileDescription description =
+        BuildStrongDescription(head, *SealStrongData(head, Form(20), aead, work), {});
+    std::vector<uint8_t> file = *ComposeLockedFile(stub, description);
+    StrongHead peeked;
+    ASSERT_TRUE(PeekStrongHead(file.data(), file.size(), peeked));
+    EXPECT_EQ(peeked.iterations, head.iterations);
+    EXPECT_EQ(std::memcmp(peeked.salt, head.salt, sizeof head.salt), 0);
+    EXPECT_EQ(peeked.bound, head.bound);
+
+    std::vector<uint8_t> changed = ComposeStrongHead(head);
+    changed[8] ^= 1;  // a salt byte, under the head's digest
+    description.Write(kStrongHeadEntry, changed);
+    file = *ComposeLockedFile(stub, description);
+    EXPECT_FALSE(PeekStrongHead(file.data(), file.size(), peeked));
+    description.Write(kStrongHeadEntry, std::string("text, not bytes"));
+    file = *ComposeLockedFile(stub, description);
+    EXPECT_FALSE(PeekStrongHead(file.data(), file.size(), peeked));
+    file.pop_back();
+    EXPECT_FALSE(PeekStrongHead(file.data(), file.size(), peeked));
+}
+
 }  // namespace
 }  // namespace lockcore
