@@ -497,8 +497,8 @@ ULONGLONG ExpectedDerivationMs(uint32_t iterations) {
 
 // Starts deriving a strong lock's key under a new salt, on its own thread:
 // it takes longer than reading and compressing the file, which run meanwhile.
-bool StartStrongKey(const std::string& password, lockcore::StrongHead& head,
-                    suite::KeyDerivation& derivation) {
+bool StartKeyUnderNewSalt(const std::string& password, lockcore::StrongHead& head,
+                          suite::KeyDerivation& derivation) {
     head.iterations = lockcore::kStrongIterations;
     head.chunkBytes = lockcore::kStrongChunkBytes;
     return suite::SystemRandom(head.salt, sizeof head.salt) &&
@@ -750,7 +750,7 @@ LockOutcome Lock(const LockRequest& request, LockHost& host) {
                       L" is already there. Please move or rename it, then lock again.");
 
     suite::KeyDerivation derivation;
-    if (strong && !StartStrongKey(*password, head, derivation))
+    if (strong && !StartKeyUnderNewSalt(*password, head, derivation))
         return Fail(std::wstring(L"The file could not be encrypted.") + kUnchanged);
 
     std::vector<uint8_t> content(static_cast<size_t>(size.QuadPart));
