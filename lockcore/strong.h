@@ -115,12 +115,12 @@ struct StrongLocated {
     const std::vector<uint8_t>* data = nullptr;
 };
 bool IsStrongDescription(const LockedFileDescription& description);
+bool LocateStrong(const LockedFileDescription& description, StrongLocated& located);
 
 // A strong lock's head found where it lies in a whole locked file's bytes,
 // its own checks passed, without reading the rest of the description: enough
 // to start deriving the key while the rest is read and checked (which may
 // still refuse the file).
 bool PeekStrongHead(const uint8_t* file, size_t size, StrongHead& head);
-bool LocateStrong(const LockedFileDescription& description, StrongLocated& located);
 
 }  // namespace lockcore
