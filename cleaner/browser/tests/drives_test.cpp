@@ -35,12 +35,19 @@ TEST(Drives, VolumeNameTakesALetterWithOrWithoutColon) {
     EXPECT_EQ(VolumeName(L"x"), L"");
 }
 
+// Other tests write to the same disk meanwhile: the line is taken between
+// two readings that agree.
 TEST(Drives, FreeSpaceLineOfAReadyDriveOnly) {
-    ULARGE_INTEGER available, total, free;
-    ASSERT_TRUE(GetDiskFreeSpaceExW(L"D:\\", &available, &total, &free));
-    const auto line = DriveFreeSpaceLine(L'd');
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, *FreeSpaceLine(total.QuadPart, free.QuadPart, L","));
+    for (int attempt = 0;; ++attempt) {
+        ULARGE_INTEGER available, total, before, after;
+        ASSERT_TRUE(GetDiskFreeSpaceExW(L"D:\\", &available, &total, &before));
+        const auto line = DriveFreeSpaceLine(L'd');
+        ASSERT_TRUE(GetDiskFreeSpaceExW(L"D:\\", &available, &total, &after));
+        ASSERT_TRUE(line);
+        if (before.QuadPart != after.QuadPart && attempt < 20) continue;
+        EXPECT_EQ(*line, *FreeSpaceLine(total.QuadPart, after.QuadPart, L","));
+        break;
+    }
     EXPECT_FALSE(DriveFreeSpaceLine(L'x'));
 }
 
