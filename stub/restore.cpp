@@ -50,8 +50,9 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 }
 
 // A temporary file beside the target, made at the first bytes and removed
-// unless it was renamed into place. Each stretch is written on a thread of
-// its own while the caller makes the next.
+// unless it was renamed into place. Each stretch is written by one writing
+// thread while the caller makes the next: a thread a stretch would cost more
+// than the writing.
 class PendingFile : public ContentSink {
 public:
     explicit PendingFile(std::wstring folder) : folder_(std::move(folder)) {}
@@ -59,6 +60,11 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() override {
         Settle();
+        if (thread_) {
+            writing_.clear();  // an empty stretch ends the thread
+            SetEvent(more_.get());
+            WaitForSingleObject(thread_.get(), INFINITE);
+        }
         file_.reset();
         if (!path_.empty()) DeleteFileW(path_.c_str());
     }
@@ -67,8 +73,13 @@ public:
         if (!Settle() || (!file_ && !Create())) return false;
         writing_.swap(stretch);
         stretch.clear();
-        thread_.reset(CreateThread(nullptr, 0, WriteOnThread, this, 0, nullptr));
-        if (!thread_) WriteOnThread(this);
+        if (writing_.empty()) return true;
+        if (thread_) {
+            busy_ = true;
+            SetEvent(more_.get());
+        } else {
+            Write();
+        }
         return true;
     }
 
@@ -103,31 +114,42 @@ private:
         file_.reset(
             CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) code_ = GetLastError();
+        // Without a thread, each stretch is written in turn.
+        more_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        done_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (more_ && done_) thread_.reset(CreateThread(nullptr, 0, WriteOnThread, this, 0, nullptr));
         return code_ == 0;
+    }
+
+    void Write() {
+        DWORD written = 0;
+        if (!WriteFile(file_.get(), writing_.data(), static_cast<DWORD>(writing_.size()), &written, nullptr))
+            code_ = GetLastError();
+        else if (written != writing_.size())
+            code_ = ERROR_HANDLE_DISK_FULL;
     }
 
     static DWORD WINAPI WriteOnThread(void* self) {
         auto* pending = static_cast<PendingFile*>(self);
-        const std::vector<uint8_t>& bytes = pending->writing_;
-        DWORD written = 0;
-        if (!WriteFile(pending->file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                       nullptr))
-            pending->code_ = GetLastError();
-        else if (written != bytes.size())
-            pending->code_ = ERROR_HANDLE_DISK_FULL;
-        return 0;
+        for (;;) {
+            WaitForSingleObject(pending->more_.get(), INFINITE);
+            if (pending->writing_.empty()) return 0;
+            pending->Write();
+            SetEvent(pending->done_.get());
+        }
     }
 
     // Waits for the stretch being written; false once one failed.
     bool Settle() {
-        if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
-        thread_.reset();
+        if (busy_) WaitForSingleObject(done_.get(), INFINITE);
+        busy_ = false;
         return code_ == 0;
     }
 
     std::wstring folder_, path_;
-    suite::UniqueHandle file_, thread_;
+    suite::UniqueHandle file_, more_, done_, thread_;
     std::vector<uint8_t> writing_;
+    bool busy_ = false;
     DWORD code_ = 0;
 };
 
