@@ -189,21 +189,46 @@ bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Compares the bytes with the file's whole content, from its start.
-bool SameAsFile(HANDLE file, const std::vector<uint8_t>& bytes) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size) || static_cast<uint64_t>(size.QuadPart) != bytes.size()) return false;
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
-    std::vector<uint8_t> block(std::min<size_t>(kBlock, bytes.size()));
-    for (size_t at = 0; at < bytes.size(); at += block.size()) {
-        const size_t count = std::min(block.size(), bytes.size() - at);
-        if (!ReadAll(file, block.data(), count) ||
-            !std::equal(block.begin(), block.begin() + count, bytes.begin() + at))
-            return false;
+// The original file read again from its start, a stretch at a time, against
+// what a read-back decodes: a sink of the stub's restore, so that a strong
+// lock's content is compared as it expands and never held whole.
+class OriginalComparison : public latchkin::ContentSink {
+public:
+    OriginalComparison(HANDLE original, uint64_t bytes) : original_(original), bytes_(bytes) {}
+
+    bool Rewind() {
+        compared_ = 0;
+        LARGE_INTEGER start{};
+        return SetFilePointerEx(original_, start, nullptr, FILE_BEGIN) != 0;
     }
-    return true;
-}
+    // The original's next bytes equal `bytes`.
+    bool GoesOn(const std::vector<uint8_t>& bytes) {
+        if (bytes.size() > bytes_ - compared_) return false;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t count = std::min<size_t>(kBlock, bytes.size() - at);
+            block_.resize(count);
+            if (!ReadAll(original_, block_.data(), count) ||
+                !std::equal(block_.begin(), block_.end(), bytes.begin() + static_cast<ptrdiff_t>(at)))
+                return false;
+            at += count;
+        }
+        compared_ += bytes.size();
+        return true;
+    }
+    bool Put(std::vector<uint8_t>& stretch) override {
+        const bool same = GoesOn(stretch);
+        stretch.clear();
+        return same;
+    }
+    // Every byte of the original was matched.
+    bool Whole() const { return compared_ == bytes_; }
+
+private:
+    const HANDLE original_;
+    const uint64_t bytes_;
+    uint64_t compared_ = 0;
+    std::vector<uint8_t> block_;
+};
 
 struct Expected {
     const std::vector<uint8_t>* stub;
@@ -239,6 +264,9 @@ std::optional<latchkin::OpenedLock> ReadLockedFile(const suite::MappedFile& file
 // Reads the locked file back with the stub's own reading, and its content
 // restored to exactly the original's bytes.
 bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expected, LockHost& host) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(expected.original, &size)) return false;
+    OriginalComparison original(expected.original, static_cast<uint64_t>(size.QuadPart));
     latchkin::RecoveredContent recovered;
     {
         // The description goes at the end of this block, its content taken
@@ -251,10 +279,12 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         if (!opened) return false;
         // The window runs meanwhile; Stop counted for the enciphering only.
         lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
+        if (!original.Rewind()) return false;
         recovered = latchkin::RecoverContent(*opened->description, opened->info, expected.password, work,
-                                             expected.strongKey);
+                                             expected.strongKey, expected.strongKey ? &original : nullptr);
     }
-    return recovered.ok && SameAsFile(expected.original, recovered.bytes);
+    // A strong lock's content was compared as it expanded; the others' whole.
+    return recovered.ok && (expected.strongKey || original.GoesOn(recovered.bytes)) && original.Whole();
 }
 
 // The content of an enciphered locked file read back from the disk while the
@@ -273,8 +303,7 @@ public:
           offset_(offset),
           bytes_(bytes),
           key_(std::move(key)),
-          original_(original),
-          originalBytes_(originalBytes) {}
+          original_(original, originalBytes) {}
     ~ContentReadBack() {
         Abort();
         if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
@@ -344,23 +373,14 @@ private:
         }
     }
 
-    // The original's next bytes equal `bytes`.
-    bool OriginalGoesOn(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& block) {
-        if (bytes.size() > originalBytes_ - compared_) return false;
-        block.resize(bytes.size());
-        if (!ReadAll(original_, block.data(), block.size()) || block != bytes) return false;
-        compared_ += bytes.size();
-        return true;
-    }
-
     bool ReadBack() {
         Abandoned abandoned(abort_);
         lockcore::Work work(&abandoned);
         lockcore::ImageDecoder decoder(bytes_, key_, work);
         lockcore::Md5 md5;
-        std::vector<uint8_t> block(kBlock), original;
+        std::vector<uint8_t> block(kBlock);
+        if (!original_.Rewind()) return false;
         LARGE_INTEGER start{};
-        if (!SetFilePointerEx(original_, start, nullptr, FILE_BEGIN)) return false;
         start.QuadPart = static_cast<LONGLONG>(offset_);
         if (!SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN)) return false;
         for (uint64_t at = 0; at < bytes_;) {
@@ -369,14 +389,11 @@ private:
             const size_t count = static_cast<size_t>(std::min<uint64_t>(ready, kBlock));
             if (!ReadAll(file_.get(), block.data(), count)) return false;
             md5.Update(block.data(), count);
-            if (!decoder.Feed(block.data(), count) || !OriginalGoesOn(decoder.Output(), original))
-                return false;
+            if (!decoder.Feed(block.data(), count) || !original_.GoesOn(decoder.Output())) return false;
             decoder.DropOutput();
             at += count;
         }
-        if (!decoder.Finish().ok() || !OriginalGoesOn(decoder.Output(), original) ||
-            compared_ != originalBytes_)
-            return false;
+        if (!decoder.Finish().ok() || !original_.GoesOn(decoder.Output()) || !original_.Whole()) return false;
         md5.Final(digest_);
         return true;
     }
@@ -384,9 +401,7 @@ private:
     suite::UniqueHandle file_;
     const uint64_t offset_, bytes_;
     const std::string key_;
-    const HANDLE original_;
-    const uint64_t originalBytes_;
-    uint64_t compared_ = 0;  // bytes of the original matched so far
+    OriginalComparison original_;
     suite::UniqueHandle more_;
     suite::UniqueHandle thread_;
     std::atomic<uint64_t> written_{0};

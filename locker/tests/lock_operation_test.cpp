@@ -283,13 +283,16 @@ TEST(Lock, WriteAndReadBackFailuresLoseNothing) {
         bool encipher;
         const wchar_t* says;
         sealdex::PlacedProbe placed = nullptr;
+        bool strong = false;
     };
     const Case cases[] = {
         {"disk full", FullDisk, true, L"Error: 112 - "},
         {"damaged on the way, enciphered", BadSector, true, L"did not read back"},
         {"damaged on the way, stored", BadSector, false, L"did not read back"},
+        {"damaged on the way, strong", BadSector, true, L"did not read back", nullptr, true},
         {"changed in place, enciphered", nullptr, true, L"did not read back", ChangedInPlace},
         {"changed in place, stored", nullptr, false, L"did not read back", ChangedInPlace},
+        {"changed in place, strong", nullptr, true, L"did not read back", ChangedInPlace, true},
     };
     const std::vector<uint8_t> original = Content(40000);
     for (const Case& c : cases) {
@@ -299,7 +302,9 @@ TEST(Lock, WriteAndReadBackFailuresLoseNothing) {
         TestHost host;
         const auto before = sealdex::SetWriteProbe(c.probe);
         const auto placedBefore = sealdex::SetPlacedProbe(c.placed);
-        const auto outcome = sealdex::LockSelectedFile(Request(path, c.encipher), host);
+        sealdex::LockRequest request = Request(path, c.encipher);
+        request.strong = c.strong;
+        const auto outcome = sealdex::LockSelectedFile(request, host);
         sealdex::SetWriteProbe(before);
         sealdex::SetPlacedProbe(placedBefore);
         EXPECT_EQ(outcome.result, LockResult::Failed);
