@@ -113,12 +113,15 @@ private:
         path_ = path;
         file_.reset(
             CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_) code_ = GetLastError();
+        if (!file_) {
+            code_ = GetLastError();
+            return false;
+        }
         // Without a thread, each stretch is written in turn.
         more_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         done_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (more_ && done_) thread_.reset(CreateThread(nullptr, 0, WriteOnThread, this, 0, nullptr));
-        return code_ == 0;
+        return true;
     }
 
     void Write() {
