@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cleaner/browser/browser_text.h"
+#include "common/text.h"
 #include "ui_test_support.h"
 
 namespace purgex {
@@ -35,19 +36,23 @@ TEST(Drives, VolumeNameTakesALetterWithOrWithoutColon) {
     EXPECT_EQ(VolumeName(L"x"), L"");
 }
 
-// Other tests write to the same disk meanwhile: the line is taken between
-// two readings that agree.
+// Other tests write to the same disk meanwhile: the line must be the one of
+// the reading just before it or just after it, at some moment.
 TEST(Drives, FreeSpaceLineOfAReadyDriveOnly) {
-    for (int attempt = 0;; ++attempt) {
-        ULARGE_INTEGER available, total, before, after;
-        ASSERT_TRUE(GetDiskFreeSpaceExW(L"D:\\", &available, &total, &before));
+    std::wstring shown, before, after;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        ULARGE_INTEGER available, total, free;
+        ASSERT_TRUE(GetDiskFreeSpaceExW(L"D:\\", &available, &total, &free));
+        before = *FreeSpaceLine(total.QuadPart, free.QuadPart, L",");
         const auto line = DriveFreeSpaceLine(L'd');
-        ASSERT_TRUE(GetDiskFreeSpaceExW(L"D:\\", &available, &total, &after));
+        ASSERT_TRUE(GetDiskFreeSpaceExW(L"D:\\", &available, &total, &free));
+        after = *FreeSpaceLine(total.QuadPart, free.QuadPart, L",");
         ASSERT_TRUE(line);
-        if (before.QuadPart != after.QuadPart && attempt < 20) continue;
-        EXPECT_EQ(*line, *FreeSpaceLine(total.QuadPart, after.QuadPart, L","));
-        break;
+        shown = *line;
+        if (shown == before || shown == after) break;
+        Sleep(5);
     }
+    EXPECT_TRUE(shown == before || shown == after) << suite::ToAnsi(shown + L" | " + before + L" | " + after);
     EXPECT_FALSE(DriveFreeSpaceLine(L'x'));
 }
 
