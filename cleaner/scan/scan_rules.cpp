@@ -36,18 +36,44 @@ std::wstring ValueToPath(const std::wstring& text) {
     return text.substr(1, closing - 1);
 }
 
+namespace {
+
+// A dot in the last name counts, even a dot that ends it: the system then
+// never adds ".exe".
+bool HasExtension(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return path.find(L'.', slash == std::wstring::npos ? 0 : slash + 1) != std::wstring::npos;
+}
+
+// The file one piece of a command starts: the piece as it is, then with
+// ".exe"; empty when neither is a file.
+std::wstring PieceProgram(const std::wstring& piece, const std::function<bool(const std::wstring&)>& isFile) {
+    if (piece.empty()) return {};
+    if (isFile(piece)) return piece;
+    if (HasExtension(piece)) return {};
+    std::wstring withExe = piece + L".exe";
+    return isFile(withExe) ? withExe : std::wstring();
+}
+
+}  // namespace
+
 std::wstring CommandProgram(const std::wstring& command,
                             const std::function<bool(const std::wstring&)>& isFile) {
     std::wstring text = command;
     const size_t start = text.find_first_not_of(L' ');
     text = start == std::wstring::npos ? std::wstring() : text.substr(start);
     if (text.rfind(L"\\??\\", 0) == 0) text.erase(0, 4);
-    if (!text.empty() && text[0] == L'"') return ValueToPath(text);
-    for (size_t space = text.find(L' '); space != std::wstring::npos; space = text.find(L' ', space + 1)) {
-        const std::wstring cut = text.substr(0, space);
-        if (isFile(cut)) return cut;
+    if (!text.empty() && text[0] == L'"') {
+        const std::wstring quoted = ValueToPath(text);
+        const std::wstring program = PieceProgram(quoted, isFile);
+        return program.empty() ? quoted : program;
     }
-    return text;
+    for (size_t space = text.find(L' '); space != std::wstring::npos; space = text.find(L' ', space + 1)) {
+        const std::wstring program = PieceProgram(text.substr(0, space), isFile);
+        if (!program.empty()) return program;
+    }
+    const std::wstring program = PieceProgram(text, isFile);
+    return program.empty() ? text : program;
 }
 
 bool CommandNamesFile(const std::wstring& command, const std::wstring& filePath) {

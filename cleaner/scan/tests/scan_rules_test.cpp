@@ -219,6 +219,44 @@ TEST(ScanRules, CommandProgramFindsTheProgramAsTheSystemDoes) {
     for (const auto& c : cases) EXPECT_EQ(CommandProgram(c.command, isFile), c.program) << c.command;
 }
 
+// Each piece as it is, then with ".exe" when its name has none: a file
+// C:\Program.exe takes over every unquoted "C:\Program Files\..." command.
+TEST(ScanRules, CommandProgramAddsExeAsTheSystemDoes) {
+    const struct {
+        std::vector<std::wstring> files;
+        const wchar_t* command;
+        const wchar_t* program;
+    } cases[] = {
+        {{L"C:\\Program.exe", L"C:\\Program Files\\v\\up.exe"},
+         L"C:\\Program Files\\v\\up.exe -k",
+         L"C:\\Program.exe"},
+        {{L"C:\\Program", L"C:\\Program Files\\v\\up.exe"},
+         L"C:\\Program Files\\v\\up.exe -k",
+         L"C:\\Program"},
+        {{L"C:\\Program", L"C:\\Program.exe"}, L"C:\\Program Files\\v\\up.exe", L"C:\\Program"},
+        {{L"C:\\Program Files\\v\\up.exe"},
+         L"C:\\Program Files\\v\\up.exe -k",
+         L"C:\\Program Files\\v\\up.exe"},
+        {{L"C:\\Program Files\\v.exe"}, L"C:\\Program Files\\v dir\\up.exe", L"C:\\Program Files\\v.exe"},
+        {{L"C:\\v\\copy.exe"}, L"C:\\v\\copy -k", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy.exe"}, L"C:\\v\\copy", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy.exe"}, L"\"C:\\v\\copy\" -k", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy.exe"}, L"\\??\\C:\\v\\copy", L"C:\\v\\copy.exe"},
+        // A dot in a folder's name is no extension.
+        {{L"C:\\v.d\\copy.exe"}, L"C:\\v.d\\copy /s", L"C:\\v.d\\copy.exe"},
+        // A name with an extension, even an empty one, is never given ".exe".
+        {{L"C:\\v\\copy.com.exe", L"C:\\v\\copy..exe"}, L"C:\\v\\copy.com -k", L"C:\\v\\copy.com -k"},
+        {{L"C:\\v\\copy..exe"}, L"C:\\v\\copy. -k", L"C:\\v\\copy. -k"},
+        {{L".exe"}, L"", L""},
+    };
+    for (const auto& c : cases) {
+        const auto isFile = [&](const std::wstring& path) {
+            return std::find(c.files.begin(), c.files.end(), path) != c.files.end();
+        };
+        EXPECT_EQ(CommandProgram(c.command, isFile), c.program) << c.command;
+    }
+}
+
 // The removal's check of a place by its text alone, once the file is gone:
 // the program cut as the scan cut it, no other.
 TEST(ScanRules, CommandNamesFileByTheTextAlone) {
@@ -238,6 +276,10 @@ TEST(ScanRules, CommandNamesFileByTheTextAlone) {
         {L"d:\\v\\copy.exe", L"D:\\v\\copy.exe", false},         // exact, as the scan's path
         {L"", L"", false},
         {L"D:\\v\\copy.exe", L"", false},
+        {L"C:\\Program Files\\v\\up.exe -k", L"C:\\Program.exe", true},
+        {L"C:\\Program Files\\v\\up.exe -k", L"C:\\Program Files\\v\\up.exe", true},
+        {L"\"D:\\v\\copy\" /s", L"D:\\v\\copy.exe", true},
+        {L"D:\\v\\copy.com", L"D:\\v\\copy.com.exe", false},
     };
     for (const auto& c : cases) EXPECT_EQ(CommandNamesFile(c.command, c.file), c.names) << c.command;
 }
