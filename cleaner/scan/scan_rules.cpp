@@ -45,14 +45,16 @@ bool HasExtension(const std::wstring& path) {
     return path.find(L'.', slash == std::wstring::npos ? 0 : slash + 1) != std::wstring::npos;
 }
 
-// The file one piece of a command starts: the piece as it is, then with
-// ".exe"; empty when neither is a file.
+// The name CreateProcess looks for: one without an extension only with
+// ".exe" added (a file "C:\Program" never starts).
+std::wstring StartedName(const std::wstring& piece) {
+    return piece.empty() || HasExtension(piece) ? piece : piece + L".exe";
+}
+
+// The file one piece of a command starts; empty when it is no file.
 std::wstring PieceProgram(const std::wstring& piece, const std::function<bool(const std::wstring&)>& isFile) {
-    if (piece.empty()) return {};
-    if (isFile(piece)) return piece;
-    if (HasExtension(piece)) return {};
-    std::wstring withExe = piece + L".exe";
-    return isFile(withExe) ? withExe : std::wstring();
+    std::wstring name = StartedName(piece);
+    return !name.empty() && isFile(name) ? name : std::wstring();
 }
 
 }  // namespace
@@ -64,16 +66,13 @@ std::wstring CommandProgram(const std::wstring& command,
     text = start == std::wstring::npos ? std::wstring() : text.substr(start);
     if (text.rfind(L"\\??\\", 0) == 0) text.erase(0, 4);
     if (!text.empty() && text[0] == L'"') {
-        const std::wstring quoted = ValueToPath(text);
-        const std::wstring program = PieceProgram(quoted, isFile);
-        return program.empty() ? quoted : program;
+        return StartedName(ValueToPath(text));
     }
     for (size_t space = text.find(L' '); space != std::wstring::npos; space = text.find(L' ', space + 1)) {
         const std::wstring program = PieceProgram(text.substr(0, space), isFile);
         if (!program.empty()) return program;
     }
-    const std::wstring program = PieceProgram(text, isFile);
-    return program.empty() ? text : program;
+    return StartedName(text);
 }
 
 bool CommandNamesFile(const std::wstring& command, const std::wstring& filePath) {

@@ -205,22 +205,23 @@ TEST(ScanRules, CommandProgramFindsTheProgramAsTheSystemDoes) {
         const wchar_t* program;
     } cases[] = {
         {L"\"C:\\v\\copy.exe\" -k netsvcs", L"C:\\v\\copy.exe"},
-        {L"\"C:\\v\\open", L"C:\\v\\open"},
+        {L"\"C:\\v\\open", L"C:\\v\\open.exe"},
         {L"C:\\v\\copy.exe -k netsvcs", L"C:\\v\\copy.exe"},
         {L"C:\\v\\copy.exe", L"C:\\v\\copy.exe"},
         {L"  C:\\v\\copy.exe /s", L"C:\\v\\copy.exe"},
         {L"\\??\\C:\\v\\copy.exe", L"C:\\v\\copy.exe"},
-        // Shortest first, as the system tries: an unquoted path with spaces
-        // can be taken over by a file at its first part.
-        {L"C:\\Program Files\\v\\up.exe /q", L"C:\\Program"},
+        // A file at the first part of an unquoted path with spaces is never
+        // started without an extension: the path's own program is.
+        {L"C:\\Program Files\\v\\up.exe /q", L"C:\\Program Files\\v\\up.exe"},
         {L"C:\\nothing here\\x.exe -a", L"C:\\nothing here\\x.exe -a"},
         {L"", L""},
     };
     for (const auto& c : cases) EXPECT_EQ(CommandProgram(c.command, isFile), c.program) << c.command;
 }
 
-// Each piece as it is, then with ".exe" when its name has none: a file
-// C:\Program.exe takes over every unquoted "C:\Program Files\..." command.
+// Each piece with ".exe" when its name has no extension, as it is when it
+// has one: a file C:\Program.exe takes over every unquoted
+// "C:\Program Files\..." command, a file C:\Program never does.
 TEST(ScanRules, CommandProgramAddsExeAsTheSystemDoes) {
     const struct {
         std::vector<std::wstring> files;
@@ -232,8 +233,11 @@ TEST(ScanRules, CommandProgramAddsExeAsTheSystemDoes) {
          L"C:\\Program.exe"},
         {{L"C:\\Program", L"C:\\Program Files\\v\\up.exe"},
          L"C:\\Program Files\\v\\up.exe -k",
-         L"C:\\Program"},
-        {{L"C:\\Program", L"C:\\Program.exe"}, L"C:\\Program Files\\v\\up.exe", L"C:\\Program"},
+         L"C:\\Program Files\\v\\up.exe"},
+        {{L"C:\\Program", L"C:\\Program.exe"}, L"C:\\Program Files\\v\\up.exe", L"C:\\Program.exe"},
+        {{L"C:\\v\\copy", L"C:\\v\\copy.exe"}, L"C:\\v\\copy", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy"}, L"\"C:\\v\\copy\" -k", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy"}, L"C:\\v\\copy", L"C:\\v\\copy.exe"},
         {{L"C:\\Program Files\\v\\up.exe"},
          L"C:\\Program Files\\v\\up.exe -k",
          L"C:\\Program Files\\v\\up.exe"},
