@@ -30,6 +30,7 @@ namespace {
 
 WriteProbe g_writeProbe = nullptr;
 PlacedProbe g_placedProbe = nullptr;
+uint32_t g_strongIterations = lockcore::kStrongIterations;
 
 constexpr DWORD kBlock = 1u << 20;
 
@@ -514,7 +515,7 @@ ULONGLONG ExpectedDerivationMs(uint32_t iterations) {
 // it takes longer than reading and compressing the file, which run meanwhile.
 bool StartKeyUnderNewSalt(const std::string& password, lockcore::StrongHead& head,
                           suite::KeyDerivation& derivation) {
-    head.iterations = lockcore::kStrongIterations;
+    head.iterations = g_strongIterations;
     head.chunkBytes = lockcore::kStrongChunkBytes;
     return suite::SystemRandom(head.salt, sizeof head.salt) &&
            suite::SystemRandom(head.prefix, sizeof head.prefix) &&
@@ -871,6 +872,13 @@ WriteProbe SetWriteProbe(WriteProbe probe) {
 PlacedProbe SetPlacedProbe(PlacedProbe probe) {
     const PlacedProbe before = g_placedProbe;
     g_placedProbe = probe;
+    return before;
+}
+
+uint32_t SetStrongIterations(uint32_t iterations) {
+    const uint32_t before = g_strongIterations;
+    g_strongIterations =
+        std::clamp(iterations, lockcore::kStrongMinIterations, lockcore::kStrongMaxIterations);
     return before;
 }
 
