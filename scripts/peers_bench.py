@@ -222,14 +222,14 @@ def purgex_scan(wine, sample, anyname, runs):
             report_file.unlink()
         seconds, result = wine.run("C:\\suite\\Purgex.exe", args)
         if result.returncode == EXIT_BAD_ARGUMENTS:
-            why = (result.stderr or "").strip().splitlines()
-            hint = why[0] if why else "no message"
-            if anyname:
+            why = " ".join((result.stderr or "").split())[:300] or "no message"
+            if anyname and "Unknown argument: /anyname" in why:
                 raise BenchFailure(
-                    "Purgex refused its arguments (exit 3, bad arguments): this Purgex.exe does not know "
-                    f"/anyname yet, so the scan cannot be compared with clamscan ({hint})"
+                    "Purgex refused /anyname (exit 3, bad arguments): this Purgex.exe cannot take every file "
+                    "as a candidate for a file sample yet, so its scan cannot be set beside clamscan"
                 )
-            raise BenchFailure(f"Purgex refused its arguments (exit 3): {hint}")
+            known = " (is /anyname known to this Purgex.exe?)" if anyname else ""
+            raise BenchFailure(f"Purgex {' '.join(args)} ended with 3, bad arguments{known}: {why}")
         if result.returncode != EXIT_FOUND:
             raise BenchFailure(f"Purgex {' '.join(args)} ended with {result.returncode}, not 1 (found)")
         found = tree_relative_from_purgex(read_report(report_file))
