@@ -84,6 +84,16 @@ bool Pbkdf2Sha256(const void* password, size_t passwordBytes, const uint8_t* sal
                                            static_cast<ULONG>(outBytes), 0));
 }
 
+void WipeText(std::string& text) {
+    if (!text.empty()) SecureZeroMemory(&text[0], text.size());
+    text.clear();
+}
+
+void WipeText(std::wstring& text) {
+    if (!text.empty()) SecureZeroMemory(&text[0], text.size() * sizeof(wchar_t));
+    text.clear();
+}
+
 bool SystemRandom(uint8_t* out, size_t bytes) {
     return Succeeded(
         BCryptGenRandom(nullptr, out, static_cast<ULONG>(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
@@ -100,7 +110,7 @@ struct KeyDerivation::Job {
 
     void Release() {
         if (InterlockedDecrement(&owners) != 0) return;
-        SecureZeroMemory(&password[0], password.size());
+        WipeText(password);
         SecureZeroMemory(key, sizeof key);
         delete this;
     }
@@ -140,8 +150,10 @@ bool KeyDerivation::Start(std::string password, const uint8_t (&salt)[lockcore::
     return true;
 }
 
-bool KeyDerivation::StartedFor(const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations) const {
-    return job_ && job_->iterations == iterations && std::memcmp(job_->salt, salt, sizeof salt) == 0;
+bool KeyDerivation::StartedFor(const std::string& password, const uint8_t (&salt)[lockcore::kStrongSaltBytes],
+                               uint32_t iterations) const {
+    return job_ && job_->iterations == iterations && std::memcmp(job_->salt, salt, sizeof salt) == 0 &&
+           job_->password == password;
 }
 
 KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable,
@@ -162,15 +174,19 @@ bool StartStrongKey(KeyDerivation& derivation, const std::wstring& password,
 StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
                                  const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
                                  WorkHost& host, AesGcm& aead, KeyDerivation& early) {
+    std::string utf8 = ToCodePage(password, CP_UTF8);
     KeyDerivation fresh;
-    const bool started = early.StartedFor(salt, iterations);
+    const bool started = early.StartedFor(utf8, salt, iterations);
     KeyDerivation& derivation = started ? early : fresh;
-    if (!started && !StartStrongKey(fresh, password, salt, iterations)) return StrongKeyOutcome::Failed;
+    // The fresh derivation takes the bytes over and wipes them once done.
+    if (!started && !fresh.Start(std::move(utf8), salt, iterations)) return StrongKeyOutcome::Failed;
+    WipeText(utf8);
     uint8_t key[lockcore::kStrongKeyBytes];
     const KeyDerivation::Outcome outcome = derivation.Wait(host, true, key);
+    const bool keyed = outcome == KeyDerivation::Outcome::Derived && aead.SetKey(key);
+    SecureZeroMemory(key, sizeof key);
     if (outcome == KeyDerivation::Outcome::Stopped) return StrongKeyOutcome::Stopped;
-    return outcome == KeyDerivation::Outcome::Derived && aead.SetKey(key) ? StrongKeyOutcome::Ready
-                                                                          : StrongKeyOutcome::Failed;
+    return keyed ? StrongKeyOutcome::Ready : StrongKeyOutcome::Failed;
 }
 
 }  // namespace suite
