@@ -84,16 +84,6 @@ bool Pbkdf2Sha256(const void* password, size_t passwordBytes, const uint8_t* sal
                                            static_cast<ULONG>(outBytes), 0));
 }
 
-void WipeText(std::string& text) {
-    if (!text.empty()) SecureZeroMemory(&text[0], text.size());
-    text.clear();
-}
-
-void WipeText(std::wstring& text) {
-    if (!text.empty()) SecureZeroMemory(&text[0], text.size() * sizeof(wchar_t));
-    text.clear();
-}
-
 bool SystemRandom(uint8_t* out, size_t bytes) {
     return Succeeded(
         BCryptGenRandom(nullptr, out, static_cast<ULONG>(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
@@ -108,6 +98,11 @@ struct KeyDerivation::Job {
     uint8_t key[lockcore::kStrongKeyBytes] = {};
     bool ok = false;
 
+    // On the deriving thread.
+    void operator()() {
+        ok = Pbkdf2Sha256(password.data(), password.size(), salt, sizeof salt, iterations, key, sizeof key);
+        Release();
+    }
     void Release() {
         if (InterlockedDecrement(&owners) != 0) return;
         WipeText(password);
@@ -116,20 +111,9 @@ struct KeyDerivation::Job {
     }
 };
 
-namespace {
-
-DWORD WINAPI DeriveOnThread(void* parameter) {
-    auto* job = static_cast<KeyDerivation::Job*>(parameter);
-    job->ok = Pbkdf2Sha256(job->password.data(), job->password.size(), job->salt, sizeof job->salt,
-                           job->iterations, job->key, sizeof job->key);
-    job->Release();
-    return 0;
-}
-
-}  // namespace
-
 KeyDerivation::~KeyDerivation() {
-    if (thread_) CloseHandle(thread_);
+    // A derivation given up finishes on its own and frees the job then.
+    thread_.Detach();
     if (job_) job_->Release();
 }
 
@@ -140,8 +124,7 @@ bool KeyDerivation::Start(std::string password, const uint8_t (&salt)[lockcore::
     job->password.swap(password);
     std::memcpy(job->salt, salt, sizeof salt);
     job->iterations = iterations;
-    thread_ = CreateThread(nullptr, 0, DeriveOnThread, job, 0, nullptr);
-    if (!thread_) {
+    if (!thread_.Start(*job)) {
         job->owners = 1;
         job->Release();
         return false;
@@ -159,8 +142,7 @@ bool KeyDerivation::StartedFor(const std::string& password, const uint8_t (&salt
 KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable,
                                            uint8_t (&key)[lockcore::kStrongKeyBytes]) {
     if (!job_) return Outcome::Failed;
-    while (WaitForSingleObject(thread_, 10) == WAIT_TIMEOUT)
-        if (!host.PumpEvents() || (stoppable && host.StopRequested())) return Outcome::Stopped;
+    if (!thread_.Wait(host, stoppable)) return Outcome::Stopped;
     if (!job_->ok) return Outcome::Failed;
     std::memcpy(key, job_->key, sizeof key);
     return Outcome::Derived;

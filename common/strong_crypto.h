@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/thread.h"
 #include "common/work_host.h"
 #include "lockcore/strong.h"
 
@@ -64,8 +65,11 @@ bool Pbkdf2Sha256(const void* password, size_t passwordBytes, const uint8_t* sal
                   uint64_t iterations, uint8_t* out, size_t outBytes);
 
 // Overwrites a secret's characters (SecureZeroMemory) and empties it.
-void WipeText(std::string& text);
-void WipeText(std::wstring& text);
+template <typename Text>
+void WipeText(Text& text) {
+    if (!text.empty()) SecureZeroMemory(&text[0], text.size() * sizeof text[0]);
+    text.clear();
+}
 
 // Bytes from the system's random generator.
 bool SystemRandom(uint8_t* out, size_t bytes);
@@ -96,7 +100,7 @@ public:
 
 private:
     Job* job_ = nullptr;
-    HANDLE thread_ = nullptr;
+    Thread thread_;
 };
 
 // Starts deriving the strong key for a typed password (its UTF-8 bytes) or a

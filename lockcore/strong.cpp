@@ -85,7 +85,8 @@ bool FirstChunkOpens(const StrongHead& head, const std::vector<uint8_t>& data, S
     if (data.size() != head.DataBytes()) return false;
     // A copy, so that the content's own opening later finds it as stored.
     const size_t bytes = static_cast<size_t>(std::min<uint64_t>(head.chunkBytes, head.formBytes));
-    std::vector<uint8_t> chunk(data.begin(), data.begin() + static_cast<ptrdiff_t>(bytes));
+    std::vector<uint8_t> chunk(bytes);
+    if (bytes) std::memcpy(chunk.data(), data.data(), bytes);
     uint8_t nonce[kStrongNonceBytes];
     StrongNonce(head, 0, head.ChunkCount() == 1, nonce);
     return aead.Open(nonce, head.bound.data(), head.bound.size(), chunk.data(), bytes, data.data() + bytes);

@@ -9,6 +9,7 @@
 #include "common/scope.h"
 #include "common/strong_crypto.h"
 #include "common/text.h"
+#include "common/thread.h"
 #include "lockcore/locked_file.h"
 #include "stub/file_name.h"
 #include "stub/texts.h"
@@ -50,39 +51,36 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     return folder + name;
 }
 
-// The temporary file beside the target `path`: the target's name followed by
-// "kvr". It is made new, so a file of that name is never replaced.
-std::wstring PendingName(const std::wstring& target) {
-    return target + L"kvr";
-}
-
-// A temporary file beside the target, made at the first bytes and removed
-// unless it was renamed into place. Each stretch is written by one writing
-// thread while the caller makes the next: a thread a stretch would cost more
-// than the writing.
+// A temporary file beside the target, named as the target followed by "kvr"
+// and made new, so a file of that name is never replaced; it is made at the
+// first bytes and removed unless it was renamed into place. Each stretch is
+// written by one writing thread while the caller makes the next: a thread a
+// stretch would cost more than the writing.
 class PendingFile : public ContentSink {
 public:
-    explicit PendingFile(std::wstring target) : target_(std::move(target)) {}
+    explicit PendingFile(const std::wstring& target) : target_(target), path_(target + L"kvr") {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() override {
         Settle();
-        if (thread_) {
+        if (thread_.started()) {
             writing_.clear();  // an empty stretch ends the thread
             SetEvent(more_.get());
-            WaitForSingleObject(thread_.get(), INFINITE);
+            thread_.Join();
         }
         file_.reset();
         // Only a file this restore made: one it found stays.
-        if (made_) DeleteFileW(PendingName(target_).c_str());
+        if (made_) DeleteFileW(path_.c_str());
     }
+
+    const std::wstring& path() const { return path_; }
 
     bool Put(std::vector<uint8_t>& stretch) override {
         if (!Settle() || (!file_ && !Create())) return false;
         writing_.swap(stretch);
         stretch.clear();
         if (writing_.empty()) return true;
-        if (thread_) {
+        if (thread_.started()) {
             busy_ = true;
             SetEvent(more_.get());
         } else {
@@ -98,8 +96,7 @@ public:
         if (Settle() && file_ && !CloseHandle(file_.release())) code_ = GetLastError();
         error = Error();
         if (!error.empty()) return false;
-        if (!MoveFileExW(PendingName(target_).c_str(), target_.c_str(),
-                         replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        if (!MoveFileExW(path_.c_str(), target_.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
             error = SystemErrorText(GetLastError(), target_);
             return false;
         }
@@ -108,14 +105,22 @@ public:
     }
 
     // Why the file could not be made or written; empty while all is well.
-    std::wstring Error() const {
-        return code_ ? SystemErrorText(code_, PendingName(target_)) : std::wstring();
+    std::wstring Error() const { return code_ ? SystemErrorText(code_, path_) : std::wstring(); }
+
+    // The writing thread: each stretch as it is handed over, until an empty one.
+    void operator()() {
+        for (;;) {
+            WaitForSingleObject(more_.get(), INFINITE);
+            if (writing_.empty()) return;
+            Write();
+            SetEvent(done_.get());
+        }
     }
 
 private:
     bool Create() {
-        file_.reset(CreateFileW(PendingName(target_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
         if (!file_) {
             code_ = GetLastError();
             return false;
@@ -124,7 +129,7 @@ private:
         // Without a thread, each stretch is written in turn.
         more_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         done_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-        if (more_ && done_) thread_.reset(CreateThread(nullptr, 0, WriteOnThread, this, 0, nullptr));
+        if (more_ && done_) thread_.Start(*this);
         return true;
     }
 
@@ -136,16 +141,6 @@ private:
             code_ = ERROR_HANDLE_DISK_FULL;
     }
 
-    static DWORD WINAPI WriteOnThread(void* self) {
-        auto* pending = static_cast<PendingFile*>(self);
-        for (;;) {
-            WaitForSingleObject(pending->more_.get(), INFINITE);
-            if (pending->writing_.empty()) return 0;
-            pending->Write();
-            SetEvent(pending->done_.get());
-        }
-    }
-
     // Waits for the stretch being written; false once one failed.
     bool Settle() {
         if (busy_) WaitForSingleObject(done_.get(), INFINITE);
@@ -153,8 +148,9 @@ private:
         return code_ == 0;
     }
 
-    const std::wstring target_;
-    suite::UniqueHandle file_, more_, done_, thread_;
+    const std::wstring target_, path_;
+    suite::UniqueHandle file_, more_, done_;
+    suite::Thread thread_;
     std::vector<uint8_t> writing_;
     bool busy_ = false, made_ = false;
     DWORD code_ = 0;
@@ -331,14 +327,13 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
         }
     }
     const std::wstring target = Join(folder, name.name);
-    // Written under this name, never over a file found there.
-    if (GetFileAttributesW(PendingName(target).c_str()) != INVALID_FILE_ATTRIBUTES)
+    // A strong lock's bytes are written as they expand, once every chunk
+    // opened; the others' once recovered whole. Never over a file found there.
+    PendingFile pending(target);
+    if (GetFileAttributesW(pending.path().c_str()) != INVALID_FILE_ATTRIBUTES)
         return Failure(host, texts::kPendingTaken + name.name + texts::kPendingTakenEnd);
 
     lockcore::Work work(&host.Work());
-    // A strong lock's bytes are written as they expand, once every chunk
-    // opened; the others' once recovered whole.
-    PendingFile pending(target);
     RecoveredContent content =
         RecoverContent(*lock.description, info, passwordText, work, &aead, info.strong ? &pending : nullptr);
     lock.description.reset();
