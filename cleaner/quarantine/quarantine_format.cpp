@@ -326,15 +326,10 @@ template <typename Frame>
 IndexContent ReadIndexBody(Reader& r, size_t frameHead, Frame&& frame) {
     IndexContent content;
     uint32_t count = 0;
-    if (!r.U32(content.nextId) || !r.U32(count)) {
-        content.refusal = Refusal::Truncated;
-        return content;
-    }
+    if (!r.U32(content.nextId) || !r.U32(count)) return IndexContent{Refusal::Truncated, 1, {}};
     // A count the bytes cannot hold is forged: nothing is reserved for it.
-    if (content.nextId == 0 || count > kMaxRecords || count > r.left() / (frameHead + kMinPayload)) {
-        content.refusal = Refusal::Damaged;
-        return content;
-    }
+    if (content.nextId == 0 || count > kMaxRecords || count > r.left() / (frameHead + kMinPayload))
+        return IndexContent{Refusal::Damaged, 1, {}};
     content.items.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* payload = nullptr;
@@ -352,7 +347,8 @@ IndexContent ReadIndexBody(Reader& r, size_t frameHead, Frame&& frame) {
         content.items.push_back(std::move(item));
     }
     if (content.refusal == Refusal::None && r.left() != 0) content.refusal = Refusal::Damaged;
-    if (content.refusal != Refusal::None) content.items.clear();
+    // A refused index gives nothing of itself, its next id included.
+    if (content.refusal != Refusal::None) content = IndexContent{content.refusal, 1, {}};
     return content;
 }
 
@@ -470,11 +466,7 @@ IndexContent ParseIndex(const uint8_t* data, size_t size, const Signer& signer) 
     });
     // Written by id: anything else is not the writer's.
     for (const Item& item : content.items) {
-        if (item.id <= lastId) {
-            content.refusal = Refusal::Damaged;
-            content.items.clear();
-            break;
-        }
+        if (item.id <= lastId) return IndexContent{Refusal::Damaged, 1, {}};
         lastId = item.id;
     }
     return content;
@@ -577,11 +569,7 @@ IndexContent ParseUnsignedIndex(const uint8_t* data, size_t size) {
     // That form was written newest kill first: unique ids, then by id.
     std::sort(content.items.begin(), content.items.end(), ByIdAscending);
     for (size_t i = 1; i < content.items.size(); ++i) {
-        if (content.items[i].id == content.items[i - 1].id) {
-            content.refusal = Refusal::Damaged;
-            content.items.clear();
-            break;
-        }
+        if (content.items[i].id == content.items[i - 1].id) return IndexContent{Refusal::Damaged, 1, {}};
     }
     return content;
 }
@@ -600,7 +588,7 @@ bool IsUnsignedForm(const uint8_t* data, size_t size) {
 
 std::vector<Item> MergeItems(IndexContent index, JournalContent journal, uint32_t& nextId) {
     std::vector<Item> items = std::move(index.items);
-    nextId = index.nextId;
+    nextId = std::max<uint32_t>(index.nextId, 1);
     // Every id below the index's next one was known when the index was
     // written: held by it, or removed since (put back, deleted for good),
     // and not to come back from a journal a compaction did not get to

@@ -27,7 +27,7 @@ public:
 
 void CheckIndex(const IndexContent& index, const uint8_t* data, size_t size, bool roundTrips) {
     if (index.refusal != Refusal::None) {
-        if (!index.items.empty()) std::abort();
+        if (!index.items.empty() || index.nextId != 1) std::abort();
         return;
     }
     for (const Item& item : index.items) {
