@@ -30,8 +30,8 @@ std::wstring ValueToPath(const std::wstring& text);
 // space in turn, shortest first, the whole text last. A piece whose last
 // name has no dot is tried only with ".exe" added, as CreateProcess does,
 // any other as it is; the first that `isFile` accepts is taken, the quoted
-// path or the whole text (with ".exe" when it has no dot) when none is. The kernel's "\??\" before a path is dropped. Environment
-// variables are the caller's to expand first.
+// path or the whole text (with ".exe" when it has no dot) when none is. The kernel's "\??\" before a path is
+// dropped. Environment variables are the caller's to expand first.
 std::wstring CommandProgram(const std::wstring& command,
                             const std::function<bool(const std::wstring&)>& isFile);
 
