@@ -200,6 +200,7 @@ class Wine:
     def run(self, program, args, capture=True):
         return timed(
             [self.loader, program] + args,
+            cwd=self.prefix / "drive_c" / "suite",
             env=self.env,
             stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
             stderr=subprocess.PIPE,
