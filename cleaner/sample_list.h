@@ -48,6 +48,11 @@ constexpr wchar_t kListSampleSuffix[] = L" [list]";
 // Appends a sample already read whole (or taken from a list) as a row.
 bool AddSampleRow(suite::ListView lstFile, const Sample& sample);
 
+// The list's samples whose fingerprint none of `samples` holds yet, in list
+// order.
+std::vector<Sample> NewListedSamples(const std::vector<Sample>& samples,
+                                     const std::vector<ListedSample>& listed);
+
 // Appends a list's samples whose fingerprint no row holds yet, in list
 // order; gives how many were added.
 size_t AddListedSamples(suite::ListView lstFile, const std::vector<ListedSample>& listed);

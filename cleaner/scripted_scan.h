@@ -1,6 +1,7 @@
 // A scan run from the command line ("Purgex.exe /scan ..."): the main
-// window's own phases, rules and results, started without a click; the
-// window shows the scan (or stays hidden with /quiet) and closes itself.
+// window's own phases, rules and results, started without a click. The
+// window shows the scan and closes itself; with /quiet the phases run with
+// no window at all.
 #pragma once
 
 #include <functional>

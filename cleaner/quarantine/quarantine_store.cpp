@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cleaner/quarantine/quarantine_settings.h"
+#include "cleaner/scan/registry_read.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 
@@ -49,17 +50,9 @@ std::vector<uint8_t> ReadAllFrom(HANDLE file, uint64_t size, bool& ok) {
     return bytes;
 }
 
+// The store keeps a value's hive as its number.
 HKEY HiveKeyOf(uint8_t hive) {
-    switch (hive) {
-        case 1:
-            return HKEY_CLASSES_ROOT;
-        case 2:
-            return HKEY_CURRENT_USER;
-        case 3:
-            return HKEY_LOCAL_MACHINE;
-        default:
-            return nullptr;
-    }
+    return HiveKey(static_cast<Hive>(hive));
 }
 
 // Every folder on the way to `path`'s own folder.

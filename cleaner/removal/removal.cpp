@@ -52,6 +52,17 @@ bool SystemRemoval::RestoreValue(const RepairOperation& op) {
     return true;
 }
 
+KillRequest KillRequestOf(const std::vector<Sample>& samples, const Findings& findings) {
+    KillRequest request;
+    for (const ProcessFinding& finding : findings.processes)
+        request.processes.push_back({finding.executablePath, finding.processId, true});
+    for (const RegistryFinding& finding : findings.registry)
+        request.registry.push_back({finding.filePath, finding.location, true, finding.valueName});
+    for (const FileFinding& finding : findings.files) request.files.push_back({finding.path, true});
+    request.samples = samples;
+    return request;
+}
+
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
     EnableDebugPrivilege();
     const SampleMatcher matcher(request.samples);

@@ -11,6 +11,7 @@
 #include "cleaner/quarantine/quarantine_store.h"
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/removal_phases.h"
+#include "cleaner/scan/findings.h"
 #include "cleaner/scan/sample_match.h"
 #include "common/work_host.h"
 
@@ -65,6 +66,10 @@ struct KillRequest {
     std::wstring systemFolder;      // empty: the system's own
     std::wstring quarantineFolder;  // empty: the machine's (quarantine::DefaultFolder)
 };
+
+// The kill's rows from a scan's records, in their order, every row ticked;
+// the drives and the repairs are the caller's.
+KillRequest KillRequestOf(const std::vector<Sample>& samples, const Findings& findings);
 
 // The phases, then the folders the removed copies hid shown again
 // (unhide_folders.h), then the chosen repairs (system, hosts, autorun, in

@@ -142,6 +142,24 @@ bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std:
     return true;
 }
 
+namespace {
+
+template <typename Record>
+std::vector<Record> Kept(const std::vector<Record>& records, const std::vector<bool>& keep) {
+    if (records.size() != keep.size()) return records;
+    std::vector<Record> kept;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (keep[i]) kept.push_back(records[i]);
+    return kept;
+}
+
+}  // namespace
+
+Findings FindingsKept(const Findings& findings, const RemovalResult& result) {
+    return {Kept(findings.registry, result.keepRegistry), Kept(findings.processes, result.keepProcesses),
+            Kept(findings.files, result.keepFiles)};
+}
+
 RemovalResult RunRemovalPhases(const std::vector<ProcessRow>& processes,
                                const std::vector<RegistryRow>& registry, const std::vector<FileRow>& files,
                                RemovalMachine& machine) {

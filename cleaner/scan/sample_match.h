@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cleaner/scan/findings.h"
 #include "common/handles.h"
 
 namespace purgex {
@@ -28,10 +29,6 @@ struct Sample {
 // unreadable file gives the digest of empty input, as the sample list shows)
 // and whether the content was read completely.
 Sample TakeSample(const std::wstring& path);
-
-// What reading a candidate showed: a file whose content could not be read
-// whole is Unreadable, never a copy.
-enum class Verdict { Copy, NotACopy, Unreadable };
 
 class SampleMatcher {
 public:

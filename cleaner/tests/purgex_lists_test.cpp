@@ -261,6 +261,62 @@ TEST_F(CommandLineTest, BadArgumentsAnUnreadableListOrNoSampleEndWithThree) {
     EXPECT_EQ(Run(L"/scan /list " + Quoted(listPath_) + L" /drive D: /quiet"), 3u);
 }
 
+// The windows this thread creates while it lives, but for the message-only
+// ones the platform makes for itself (COM's, say).
+class WindowCreations {
+public:
+    WindowCreations() {
+        HWND probe =
+            CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        messageParent_ = GetAncestor(probe, GA_PARENT);
+        DestroyWindow(probe);
+        created_ = &classes_;
+        hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~WindowCreations() {
+        UnhookWindowsHookEx(hook_);
+        created_ = nullptr;
+    }
+    WindowCreations(const WindowCreations&) = delete;
+    WindowCreations& operator=(const WindowCreations&) = delete;
+    bool hooked() const { return hook_ != nullptr; }
+    const std::vector<std::wstring>& classes() const { return classes_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND && created_) {
+            const HWND parent = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->hwndParent;
+            if (parent != HWND_MESSAGE && parent != messageParent_) {
+                wchar_t name[256] = {};
+                GetClassNameW(reinterpret_cast<HWND>(wParam), name, 256);
+                created_->push_back(name);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline std::vector<std::wstring>* created_ = nullptr;
+    static inline HWND messageParent_ = nullptr;
+    std::vector<std::wstring> classes_;
+    HHOOK hook_ = nullptr;
+};
+
+TEST_F(CommandLineTest, QuietScansAndRemovesWithNoWindowAtAll) {
+    const std::vector<uint8_t> virus = Content("quiet virus", 2100);
+    const std::wstring copy = drive_.Write(L"quiet\\copy.bin", virus);
+    WriteList(ListLine(virus, "Quiet.Virus"));
+    const purgex::CommandLine line = purgex::ParseCommandLine(
+        {L"/scan", L"/list", listPath_, L"/drive", L"D:", L"/remove", L"/report", reportPath_, L"/quiet"});
+    ASSERT_TRUE(line.error.empty());
+    WindowCreations windows;
+    ASSERT_TRUE(windows.hooked());
+    EXPECT_EQ(purgex::RunCommandLine(line, true, SW_SHOW), purgex::kExitFound);
+    for (const std::wstring& name : windows.classes())
+        ADD_FAILURE() << "a window was made: " << suite::ToAnsi(name);
+    EXPECT_FALSE(suite::FileExists(copy));
+    EXPECT_NE(ReportText().find(L"            [-] " + copy + L"\r\n"), std::wstring::npos);
+}
+
 TEST_F(CommandLineTest, NothingFoundEndsWithZeroAndTheWindowClosesItself) {
     drive_.Write(L"clean.exe", Content("clean", 500));
     WriteList(ListLine(Content("absent virus", 500), "Absent"));
