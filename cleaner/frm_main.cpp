@@ -81,6 +81,8 @@ public:
         window_.findings_.files.push_back(finding);
         AddFindingRow(window_.LVFILE(), finding);
     }
+    void Unread(const std::wstring& path) override { window_.gaps_.AddUnread(path); }
+    void Unlisted(const std::wstring& folder) override { window_.gaps_.AddUnlisted(folder); }
 
 private:
     frmMain& window_;
@@ -248,6 +250,7 @@ void frmMain::StartScan() {
     }
     host_.Begin();
     findings_ = {};
+    gaps_ = {};
     LVREG().Clear();
     LVPRO().Clear();
     LVFILE().Clear();

@@ -143,8 +143,9 @@ public:
     int FoundCount() const;
     int SampleCount() const { return lstFile().Count(); }
     // The findings of the last scan, row for row as the result lists show
-    // them; its samples.
+    // them; what it could not look at; its samples.
     const Findings& found() const { return findings_; }
+    const ScanGaps& gaps() const { return gaps_; }
     std::vector<Sample> Samples() const;
     // The removal as "Diet Virus" runs it, with these repairs; the rows it
     // dealt with are taken out, so what stays is what could not be removed.
@@ -217,6 +218,7 @@ private:
     suite::WindowWorkHost host_;
     std::unique_ptr<SampleMatcher> matcher_;  // the samples of the running scan
     Findings findings_;                       // row for row as LVREG, LVPRO and LVFILE show them
+    ScanGaps gaps_;
     std::function<void(const std::wstring&)> examining_;
     std::function<void()> scanFinished_;
     ListDialog listDialog_ = AskListPath;

@@ -158,7 +158,7 @@ std::vector<ListedSample> ListedSamplesOf(const std::vector<Sample>& samples) {
     return listed;
 }
 
-ListFile ReadListFile(const std::wstring& path) {
+ListFile ReadListFile(const std::wstring& path, uint64_t maxSampleSize) {
     ListFile list;
     const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
     const suite::FileContent content = suite::ReadFileContent(path, kMaxListBytes);
@@ -167,7 +167,7 @@ ListFile ReadListFile(const std::wstring& path) {
         return list;
     }
     list.read = true;
-    list.reading = ReadFingerprintList(content.bytes);
+    list.reading = ReadFingerprintList(content.bytes, maxSampleSize);
     return list;
 }
 

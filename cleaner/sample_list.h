@@ -63,13 +63,14 @@ std::vector<ListedSample> ListedSamplesOf(const std::vector<Sample>& samples);
 
 // A fingerprint list read from a file. Not `read` when the file cannot be
 // read whole or is larger than kMaxListBytes; `error` is then the system's
-// code (ERROR_FILE_TOO_LARGE for the size).
+// code (ERROR_FILE_TOO_LARGE for the size). Lines naming a size above
+// `maxSampleSize` are refused.
 struct ListFile {
     bool read = false;
     unsigned long error = 0;
     ListReading reading;
 };
-ListFile ReadListFile(const std::wstring& path);
+ListFile ReadListFile(const std::wstring& path, uint64_t maxSampleSize = kMaxListedSampleSize);
 
 // Writes the samples as a list: beside the target first, then renamed into
 // its place, so that a failed write never leaves half a list behind. False

@@ -13,6 +13,7 @@
 #include "cleaner/scan/disk_scan.h"
 #include "cleaner/scan/process_scan.h"
 #include "cleaner/scan/registry_scan.h"
+#include "cleaner/scripted_outcome.h"
 #include "common/file_find.h"
 #include "common/message_loop.h"
 
@@ -42,11 +43,20 @@ void Tell(const std::wstring& text, bool error, bool quiet) {
                 MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
+constexpr wchar_t kSampleNeverMatchesMessage[] =
+    L"larger than 5,000,000 bytes, the most a scan reads of a file: no copy of it can be found";
+
 // The samples the command line names, in its order; false (after telling
-// why) when a sample or list cannot be used at all.
+// why) when a sample or list cannot be used at all. A sample or list line
+// larger than any candidate the scan reads could never match.
 bool LoadSources(const CommandLine& line, std::vector<Sample>& samples) {
     for (const SampleSource& source : line.sources) {
         if (!source.list) {
+            const std::optional<uint64_t> size = suite::FileSize(source.path);
+            if (size && *size > kMaxCandidateSize) {
+                Tell(source.path + L": " + kSampleNeverMatchesMessage, true, line.quiet);
+                return false;
+            }
             const NewSample taken = ReadNewSample(source.path);
             if (taken.refusal != SampleRefusal::None) {
                 Tell(source.path + L": " + RefusalMessage(taken.refusal), true, line.quiet);
@@ -55,7 +65,7 @@ bool LoadSources(const CommandLine& line, std::vector<Sample>& samples) {
             samples.push_back(taken.sample);
             continue;
         }
-        const ListFile list = ReadListFile(source.path);
+        const ListFile list = ReadListFile(source.path, kMaxCandidateSize);
         if (!list.read) {
             Tell(source.path + L": " + kListUnreadableMessage, true, line.quiet);
             return false;
@@ -78,30 +88,34 @@ bool LoadSources(const CommandLine& line, std::vector<Sample>& samples) {
 // dealt with is gone from wherever the findings are kept.
 using Removal = std::function<RemovalResult(const RepairChoice&)>;
 
-// The end of the scan: the report, as the window shows it, the removal, and
-// the exit code.
+// The end of a scan: the report's text as the window shows it, taken now;
+// the removal, only when something was found; then the report file, with its
+// own section, and the exit code.
 int FinishScan(const CommandLine& line, const std::vector<Sample>& samples, const Findings& found,
-               const Removal& remove) {
-    int code = found.Count() > 0 ? kExitFound : kExitClean;
-    bool reportFailed = false;
-    if (!line.report.empty()) {
-        ReportInput input = ReportInputOf(samples, found);
-        const ReportClock clock = CurrentReportClock();
-        input.timeText = clock.time;
-        input.dateText = clock.date;
-        if (!WriteTextFile(line.report, BuildVirusReport(input))) {
-            Tell(line.report + L": " + kSaveFailedMessage, true, line.quiet);
-            reportFailed = true;
-        }
-    }
-    if (line.remove) {
+               const ScanGaps& gaps, const Removal& remove) {
+    ReportInput input = ReportInputOf(samples, found);
+    const ReportClock clock = CurrentReportClock();
+    input.timeText = clock.time;
+    input.dateText = clock.date;
+    const std::wstring report = BuildVirusReport(input);
+
+    ScriptedOutcome outcome;
+    outcome.found = found.Count();
+    outcome.gaps = gaps;
+    if (line.remove && outcome.found > 0) {
         RepairChoice repairs;
         repairs.system = repairs.hosts = repairs.autorun = line.repair;
+        repairs.onlyAfterRemoval = true;
         const RemovalResult result = remove(repairs);
-        if (code == kExitFound && (result.abandoned || FindingsKept(found, result).Count() > 0))
-            code = kExitNotRemoved;
+        outcome.removalRan = true;
+        outcome.abandoned = result.abandoned;
+        outcome.stayed = FindingsKept(found, result);
     }
-    return reportFailed ? kExitBadArguments : code;
+    if (!line.report.empty() && !WriteTextFile(line.report, report + ScriptedReportSection(outcome))) {
+        Tell(line.report + L": " + kSaveFailedMessage, true, line.quiet);
+        outcome.reportFailed = true;
+    }
+    return ExitCodeOf(outcome);
 }
 
 // With /quiet: the phases one after the other, without a window or its
@@ -116,7 +130,7 @@ int RunWithoutWindow(const CommandLine& line, const std::vector<Sample>& samples
     SuspendFoundProcesses(scan.findings.processes, scan);
     SearchDrives(drives, SampleExtensions(samples), matcher, scan);
     if (afterScan) afterScan();
-    return FinishScan(line, samples, scan.findings, [&](const RepairChoice& repairs) {
+    return FinishScan(line, samples, scan.findings, scan.gaps, [&](const RepairChoice& repairs) {
         KillRequest request = KillRequestOf(samples, scan.findings);
         request.drives = drives;
         request.repairs = repairs;
@@ -136,7 +150,7 @@ int RunInWindow(const CommandLine& line, const std::vector<Sample>& samples, int
                           if (afterScan) afterScan();
                           // Copied: the removal takes the rows it dealt with out of the window.
                           const Findings found = window.found();
-                          PostQuitMessage(FinishScan(line, window.Samples(), found,
+                          PostQuitMessage(FinishScan(line, window.Samples(), found, window.gaps(),
                                                      [&window](const RepairChoice& repairs) {
                                                          return window.RemoveFound(repairs);
                                                      }));

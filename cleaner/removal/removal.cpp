@@ -76,6 +76,10 @@ RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
         result.abandoned = true;
         return result;
     }
+    if (request.repairs.onlyAfterRemoval && !RemovedAny(result)) {
+        result.abandoned = !host.PumpEvents();
+        return result;
+    }
     const std::wstring systemFolder = request.systemFolder.empty() ? SystemFolder() : request.systemFolder;
     if (request.repairs.system) RepairSystem(systemFolder, &store);
     if (request.repairs.hosts) RestoreHostsFile(HostsFilePath(systemFolder), host, &store);

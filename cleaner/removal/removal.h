@@ -54,6 +54,9 @@ struct RepairChoice {
     bool system = true;   // the registry table
     bool hosts = true;    // a fresh hosts file
     bool autorun = true;  // autorun.inf of every drive but A
+    // The command line's: none of them unless the removal removed
+    // something, so that a check of a clean machine changes nothing.
+    bool onlyAfterRemoval = false;
 };
 
 struct KillRequest {

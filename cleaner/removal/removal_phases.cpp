@@ -144,6 +144,12 @@ bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std:
 
 namespace {
 
+bool AnyDealt(const std::vector<bool>& keep) {
+    for (bool kept : keep)
+        if (!kept) return true;
+    return false;
+}
+
 template <typename Record>
 std::vector<Record> Kept(const std::vector<Record>& records, const std::vector<bool>& keep) {
     if (records.size() != keep.size()) return records;
@@ -154,6 +160,10 @@ std::vector<Record> Kept(const std::vector<Record>& records, const std::vector<b
 }
 
 }  // namespace
+
+bool RemovedAny(const RemovalResult& result) {
+    return AnyDealt(result.keepProcesses) || AnyDealt(result.keepRegistry) || AnyDealt(result.keepFiles);
+}
 
 Findings FindingsKept(const Findings& findings, const RemovalResult& result) {
     return {Kept(findings.registry, result.keepRegistry), Kept(findings.processes, result.keepProcesses),

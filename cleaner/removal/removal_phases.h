@@ -122,6 +122,9 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
 // rows at a time (DeleteCopies); a row stays when its file survived.
 bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std::vector<bool>& keep);
 
+// Whether the removal dealt with any row (a row it does not keep).
+bool RemovedAny(const RemovalResult& result);
+
 // The findings whose rows the result keeps, in order: what stayed. A list
 // whose length is not the one the removal was given stays whole.
 Findings FindingsKept(const Findings& findings, const RemovalResult& result);

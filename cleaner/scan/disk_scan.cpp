@@ -66,8 +66,12 @@ private:
     // Events run while the folder is listed and after it, whatever it holds.
     bool SearchFolder(const std::wstring& folder) {
         const std::wstring base = QualifyPath(folder);
-        const std::vector<Entry> entries = suite::FindEntries(base + L"*.*", [this] { return Alive(); });
+        unsigned long error = 0;
+        const std::vector<Entry> entries = suite::FindEntries(
+            base + L"*.*", [this] { return Alive(); }, &error);
         if (!alive_) return false;
+        // An empty drive's root has no entries at all: that one is listed.
+        if (error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) sink_.Unlisted(base);
         if (entries.empty()) return true;
         if (!ExamineFolder(base, entries)) return false;
         if (!Alive()) return false;  // after every folder, matches or not
@@ -123,11 +127,15 @@ private:
             sink_.ShowItem(full);
             // The search already gave the size: a file that no sample's size
             // fits is settled at once. Any other is read, so its path is
-            // offered for painting first. CheckFile begins with the existence
+            // offered for painting first. CheckCandidate begins with the existence
             // test itself.
             if (!matcher_.SizeCanMatch(entry.size)) continue;
             if (!Alive()) return false;
-            if (matcher_.CheckFile(full)) sink_.Found(FileFinding{full});
+            const Verdict verdict = matcher_.CheckCandidate(full);
+            if (verdict == Verdict::Copy)
+                sink_.Found(FileFinding{full});
+            else if (verdict == Verdict::Unreadable)
+                sink_.Unread(full);
         }
         return true;
     }

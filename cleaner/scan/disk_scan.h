@@ -22,8 +22,9 @@ constexpr wchar_t kAllFilesExtension[] = L"*";
 // offered events around every file, while a folder is listed and after
 // every folder; its Stop ends the examination of files but not the walk;
 // when its events say the program is closing, the walk is abandoned at
-// once. The system's critical-error boxes are off meanwhile: a drive
-// without its medium yields nothing.
+// once. It also hears of the folders that could not be listed and the
+// candidates that could not be read. The system's critical-error boxes are
+// off meanwhile: a drive without its medium yields nothing.
 void SearchDrives(const std::vector<std::wstring>& drives, const std::vector<std::wstring>& extensions,
                   const SampleMatcher& matcher, ScanSink& sink);
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/work_host.h"
@@ -47,6 +48,11 @@ public:
     virtual void Found(const RegistryFinding& finding) = 0;
     virtual void Found(const ProcessFinding& finding) = 0;
     virtual void Found(const FileFinding& finding) = 0;
+    // A candidate of a sample's size whose content could not be read: the
+    // scan cannot say whether it is a copy.
+    virtual void Unread(const std::wstring& path) { (void)path; }
+    // A folder the disk phase could not list.
+    virtual void Unlisted(const std::wstring& folder) { (void)folder; }
 };
 
 // A scan's findings in the order they were found.
@@ -57,6 +63,24 @@ struct Findings {
     size_t Count() const { return registry.size() + processes.size() + files.size(); }
 };
 
+// What a scan could not look at.
+struct ScanGaps {
+    std::vector<std::wstring> unread;  // each once, in the order met
+    size_t unlistedCount = 0;          // each folder once, whatever the walks that met it
+    std::wstring firstUnlisted;
+
+    void AddUnread(const std::wstring& path) {
+        if (unreadSeen_.insert(path).second) unread.push_back(path);
+    }
+    void AddUnlisted(const std::wstring& folder) {
+        if (!unlistedSeen_.insert(folder).second) return;
+        if (unlistedCount++ == 0) firstUnlisted = folder;
+    }
+
+private:
+    std::unordered_set<std::wstring> unreadSeen_, unlistedSeen_;
+};
+
 // A sink that keeps everything; its host side lets no events run and never
 // stops, as work nobody watches.
 class FindingRecorder : public ScanSink {
@@ -64,8 +88,11 @@ public:
     void Found(const RegistryFinding& finding) override { findings.registry.push_back(finding); }
     void Found(const ProcessFinding& finding) override { findings.processes.push_back(finding); }
     void Found(const FileFinding& finding) override { findings.files.push_back(finding); }
+    void Unread(const std::wstring& path) override { gaps.AddUnread(path); }
+    void Unlisted(const std::wstring& folder) override { gaps.AddUnlisted(folder); }
 
     Findings findings;
+    ScanGaps gaps;
 };
 
 }  // namespace purgex

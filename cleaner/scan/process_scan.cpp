@@ -32,7 +32,10 @@ void ScanProcesses(const SampleMatcher& matcher, ScanSink& sink) {
             // The cleaner itself is never listed: suspending it would hang the scan.
             if (entry.th32ProcessID == self || IsSystemImage(image)) continue;
             const std::wstring path = suite::ProcessImagePath(entry.th32ProcessID);
-            if (path.empty() || !matcher.CheckFile(path)) continue;
+            if (path.empty()) continue;
+            const Verdict verdict = matcher.CheckCandidate(path);
+            if (verdict == Verdict::Unreadable) sink.Unread(path);
+            if (verdict != Verdict::Copy) continue;
             sink.Found(ProcessFinding{image, path, std::to_wstring(entry.th32ProcessID)});
         } while (Process32NextW(snapshot.get(), &entry));
     }

@@ -48,7 +48,11 @@ public:
     }
 
 private:
-    bool IsCopy(const std::wstring& path) { return machine_.Check(path) == Verdict::Copy; }
+    bool IsCopy(const std::wstring& path) {
+        const Verdict verdict = machine_.Check(path);
+        if (verdict == Verdict::Unreadable) sink_.Unread(path);
+        return verdict == Verdict::Copy;
+    }
 
     void Found(std::wstring name, std::wstring path, std::wstring location) {
         sink_.Found(RegistryFinding{std::move(name), std::move(path), std::move(location)});

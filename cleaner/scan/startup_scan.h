@@ -78,7 +78,7 @@ public:
 // the policy Run keys (a key shared by two views read once), the Image File
 // Execution Options debuggers, the services, the Startup folders' shortcuts
 // and copies, and the scheduled tasks. Each finding goes to the sink as it
-// is found.
+// is found; candidates that could not be read are told to it too.
 void ScanStartupPlaces(StartupMachine& machine, ScanSink& sink);
 
 // The program a command line starts on the machine: CommandProgram of the

@@ -27,9 +27,7 @@ public:
     SystemStartup(const SystemStartup&) = delete;
     SystemStartup& operator=(const SystemStartup&) = delete;
 
-    Verdict Check(const std::wstring& path) override {
-        return matcher_.CheckFile(path) ? Verdict::Copy : Verdict::NotACopy;
-    }
+    Verdict Check(const std::wstring& path) override { return matcher_.CheckCandidate(path); }
     void ForEachValue(const std::wstring& key,
                       const std::function<bool(const RegistryValue&)>& each) override;
     std::wstring ReadString(const std::wstring& key, const std::wstring& valueName) override;

@@ -249,6 +249,28 @@ TEST_F(DiskScan, DrivesAreTheOuterLoopAndExtensionsTheInner) {
     const std::vector<std::wstring> expected = {onE[1], onE[0], onD[1], onD[0]};
     EXPECT_EQ(found, expected);
     EXPECT_EQ(observer.shown, expected);
+    // Its root is the one folder that could not be listed, once for both
+    // walks of it.
+    EXPECT_EQ(observer.gaps.unlistedCount, 1u);
+    EXPECT_EQ(observer.gaps.firstUnlisted, kUnreadyDrive);
+}
+
+TEST_F(DiskScan, ACandidateThatCannotBeReadIsToldAndNotFound) {
+    const std::wstring held = Copy(L"held\\copy.vxq");
+    const std::wstring copy = Copy(L"held\\readable.vxq");
+    dir_.Write(L"held\\other size.vxq", std::string("other"));
+    RecordingHost observer;
+    std::vector<std::wstring> found;
+    {
+        // Open without sharing reading, as some programs hold their files.
+        suite::UniqueHandle holder(
+            CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        found = Walk({L"VXQ"}, observer);
+    }
+    EXPECT_EQ(found, std::vector<std::wstring>{copy});
+    EXPECT_EQ(observer.gaps.unread, std::vector<std::wstring>{held});
+    EXPECT_EQ(observer.gaps.unlistedCount, 0u);
 }
 
 TEST_F(DiskScan, DriveEntriesNameEveryDriveAndDriveAIsNeverWalked) {

@@ -321,5 +321,16 @@ TEST(StartupScan, ATaskIsFoundOnceByTheFirstActionThatStartsACopy) {
     EXPECT_EQ(Scan(m).found, expected);
 }
 
+TEST(StartupScan, ACandidateThatCannotBeReadIsToldAndNotFound) {
+    FakeMachine m;
+    m.unreadable.insert(L"C:\\locked.exe");
+    m.Copy(L"C:\\v.exe");
+    m.values[kRun] = {Text(L"locked", L"C:\\locked.exe"), Text(L"again", L"C:\\locked.exe"),
+                      Text(L"copy", L"C:\\v.exe")};
+    Scan scan(m);
+    EXPECT_EQ(scan.found, (Rows{{L"copy", L"C:\\v.exe", kRun + L"\\copy"}}));
+    EXPECT_EQ(scan.sink.gaps.unread, std::vector<std::wstring>{L"C:\\locked.exe"});
+}
+
 }  // namespace
 }  // namespace purgex
