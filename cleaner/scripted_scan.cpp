@@ -107,6 +107,8 @@ int FinishScan(const CommandLine& line, const std::vector<Sample>& samples, cons
         repairs.system = repairs.hosts = repairs.autorun = line.repair;
         repairs.onlyAfterRemoval = true;
         const RemovalResult result = remove(repairs);
+        // The store could not keep anything: nothing was removed, and why is told.
+        if (!result.storeProblem.empty()) Tell(result.storeProblem, true, line.quiet);
         outcome.removalRan = true;
         outcome.abandoned = result.abandoned;
         outcome.stayed = FindingsKept(found, result);

@@ -8,6 +8,7 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
+#include "common/whole_file.h"
 
 namespace purgex {
 
