@@ -30,12 +30,14 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query) {
     return FindEntries(query, [] { return true; });
 }
 
-std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn) {
+std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn,
+                                    unsigned long* error) {
     std::vector<FoundEntry> entries;
     WIN32_FIND_DATAW found{};
     // Large fetches give the same entries with fewer round trips.
     FindHandle search(FindFirstFileExW(query.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
                                        nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (error) *error = search ? 0 : GetLastError();
     if (!search) return entries;
     do {
         FoundEntry entry;

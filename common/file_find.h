@@ -42,7 +42,10 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query);
 
 // The same, asking `goOn` after every entry, so that long work can let events
 // run while a large folder is listed; the entries so far when it says no.
-std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn);
+// `error`, when given, is the system's code when the search could not begin
+// (ERROR_FILE_NOT_FOUND when nothing matches), 0 when it did.
+std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn,
+                                    unsigned long* error = nullptr);
 
 // Every logical drive in the platform's order, each beginning with its letter
 // and a colon ("C:\").

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cleaner/quarantine/quarantine_settings.h"
+#include "cleaner/scan/registry_read.h"
 #include "common/file_beside.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
@@ -35,17 +36,9 @@ FILETIME FileTimeOf(uint64_t ticks) {
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
+// The store keeps a value's hive as its number.
 HKEY HiveKeyOf(uint8_t hive) {
-    switch (hive) {
-        case 1:
-            return HKEY_CLASSES_ROOT;
-        case 2:
-            return HKEY_CURRENT_USER;
-        case 3:
-            return HKEY_LOCAL_MACHINE;
-        default:
-            return nullptr;
-    }
+    return HiveKey(static_cast<Hive>(hive));
 }
 
 // Every folder on the way to `path`'s own folder.

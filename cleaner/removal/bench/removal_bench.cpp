@@ -23,6 +23,7 @@
 #include "cleaner/removal/report_facts.h"
 #include "cleaner/removal/unhide_folders.h"
 #include "cleaner/removal/virus_report.h"
+#include "cleaner/sample_list.h"
 #include "common/controls.h"
 #include "common/file_beside.h"
 #include "common/file_find.h"
@@ -122,7 +123,8 @@ double FilePhase(const std::vector<std::wstring>& paths, purgex::SystemRemoval& 
     return seconds;
 }
 
-// The main window's records as list views: 10,000 file findings.
+// The main window's records and the list views that show them: 10,000
+// file findings.
 class BenchResults final : public purgex::ScanResults {
 public:
     BenchResults() {
@@ -133,9 +135,11 @@ public:
             for (int c = 0; c < 3; ++c) suite::ListView(lists_[i]).AddColumns(&column, 1, 96);
         }
         lstFile().AddRow({kSample, L""});
-        for (size_t i = 0; i < kFindings; ++i)
-            LVFILE().AddRow({L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" +
-                             std::to_wstring(i % 100) + L".exe"});
+        for (size_t i = 0; i < kFindings; ++i) {
+            findings_.files.push_back({L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" +
+                                       std::to_wstring(i % 100) + L".exe"});
+            purgex::AddFindingRow(LVFILE(), findings_.files.back());
+        }
     }
     ~BenchResults() {
         for (HWND list : lists_) DestroyWindow(list);
@@ -148,10 +152,14 @@ public:
     suite::ListView LVPRO() const { return suite::ListView(lists_[2]); }
     suite::ListView LVFILE() const { return suite::ListView(lists_[3]); }
 
-    purgex::KillRequest KillRows() const override { return purgex::KillRowsOf(Lists()); }
-    purgex::ReportInput ReportRows() const override { return purgex::ReportRowsOf(Lists()); }
+    purgex::KillRequest KillRows() const override {
+        return purgex::KillRowsOf(purgex::SamplesOf(lstFile()), findings_, Lists());
+    }
+    purgex::ReportInput ReportRows() const override {
+        return purgex::ReportInputOf(purgex::SamplesOf(lstFile()), findings_);
+    }
     void RemoveDealt(const purgex::RemovalResult& result) override {
-        purgex::RemoveDealtRows(Lists(), result);
+        purgex::RemoveDealtRows(findings_, Lists(), result);
     }
     void ReturnToIdle() override {}
 
@@ -161,10 +169,11 @@ private:
     purgex::ResultLists Lists() const { return {lstFile(), LVREG(), LVPRO(), LVFILE()}; }
 
     HWND lists_[4] = {};
+    purgex::Findings findings_;
 };
 
-// As the main window builds it at the end of a scan: read from its lists,
-// the sample's size and attributes read again, the clock, the text.
+// As the main window builds it at the end of a scan: from its records, the
+// sample's size and attributes read again, the clock, the text.
 double ReportSeconds(const BenchResults& results, size_t& length) {
     const double start = Now();
     length = purgex::BuildVirusReport(results, purgex::CurrentReportClock()).size();
