@@ -143,8 +143,9 @@ void frmMain::LayDanhSachEXT() {
 }
 
 LRESULT frmMain::OnNotify(NMHDR& header) {
-    samples_.OnNotify(header);
-    return 0;
+    LRESULT result = 0;
+    samples_.OnNotify(header, result);
+    return result;
 }
 
 std::vector<std::wstring> frmMain::Drive1() const {

@@ -175,15 +175,45 @@ std::wstring SampleRows::CellText(size_t row, int column) const {
     return sample.fromList ? sample.path + kListSampleSuffix : sample.path;
 }
 
-bool SampleRows::OnNotify(NMHDR& header) const {
-    if (header.hwndFrom != view_.handle() || header.code != LVN_GETDISPINFOW) return false;
-    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-        const std::wstring text =
-            item.iItem >= 0 ? CellText(static_cast<size_t>(item.iItem), item.iSubItem) : std::wstring();
-        lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
+bool SampleRows::OnNotify(NMHDR& header, LRESULT& result) const {
+    if (header.hwndFrom != view_.handle() || !view_.handle()) return false;
+    if (header.code == LVN_GETDISPINFOW) {
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+            const std::wstring text =
+                item.iItem >= 0 ? CellText(static_cast<size_t>(item.iItem), item.iSubItem) : std::wstring();
+            lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
+        }
+        result = 0;
+        return true;
     }
-    return true;
+    // Typing in the list: without an answer the list would take row 0.
+    if (header.code == LVN_ODFINDITEMW) {
+        const NMLVFINDITEMW& find = reinterpret_cast<NMLVFINDITEMW&>(header);
+        const bool byText = (find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) && find.lvfi.psz;
+        result = byText ? FindRow(find.lvfi.psz, (find.lvfi.flags & LVFI_PARTIAL) != 0, find.iStart,
+                                  (find.lvfi.flags & LVFI_WRAP) != 0)
+                        : -1;
+        return true;
+    }
+    return false;
+}
+
+int SampleRows::FindRow(const wchar_t* text, bool partial, int start, bool wrap) const {
+    const size_t length = wcslen(text);
+    const size_t count = samples_.size();
+    if (count == 0) return -1;
+    const size_t first = start >= 0 && static_cast<size_t>(start) < count ? static_cast<size_t>(start) : 0;
+    for (size_t step = 0; step < count; ++step) {
+        const size_t row = first + step < count ? first + step : first + step - count;
+        if (row < first && !wrap) break;
+        const std::wstring cell = CellText(row, 0);
+        if (partial ? cell.size() < length : cell.size() != length) continue;
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, cell.c_str(), static_cast<int>(length), text,
+                           static_cast<int>(length)) == CSTR_EQUAL)
+            return static_cast<int>(row);
+    }
+    return -1;
 }
 
 void SampleRows::ShowCount(bool rowsMoved) {

@@ -67,12 +67,16 @@ public:
     // A cell as the list shows it: column 0 the path (a list sample's name
     // and kListSampleSuffix), column 1 the fingerprint.
     std::wstring CellText(size_t row, int column) const;
-    // Answers the list's request for the text of a row; false for any other
-    // notification.
-    bool OnNotify(NMHDR& header) const;
+    // Answers the list's requests: the text of a row, and the row a typed
+    // prefix leads to. False for any other notification.
+    bool OnNotify(NMHDR& header, LRESULT& result) const;
 
 private:
     void ShowCount(bool rowsMoved);
+    // The first row from `start` on whose path begins with (or, not
+    // `partial`, is) `text`, letter case ignored, wrapping round when asked;
+    // -1 for none.
+    int FindRow(const wchar_t* text, bool partial, int start, bool wrap) const;
 
     suite::ListView view_;
     std::vector<Sample> samples_;

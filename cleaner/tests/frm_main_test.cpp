@@ -469,6 +469,21 @@ TEST_F(MainWindowTest, DeleteRemovesEverySelectedRowAndRebuildsExtensions) {
     EXPECT_EQ(ListBoxTexts(Ctl::lstEXT), std::vector<std::wstring>{L"BBB"});
 }
 
+// The list asks the window for the row a typed letter leads to: the first
+// sample whose path begins with it, from the row after the focused one on.
+TEST_F(MainWindowTest, ALetterTypedInTheSampleListGoesToTheSampleThatBeginsWithIt) {
+    ASSERT_EQ(window_.AddListedSamples({{std::string(32, 'A'), 10, L"alpha"},
+                                        {std::string(32, 'B'), 11, L"Bravo"},
+                                        {std::string(32, 'C'), 12, L"beta"}}),
+              3u);
+    HWND samples = Control(Ctl::lstFile);
+    SetFocus(samples);
+    SendMessageW(samples, WM_CHAR, L'b', 1);
+    EXPECT_EQ(ListView_GetNextItem(samples, -1, LVNI_FOCUSED), 1);
+    SendMessageW(samples, WM_CHAR, L'E', 1);  // at once: "be"
+    EXPECT_EQ(ListView_GetNextItem(samples, -1, LVNI_FOCUSED), 2);
+}
+
 // --- The scan's state machine ---------------------------------------------
 
 TEST_F(MainWindowTest, StartWithoutSampleShowsTheMessageAndChangesNothing) {
