@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/thread.h"
@@ -40,16 +41,22 @@ public:
     BcryptKey(const BcryptKey&) = delete;
     BcryptKey& operator=(const BcryptKey&) = delete;
     bool Generate(BCRYPT_ALG_HANDLE algorithm, const uint8_t* secret, size_t bytes);
+    // A key of its own with `other`'s secret, for use at the same time.
+    bool Duplicate(const BcryptKey& other);
     BCRYPT_KEY_HANDLE get() const { return handle_; }
 
 private:
     BCRYPT_KEY_HANDLE handle_ = nullptr;
 };
 
-// AES-256-GCM under one key.
+// AES-256-GCM under one key. One object serves one thread at a time: the
+// platform's key keeps the state of a call.
 class AesGcm : public lockcore::StrongAead {
 public:
     bool SetKey(const uint8_t (&key)[lockcore::kStrongKeyBytes]);
+    // A key handle of its own under the same key; it must go before this
+    // object does, whose algorithm it uses.
+    std::unique_ptr<lockcore::StrongAead> Twin() override;
 
 protected:
     bool Run(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,

@@ -6,6 +6,7 @@
 #include "lockcore/locked_file.h"
 #include "lockcore/md5.h"
 #include "lockcore/strong.h"
+#include "lockcore/strong_chunks.h"
 
 namespace lockcore {
 
@@ -60,21 +61,13 @@ bool SealKeyCheck(StrongHead& head, StrongAead& aead) {
 }
 
 std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,
-                                                   StrongAead& aead, Work& work) {
+                                                   StrongAead& aead, Work& work, Parallel* parallel) {
     if (form.size() != head.formBytes) return std::nullopt;
     const std::vector<uint8_t> aad = StrongBoundFields(head);
-    const uint64_t count = head.ChunkCount();
     std::vector<uint8_t> data(static_cast<size_t>(head.DataBytes()));
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!StrongPace(work, i, count)) return std::nullopt;
-        const size_t from = static_cast<size_t>(i * head.chunkBytes);
-        const size_t bytes = static_cast<size_t>(std::min<uint64_t>(head.chunkBytes, head.formBytes - from));
-        uint8_t* out = data.data() + from + static_cast<size_t>(i) * kStrongTagBytes;
-        if (bytes) std::memcpy(out, form.data() + from, bytes);
-        uint8_t nonce[kStrongNonceBytes];
-        StrongNonce(head, static_cast<uint32_t>(i), i + 1 == count, nonce);
-        if (!aead.Seal(nonce, aad.data(), aad.size(), out, bytes, out + bytes)) return std::nullopt;
-    }
+    if (StrongChunks(head, data.data(), aad.data(), aad.size(), form.data()).Run(aead, work, parallel) !=
+        StrongOpen::Ok)
+        return std::nullopt;
     return data;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/mapped_file.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
@@ -85,8 +86,10 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         // The window runs meanwhile; Stop counted for the enciphering only.
         lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
         if (!original.Rewind()) return false;
-        recovered = latchkin::RecoverContent(*opened->description, opened->info, expected.password, work,
-                                             expected.strongKey, expected.strongKey ? &original : nullptr);
+        suite::ThreadParallel parallel;
+        recovered =
+            latchkin::RecoverContent(*opened->description, opened->info, expected.password, work,
+                                     expected.strongKey, expected.strongKey ? &original : nullptr, &parallel);
     }
     // A strong lock's content was compared as it expanded; the others' whole.
     return recovered.ok && (expected.strongKey || original.GoesOn(recovered.bytes)) && original.Whole();

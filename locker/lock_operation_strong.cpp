@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/parallel.h"
 #include "common/scope.h"
 #include "lockcore/he3.h"
 #include "locker/lock_operation_parts.h"
@@ -62,6 +63,8 @@ LockResult SealStrong(std::vector<uint8_t>& content, suite::KeyDerivation& deriv
                       LockHost& host) {
     host.SetStopEnabled(true);
     suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
+    // Sealing runs on every processor.
+    suite::ThreadParallel parallel;
     {
         const ULONGLONG expectedMs = ExpectedDerivationMs(head.iterations);
         lockcore::Work work(&host.Work());
@@ -81,7 +84,7 @@ LockResult SealStrong(std::vector<uint8_t>& content, suite::KeyDerivation& deriv
     if (!lockcore::SealKeyCheck(head, aead)) return LockResult::Failed;
     // Sealing runs at memory speed: its events run, the bar stays where it is.
     lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
-    std::optional<std::vector<uint8_t>> data = lockcore::SealStrongData(head, content, aead, work);
+    std::optional<std::vector<uint8_t>> data = lockcore::SealStrongData(head, content, aead, work, &parallel);
     if (!data) return LockResult::Failed;
     content = {};
     sealed = std::move(*data);
