@@ -63,12 +63,12 @@ LockResult SealStrong(std::vector<uint8_t>& content, suite::KeyDerivation& deriv
                       LockHost& host) {
     host.SetStopEnabled(true);
     suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
-    // Sealing runs on every processor.
+    // Compression and sealing run on every processor.
     suite::ThreadParallel parallel;
     {
         const ULONGLONG expectedMs = ExpectedDerivationMs(head.iterations);
         lockcore::Work work(&host.Work());
-        const lockcore::He3Status packed = lockcore::HuffmanEncode(content, work);
+        const lockcore::He3Status packed = lockcore::HuffmanEncode(content, work, &parallel);
         if (packed == lockcore::He3Status::Aborted) return LockResult::Stopped;
         if (packed != lockcore::He3Status::Ok) return LockResult::Failed;
         // The key, when the compression did not outlast it.
