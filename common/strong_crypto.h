@@ -97,6 +97,8 @@ public:
     // Whether it was started for this password (its UTF-8 bytes), under this salt and count.
     bool StartedFor(const std::string& password, const uint8_t (&salt)[lockcore::kStrongSaltBytes],
                     uint32_t iterations) const;
+    // Whether it has ended (derived or failed), without waiting.
+    bool Ended() const { return job_ && thread_.WaitFor(0); }
     enum class Outcome { Derived, Failed, Stopped };
     // Waits for the key while the host's events run (every 10 ms; a host
     // that shows progress does it there). Stopped when the host asks to stop

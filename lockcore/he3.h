@@ -41,8 +41,10 @@ enum class He3Status {
 // of 2^31 bytes or more, whose length the signed 32-bit N cannot hold.
 // With `parallel`, an input of some MiB is counted and packed in segments,
 // one a part, all at once: the same bytes come out (its progress then shows
-// only between the passes).
-He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parallel = nullptr);
+// only between the passes). The form's vector keeps room for `spareBytes`
+// more, for a caller that grows it in place.
+He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parallel = nullptr,
+                        size_t spareBytes = 0);
 
 // The most bytes HuffmanEncode can give for `size` bytes: the HE3 header, a
 // table of all 256 values with codes of the longest length kept, and data no

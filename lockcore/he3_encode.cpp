@@ -263,7 +263,7 @@ uint64_t MaxHe3FormBytes(uint64_t size) {
     return kHeaderSize + 2 * 256 + (256 * kMaxPackedLength + 7) / 8 + size;
 }
 
-He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parallel) {
+He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parallel, size_t spareBytes) {
     const size_t n = data.size();
     // Empty input: the stored form of nothing.
     if (n == 0) {
@@ -272,7 +272,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parall
     }
     // N is a signed 32-bit number: larger inputs are stored.
     if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        MakeStored(data);
+        MakeStored(data, spareBytes);
         return He3Status::Ok;
     }
     const uint8_t* src = data.data();
@@ -315,7 +315,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parall
     uint64_t(&bits)[256] = codes.bits;
     unsigned(&lengths)[256] = codes.lengths;
     if (!AssignCodes(nodes, nodeCount - 1, bits, lengths)) {
-        MakeStored(data);  // unreachable for n < 2^31
+        MakeStored(data, spareBytes);  // unreachable for n < 2^31
         return He3Status::Ok;
     }
 
@@ -332,7 +332,7 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parall
     }
     const uint64_t dataBytes = (totalBits + 7) / 8;
     if (dataBytes == 0 || dataBytes > n || maxLength > kMaxPackedLength) {
-        MakeStored(data);
+        MakeStored(data, spareBytes);
         return He3Status::Ok;
     }
 
@@ -345,7 +345,9 @@ He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parall
 
     const size_t tableBytes = static_cast<size_t>((tableBits + 7) / 8);
     const size_t dataStart = kHeaderSize + 2 * static_cast<size_t>(distinct) + tableBytes;
-    std::vector<uint8_t> out(dataStart + static_cast<size_t>(dataBytes) + 8);
+    std::vector<uint8_t> out;
+    out.reserve(dataStart + static_cast<size_t>(dataBytes) + std::max<size_t>(8, spareBytes));
+    out.resize(dataStart + static_cast<size_t>(dataBytes) + 8);
     uint8_t* o = out.data();
     std::memcpy(o, kCompressedId, 4);
     o[4] = checksum;

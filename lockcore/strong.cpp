@@ -99,12 +99,12 @@ bool StrongPace(Work& work, uint64_t index, uint64_t count) {
 }
 
 StrongChunks::StrongChunks(const StrongHead& head, uint8_t* data, const uint8_t* aad, size_t aadBytes,
-                           const uint8_t* form)
+                           bool seal)
     : head_(head),
       data_(data),
       aad_(aad),
       aadBytes_(aadBytes),
-      form_(form),
+      seal_(seal),
       count_(static_cast<uint32_t>(head.ChunkCount())) {}
 
 bool StrongChunks::Chunk(StrongAead& aead, uint32_t index) {
@@ -112,9 +112,8 @@ bool StrongChunks::Chunk(StrongAead& aead, uint32_t index) {
     uint8_t* const at = data_ + head_.ChunkAt(index, bytes);
     uint8_t nonce[kStrongNonceBytes];
     StrongNonce(head_, index, index + 1 == count_, nonce);
-    if (!form_) return aead.Open(nonce, aad_, aadBytes_, at, bytes, at + bytes);
-    if (bytes) std::memcpy(at, form_ + static_cast<size_t>(uint64_t{index} * head_.chunkBytes), bytes);
-    return aead.Seal(nonce, aad_, aadBytes_, at, bytes, at + bytes);
+    return seal_ ? aead.Seal(nonce, aad_, aadBytes_, at, bytes, at + bytes)
+                 : aead.Open(nonce, aad_, aadBytes_, at, bytes, at + bytes);
 }
 
 void StrongChunks::RunPart(unsigned part) {

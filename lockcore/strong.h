@@ -117,6 +117,13 @@ enum class StrongOpen { Ok, Tampered, Stopped };
 std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,
                                                    StrongAead& aead, Work& work,
                                                    Parallel* parallel = nullptr);
+// The same in place: `form` becomes the sealed data, its chunks moved apart
+// for their tags; with StrongTagRoom reserved beforehand, it is not copied
+// at all. False (the form then lost) when stopped or failed.
+bool SealStrongForm(const StrongHead& head, std::vector<uint8_t>& form, StrongAead& aead, Work& work,
+                    Parallel* parallel = nullptr);
+// The room the tags of a form of at most `formBytes` take.
+size_t StrongTagRoom(uint64_t formBytes, uint32_t chunkBytes);
 
 // Opens every chunk of `data` in place, each chunk's bytes left where they
 // lie (head.ChunkAt); any chunk that does not open, or a length that does

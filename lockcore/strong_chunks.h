@@ -17,9 +17,9 @@ namespace lockcore {
 // chunks are independent: their nonces, not their order, bind them.
 class StrongChunks : protected PartedJob {
 public:
-    // Seals `form`'s chunks into `data` when given it; opens `data`'s otherwise.
+    // Seals `data`'s chunks in place, or opens them.
     StrongChunks(const StrongHead& head, uint8_t* data, const uint8_t* aad, size_t aadBytes,
-                 const uint8_t* form = nullptr);
+                 bool seal = false);
     // Tampered when a chunk failed (the others may be done or not).
     StrongOpen Run(StrongAead& aead, Work& work, Parallel* parallel);
 
@@ -31,7 +31,7 @@ private:
     uint8_t* const data_;
     const uint8_t* const aad_;
     const size_t aadBytes_;
-    const uint8_t* const form_;
+    const bool seal_;
     const uint32_t count_;
     std::atomic<uint32_t> next_{0};
     std::atomic<bool> failed_{false};

@@ -60,14 +60,32 @@ bool SealKeyCheck(StrongHead& head, StrongAead& aead) {
     return aead.Seal(nonce, nullptr, 0, head.keyCheck, 16, head.keyCheck + 16);
 }
 
+size_t StrongTagRoom(uint64_t formBytes, uint32_t chunkBytes) {
+    return static_cast<size_t>((formBytes / chunkBytes + 1) * kStrongTagBytes);
+}
+
+bool SealStrongForm(const StrongHead& head, std::vector<uint8_t>& form, StrongAead& aead, Work& work,
+                    Parallel* parallel) {
+    if (form.size() != head.formBytes) return false;
+    const std::vector<uint8_t> aad = StrongBoundFields(head);
+    // Each chunk moved to its place, the last first, so that none lands on
+    // bytes not yet moved.
+    form.resize(static_cast<size_t>(head.DataBytes()));
+    for (uint64_t i = head.ChunkCount(); i-- > 1;) {
+        size_t bytes = 0;
+        const size_t at = head.ChunkAt(i, bytes);
+        std::memmove(form.data() + at, form.data() + static_cast<size_t>(i * head.chunkBytes), bytes);
+    }
+    return StrongChunks(head, form.data(), aad.data(), aad.size(), true).Run(aead, work, parallel) ==
+           StrongOpen::Ok;
+}
+
 std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,
                                                    StrongAead& aead, Work& work, Parallel* parallel) {
-    if (form.size() != head.formBytes) return std::nullopt;
-    const std::vector<uint8_t> aad = StrongBoundFields(head);
-    std::vector<uint8_t> data(static_cast<size_t>(head.DataBytes()));
-    if (StrongChunks(head, data.data(), aad.data(), aad.size(), form.data()).Run(aead, work, parallel) !=
-        StrongOpen::Ok)
-        return std::nullopt;
+    std::vector<uint8_t> data;
+    data.reserve(form.size() + StrongTagRoom(form.size(), head.chunkBytes));
+    data = form;
+    if (!SealStrongForm(head, data, aead, work, parallel)) return std::nullopt;
     return data;
 }
 

@@ -339,6 +339,11 @@ TEST(He3Test, InPartsTheSameBytesComeOut) {
         EXPECT_TRUE(parted == inTurn) << c.what;
         const bool cut = c.data.size() >= (2u << 20);
         EXPECT_EQ(parallel.runs, !cut ? 0 : IsHe3(inTurn) ? 2 : 1) << c.what;
+        // Room asked for beyond the form, whichever form it is.
+        Bytes roomy = c.data;
+        ASSERT_EQ(HuffmanEncode(roomy, work, &parallel, 4096), He3Status::Ok) << c.what;
+        EXPECT_TRUE(roomy == inTurn) << c.what;
+        EXPECT_GE(roomy.capacity(), roomy.size() + 4096) << c.what;
     }
     // Stopped between the passes or in them: Aborted, the input as it was.
     class Closing : public suite::WorkHost {

@@ -122,9 +122,18 @@ TEST(StrongLayout, ChunksOnPartsAtOnceAreSealedAndOpenedAsInTurn) {
             EXPECT_EQ(*atOnce, *inTurn);
             const uint64_t chunks = head.ChunkCount();
             EXPECT_EQ(parallel.runs, chunks > 1 ? 1 : 0);
+            parallel.runs = 0;
             EXPECT_EQ(
                 twins,
                 std::min<int>(static_cast<int>(chunks), static_cast<int>(std::min(width, kMaxParts))) - 1);
+
+            // Sealed where it lies, in room kept for the tags: the same bytes, not moved.
+            std::vector<uint8_t> inPlace = form;
+            inPlace.reserve(n + StrongTagRoom(n, head.chunkBytes));
+            const uint8_t* const where = inPlace.data();
+            ASSERT_TRUE(SealStrongForm(head, inPlace, aead, work, &parallel));
+            EXPECT_EQ(inPlace, *inTurn);
+            EXPECT_EQ(inPlace.data(), where);
 
             std::vector<uint8_t> opened = *atOnce;
             EXPECT_EQ(OpenStrongData(head, opened, aead, work, &parallel), StrongOpen::Ok);
