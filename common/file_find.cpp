@@ -6,17 +6,18 @@
 #include <cwchar>
 
 #include "common/handles.h"
+#include "common/native_path.h"
 
 namespace suite {
 
 bool FileExists(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(NativePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::optional<uint64_t> FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
     return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -33,8 +34,8 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::functi
     std::vector<FoundEntry> entries;
     WIN32_FIND_DATAW found{};
     // Large fetches give the same entries with fewer round trips.
-    FindHandle search(FindFirstFileExW(query.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
-                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    FindHandle search(FindFirstFileExW(NativePath(query).c_str(), FindExInfoStandard, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!search) return entries;
     do {
         FoundEntry entry;
@@ -85,8 +86,8 @@ constexpr size_t kWriteChunk = size_t{1} << 30;
 
 DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes, bool flush = false) {
     if (bytes.size() > kMaxWholeWrite) return ERROR_FILE_TOO_LARGE;
-    UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(NativePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
     for (size_t done = 0; done < bytes.size();) {
         const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, bytes.size() - done));
@@ -112,9 +113,10 @@ bool ReplaceWholeFile(const std::wstring& path, const std::vector<uint8_t>& byte
     // In the target's folder, so that the rename stays on one volume.
     const std::wstring beside = path + L".new";
     if (WriteWhole(beside, bytes, true) == 0 &&
-        MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        MoveFileExW(NativePath(beside).c_str(), NativePath(path).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    DeleteFileW(beside.c_str());
+    DeleteFileW(NativePath(beside).c_str());
     return false;
 }
 

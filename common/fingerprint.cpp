@@ -7,6 +7,7 @@
 #include <wincrypt.h>
 
 #include "common/handles.h"
+#include "common/native_path.h"
 
 namespace suite {
 
@@ -17,8 +18,8 @@ FileContent ReadFileContent(const std::wstring& path, uint64_t maxBytes) {
         content.error = error;
         return content;
     };
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return failed(GetLastError());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) return failed(GetLastError());

@@ -7,6 +7,7 @@
 #include "cleaner/quarantine/quarantine_settings.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
+#include "common/native_path.h"
 
 namespace purgex::quarantine {
 
@@ -222,8 +223,9 @@ uint32_t Store::RecordOpenFile(HANDLE file, const std::wstring& path, const std:
 }
 
 uint32_t Store::RecordPath(const std::wstring& path, ItemKind kind) {
-    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    suite::UniqueHandle file(CreateFileW(suite::NativePath(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     return file ? RecordOpenFile(file.get(), path, {}, kind) : 0;
 }
 
@@ -340,8 +342,9 @@ PutBack Store::RestoreFile(const Item& item, bool replaceExisting) {
         // The hosts file in place now is kept before the old one returns.
         if (!RecordPath(f.path, ItemKind::Hosts) || !Flush()) return PutBack::Failed;
     }
-    MakeFoldersFor(f.path);
-    const std::wstring temp = f.path + L".pqr";
+    const std::wstring target = suite::NativePath(f.path);
+    MakeFoldersFor(target);
+    const std::wstring temp = target + L".pqr";
     {
         suite::UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -356,12 +359,12 @@ PutBack Store::RestoreFile(const Item& item, bool replaceExisting) {
             return PutBack::Failed;
         }
     }
-    if (exists) SetFileAttributesW(f.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!MoveFileExW(temp.c_str(), f.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (exists) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(temp.c_str());
         return PutBack::Failed;
     }
-    SetFileAttributesW(f.path.c_str(), f.attributes ? f.attributes : FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(target.c_str(), f.attributes ? f.attributes : FILE_ATTRIBUTE_NORMAL);
     return PutBack::Done;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/file_find.h"
 #include "common/handles.h"
+#include "common/native_path.h"
 
 namespace purgex {
 
@@ -45,20 +46,21 @@ std::wstring WriteBeside(const std::wstring& path, const std::vector<uint8_t>& b
 
 bool ReplaceFileContent(const std::wstring& path, const std::vector<uint8_t>& bytes,
                         const std::wstring& backupPath) {
+    const std::wstring target = suite::NativePath(path), backup = suite::NativePath(backupPath);
     // A read-only file is not replaced, whatever the platform's rename allows.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    const std::wstring temp = WriteBeside(path, bytes);
+    const std::wstring temp = WriteBeside(target, bytes);
     if (temp.empty()) return false;
-    if (!backupPath.empty() && suite::FileExists(path)) {
-        SetFileAttributesW(backupPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!CopyFileW(path.c_str(), backupPath.c_str(), FALSE)) {
+    if (!backup.empty() && suite::FileExists(path)) {
+        SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!CopyFileW(target.c_str(), backup.c_str(), FALSE)) {
             DeleteFileW(temp.c_str());
             return false;
         }
     }
     // One rename: the target is never missing, whatever fails.
-    if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(temp.c_str());
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include "cleaner/removal/hidden_folders.h"
 #include "common/file_find.h"
+#include "common/native_path.h"
 #include "common/shortcut.h"
 
 namespace purgex {
@@ -24,7 +25,8 @@ constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE |
 // Clears hidden and system on a folder that has either; a file, or a folder
 // shown already, is left as it is. The platform matches the name's letter
 // case as it does for any path.
-void ShowFolder(const std::wstring& path) {
+void ShowFolder(const std::wstring& shown) {
+    const std::wstring path = suite::NativePath(shown);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         !(attributes & kHiding))
@@ -73,7 +75,7 @@ bool DeleteShortcutsToCopies(const std::wstring& folder, const std::unordered_se
     // None of it is kept when the flush fails: none of it is deleted.
     if (kept.empty() || !store.Flush()) return true;
     for (const KeptShortcut& k : kept) {
-        const std::wstring path = folder + k.name;
+        const std::wstring path = suite::NativePath(folder + k.name);
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileW(path.c_str()) || !suite::FileExists(path)) {
             const std::wstring name = FolderNameOfShortcut(k.name);

@@ -8,6 +8,7 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
+#include "common/native_path.h"
 
 namespace purgex {
 
@@ -57,8 +58,9 @@ bool SampleMatcher::CheckFile(const std::wstring& path) const {
     const uint64_t size = *found;
     // Identical content has an identical size: other sizes are never read.
     if (size > kMaxCandidateSize || !SizeCanMatch(size)) return false;
-    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    suite::UniqueHandle file(CreateFileW(suite::NativePath(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     return file && CheckOpenFile(file.get()) == Verdict::Copy;
 }
 
