@@ -5,8 +5,8 @@
 // copy, and beside them an innocent file in System32 and a Run value
 // starting Notepad. Both builds' command lines scan it in one prefix and
 // report the same rows in the same order; the 32-bit one's kill removes
-// them all and leaves the innocent ones, and the 64-bit one then finds
-// nothing.
+// them all and leaves the innocent ones, the 64-bit one then finds nothing,
+// and the quarantine puts a copy and its value back where they were.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/browser/folder_read.h"
+#include "cleaner/quarantine/quarantine_store.h"
 #include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
 #include "common/handles.h"
@@ -92,7 +94,9 @@ protected:
         task_ = suite::TaskDefinitionFolder() + L"\\PgxWow";
     }
     void TearDown() override {
-        testsupport::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunKey, L"pgxnotepad");
+        for (const wchar_t* name : {L"pgx64", L"pgxnotepad"})
+            testsupport::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunKey, name);
+        testsupport::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunKey, L"pgx32", KEY_WOW64_32KEY);
         RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kOptionsKey) + L"\\pgxtool.exe").c_str(),
                         KEY_WOW64_64KEY, 0);
         suite::ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
@@ -145,6 +149,15 @@ TEST_F(Wow64View, Both32And64BitPurgexSeeTheSameMachineAndThe32BitOneCleansIt) {
     ASSERT_TRUE(running.started());
     ASSERT_TRUE(running.WaitUntilImageReadable());
 
+    // The browser lists the real folder too.
+    const FolderContent listed = ReadFolder(system32_);
+    auto lists = [&](const wchar_t* name) {
+        return std::any_of(listed.files.begin(), listed.files.end(),
+                           [&](const FolderEntry& e) { return SameIgnoringAsciiCase(e.name, name); });
+    };
+    EXPECT_TRUE(lists(L"pgx64.exe"));
+    EXPECT_FALSE(lists(L"pgx32.exe"));
+
     ASSERT_EQ(RunPurgex(L"Purgex64.exe", ScanArguments(L"/report D:\\wow\\report64.txt")), 1);
     ASSERT_EQ(RunPurgex(L"Purgex.exe", ScanArguments(L"/report D:\\wow\\report32.txt")), 1);
     const std::vector<std::wstring> report64 = ReportLines(L"D:\\wow\\report64.txt");
@@ -195,6 +208,26 @@ TEST_F(Wow64View, Both32And64BitPurgexSeeTheSameMachineAndThe32BitOneCleansIt) {
     EXPECT_TRUE(suite::FileExists(system32_ + L"\\notepad.exe"));
     EXPECT_TRUE(testsupport::ReadRegistryValue(HKEY_LOCAL_MACHINE, kRunKey, L"pgxnotepad").present);
     EXPECT_EQ(RunPurgex(L"Purgex64.exe", ScanArguments(L"")), 0);
+
+    // The quarantine puts the System32 copy and its value back where they
+    // were, in the real folder and the 64-bit view.
+    quarantine::Store store;
+    ASSERT_TRUE(store.Open());
+    int restored = 0;
+    for (const quarantine::Item& item : store.items()) {
+        const bool copy =
+            item.kind == quarantine::ItemKind::File && SameIgnoringAsciiCase(item.file.path, copy64_);
+        const bool value = item.kind == quarantine::ItemKind::RegistryValue && item.value.name == L"pgx64";
+        if (!copy && !value) continue;
+        EXPECT_EQ(store.Restore(item, false), quarantine::PutBack::Done);
+        ++restored;
+    }
+    EXPECT_EQ(restored, 2);
+    EXPECT_NE(GetFileAttributesW((WindowsFolder() + L"\\Sysnative\\pgx64.exe").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((syswow64_ + L"\\pgx64.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(testsupport::ReadRegistryValue(HKEY_LOCAL_MACHINE, kRunKey, L"pgx64").data,
+              testsupport::RegistryText(copy64_));
 }
 
 }  // namespace
