@@ -59,7 +59,10 @@ function(suite_add_wine_runs name target timeout files runner_options args envir
     add_test(NAME ${name}_${suffix}
              COMMAND ${SUITE_WINE_TEST} --windows ${windows} --timeout ${timeout} ${copies} ${runner_options}
                      $<TARGET_FILE:${target}> ${args})
-    set_tests_properties(${name}_${suffix} PROPERTIES TIMEOUT ${timeout} LABELS "wine;${SUITE_WINDOWS_BUILD}")
+    # Labels for picking a build's or a Windows' runs: ctest -L win32_on_win32.
+    set(labels wine ${SUITE_WINDOWS_BUILD} ${suffix})
+    list(REMOVE_DUPLICATES labels)
+    set_tests_properties(${name}_${suffix} PROPERTIES TIMEOUT ${timeout} LABELS "${labels}")
     if(environment)
       set_tests_properties(${name}_${suffix} PROPERTIES ENVIRONMENT "${environment}")
     endif()
