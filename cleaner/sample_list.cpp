@@ -7,11 +7,13 @@
 #include "cleaner/removal/virus_report.h"
 #include "cleaner/scan/disk_scan.h"
 #include "cleaner/scan/scan_rules.h"
+#include "common/file_beside.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "common/native_path.h"
 #include "common/text.h"
+#include "common/whole_file.h"
 
 namespace purgex {
 

@@ -79,6 +79,7 @@ int FinishScan(frmMain& window, const CommandLine& line) {
         RepairChoice repairs;
         repairs.system = repairs.hosts = repairs.autorun = line.repair;
         const RemovalResult result = window.RemoveFound(repairs);
+        if (!result.storeProblem.empty()) Tell(result.storeProblem, true, line.quiet);
         if (code == kExitFound && (result.abandoned || window.FoundCount() > 0)) code = kExitNotRemoved;
     }
     return reportFailed ? kExitBadArguments : code;

@@ -7,6 +7,7 @@
 
 #include "common/handles.h"
 #include "common/native_path.h"
+#include "common/whole_file.h"
 
 namespace suite {
 
@@ -81,22 +82,12 @@ namespace {
 // Content larger than this is never written whole; the readers refuse it too.
 constexpr size_t kMaxWholeWrite = 0x7FFFFFFF;
 
-// WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
-constexpr size_t kWriteChunk = size_t{1} << 30;
-
-DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes, bool flush = false) {
+DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     if (bytes.size() > kMaxWholeWrite) return ERROR_FILE_TOO_LARGE;
     UniqueHandle file(CreateFileW(NativePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
-    for (size_t done = 0; done < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, bytes.size() - done));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) return GetLastError();
-        if (written != chunk) return ERROR_HANDLE_DISK_FULL;
-        done += written;
-    }
-    if (flush && !FlushFileBuffers(file.get())) return GetLastError();
+    if (!WriteAll(file.get(), bytes)) return GetLastError();
     // A late write error shows at closing.
     return CloseHandle(file.release()) ? 0 : GetLastError();
 }
@@ -107,17 +98,6 @@ bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
     const DWORD code = WriteWhole(path, bytes);
     if (error) *error = code;
     return code == 0;
-}
-
-bool ReplaceWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    // In the target's folder, so that the rename stays on one volume.
-    const std::wstring beside = path + L".new";
-    if (WriteWhole(beside, bytes, true) == 0 &&
-        MoveFileExW(NativePath(beside).c_str(), NativePath(path).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileW(NativePath(beside).c_str());
-    return false;
 }
 
 }  // namespace suite

@@ -53,9 +53,21 @@ bool SystemRemoval::RestoreValue(const RepairOperation& op) {
 }
 
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
+    quarantine::Store store(request.quarantineFolder);
+    // Nothing is removed that the store could not keep: a store that cannot
+    // be used (made, trusted, or had while another Purgex holds it) stops
+    // the kill before anything is touched.
+    if (!store.Open([&host] { return host.PumpEvents(); })) {
+        RemovalResult untouched;
+        untouched.keepProcesses.assign(request.processes.size(), true);
+        untouched.keepRegistry.assign(request.registry.size(), true);
+        untouched.keepFiles.assign(request.files.size(), true);
+        untouched.abandoned = !host.PumpEvents();
+        untouched.storeProblem = store.ProblemText();
+        return untouched;
+    }
     EnableDebugPrivilege();
     const SampleMatcher matcher(request.samples);
-    quarantine::Store store(request.quarantineFolder);
     // The journal of this kill goes into the index however the kill ends.
     const suite::ScopeExit compact([&store] { store.Compact(); });
     SystemRemoval machine(matcher, host, store);

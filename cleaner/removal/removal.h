@@ -69,7 +69,8 @@ struct KillRequest {
 // The phases, then the folders the removed copies hid shown again
 // (unhide_folders.h), then the chosen repairs (system, hosts, autorun, in
 // that order), everything removed kept in the quarantine first. Nothing more is
-// done once the program is closing.
+// done once the program is closing, and nothing at all when the quarantine
+// cannot be used (storeProblem says why).
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host);
 
 }  // namespace purgex

@@ -93,6 +93,9 @@ struct RemovalResult {
     std::vector<bool> keepRegistry;
     std::vector<bool> keepFiles;
     bool abandoned = false;  // the program is closing: leave the lists alone
+    // Why nothing was removed: the quarantine could not be used (its
+    // message); empty when it could.
+    std::wstring storeProblem;
 };
 
 // Process phase: passes over the remaining ticked rows, each suspending

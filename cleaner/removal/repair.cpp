@@ -8,8 +8,8 @@
 #include "cleaner/removal/text_file.h"
 #include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
-#include "common/fingerprint.h"
 #include "common/native_path.h"
+#include "common/whole_file.h"
 
 namespace purgex {
 

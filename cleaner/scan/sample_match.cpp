@@ -9,6 +9,7 @@
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "common/native_path.h"
+#include "common/whole_file.h"
 
 namespace purgex {
 
