@@ -217,7 +217,7 @@ TEST_F(Wow64View, Both32And64BitPurgexSeeTheSameMachineAndThe32BitOneCleansIt) {
     for (const quarantine::Item& item : store.items()) {
         const bool copy =
             item.kind == quarantine::ItemKind::File && SameIgnoringAsciiCase(item.file.path, copy64_);
-        const bool value = item.kind == quarantine::ItemKind::RegistryValue && item.value.name == L"pgx64";
+        const bool value = item.kind == quarantine::ItemKind::RegistryValue && item.value->name == L"pgx64";
         if (!copy && !value) continue;
         EXPECT_EQ(store.Restore(item, false), quarantine::PutBack::Done);
         ++restored;

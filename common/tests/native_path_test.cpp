@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/file_beside.h"
 #include "common/file_find.h"
-#include "common/fingerprint.h"
 #include "common/native_path.h"
+#include "common/whole_file.h"
 
 namespace {
 
