@@ -20,6 +20,7 @@
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/handles.h"
+#include "registry_values.h"
 #include "ui_test_support.h"
 #include "window_driver.h"
 
@@ -37,7 +38,8 @@ const std::wstring kHarmless = L"D:\\places\\harmless.exe";
 
 const wchar_t kPolicyKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
 // Since Windows 7 the 32-bit view's path of the machine's policies is a
-// link to the one key, as it is here.
+// link to the one key on 64-bit Windows, as it is here; 32-bit Windows has
+// no such path.
 const wchar_t kWowPolicyKey[] =
     L"Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
 const wchar_t kOptionsKey[] =
@@ -168,8 +170,10 @@ TEST(RegistryPlaces, ScanKillAndPutBackThroughTheWindows) {
     SetText(HKEY_CURRENT_USER, kPolicyKey, L"pgx-keep", kHarmless);
     SetText(HKEY_LOCAL_MACHINE, kPolicyKey, L"pgx-policy", kMachinePolicyCopy, REG_EXPAND_SZ);
     SetText(HKEY_LOCAL_MACHINE, kPolicyKey, L"pgx-keep", kHarmless);
-    ASSERT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kWowPolicyKey, L"pgx-policy"),
-              ReadValue(HKEY_LOCAL_MACHINE, kPolicyKey, L"pgx-policy"));
+    if (testsupport::OnWindows64()) {
+        ASSERT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kWowPolicyKey, L"pgx-policy"),
+                  ReadValue(HKEY_LOCAL_MACHINE, kPolicyKey, L"pgx-policy"));
+    }
     const std::wstring taskmgr = std::wstring(kOptionsKey) + L"\\taskmgr.exe";
     const std::wstring keptOptions = std::wstring(kOptionsKey) + L"\\pgxkeep.exe";
     SetText(HKEY_LOCAL_MACHINE, taskmgr, L"Debugger", kDebuggerCopy + L" -z");  // unquoted, with an argument
@@ -246,7 +250,8 @@ TEST(RegistryPlaces, ScanKillAndPutBackThroughTheWindows) {
         for (int row = 0; row < list.Count(); ++row) {
             const bool service = list.Cell(row, 1) == L"Service";
             services += service ? 1 : 0;
-            const bool wanted = (service && list.Cell(row, 2) == expected[3][2]) ||
+            // The place, then what putting it back starts and as whom.
+            const bool wanted = (service && list.Cell(row, 2).rfind(expected[3][2] + L" -> ", 0) == 0) ||
                                 SameIgnoringAsciiCase(list.Cell(row, 2), userPolicy);
             chosen += wanted ? 1 : 0;
             list.Select(row, wanted);
@@ -258,6 +263,13 @@ TEST(RegistryPlaces, ScanKillAndPutBackThroughTheWindows) {
     ASSERT_TRUE(driven);
     EXPECT_EQ(services, 1u);
     EXPECT_EQ(chosen, 2u);
+    // Asked first, naming the program it starts and the account.
+    size_t asked = 0;
+    for (const testsupport::ShownMessage& m : boxes.shown())
+        asked += m.text.rfind(L"Khoi phuc dich vu/tac vu nay?", 0) == 0 &&
+                 m.text.find(kServiceCopy) != std::wstring::npos &&
+                 m.text.find(serviceBefore.account) != std::wstring::npos;
+    EXPECT_EQ(asked, 1u);
     EXPECT_EQ(StateOf(kServiceName), serviceBefore);
     // Wine's service manager keeps no dependencies (Windows does): they are
     // passed on, and compared with the rest, whatever they are here.
@@ -311,8 +323,8 @@ TEST_F(PlaceRemoval, OnlyWhileItsImageStillStartsTheFile) {
     ASSERT_EQ(store_.items().size(), 1u);
     const quarantine::Item item = store_.items()[0];
     EXPECT_EQ(item.kind, quarantine::ItemKind::Service);
-    EXPECT_EQ(item.service.name, L"pgxsvc");
-    EXPECT_EQ(item.service.imagePath, before.imagePath);
+    EXPECT_EQ(item.service->name, L"pgxsvc");
+    EXPECT_EQ(item.service->imagePath, before.imagePath);
 
     EXPECT_EQ(store_.Restore(item, false), quarantine::PutBack::Done);
     EXPECT_EQ(StateOf(L"pgxsvc"), before);
