@@ -8,7 +8,7 @@
 
 namespace suite {
 
-class ThreadParallel : public lockcore::Parallel {
+class ThreadParallel final : public lockcore::Parallel {
 public:
     // The processors, at most lockcore::kMaxParts.
     unsigned Width() const override;

@@ -177,7 +177,7 @@ constexpr size_t kMinPartBytes = size_t{1} << 20;
 // time, so that no 8-byte store reaches the byte it shares with the next.
 constexpr unsigned kTailBits = 128;
 
-class PartedEncoding : public PartedJob {
+class PartedEncoding final : public PartedJob {
 public:
     struct Segment {
         size_t begin = 0, end = 0;

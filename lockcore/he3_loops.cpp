@@ -25,6 +25,12 @@ int Walk(const std::vector<DecodeNode>& tree, int32_t& node, BitReader& r) {
 }
 
 uint8_t MapBytes(const uint8_t (&byteMap)[256], const uint8_t* in, size_t count, uint8_t* out) {
+#ifdef SUITE_COMPACT_BUILD
+    // The stub's: a byte at a time, a third of the size.
+    uint8_t x = 0;
+    for (size_t i = 0; i < count; ++i) x ^= out[i] = byteMap[in[i]];
+    return x;
+#else
     // Eight lookups to a store, the XOR taken as it goes.
     uint64_t acc = 0;
     size_t i = 0;
@@ -38,6 +44,7 @@ uint8_t MapBytes(const uint8_t (&byteMap)[256], const uint8_t* in, size_t count,
     uint8_t x = static_cast<uint8_t>(acc);
     for (; i < count; ++i) x ^= out[i] = byteMap[in[i]];
     return x;
+#endif
 }
 
 namespace {

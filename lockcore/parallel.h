@@ -17,7 +17,6 @@ constexpr unsigned kMaxParts = 16;
 // what is its own and what no part changes.
 class PartedJob {
 public:
-    virtual ~PartedJob() = default;
     // On a thread of its own; ends early once `stop` is raised.
     virtual void RunPart(unsigned part) = 0;
     // Runs the next part no thread has taken: how each thread starts its own.
@@ -28,6 +27,7 @@ public:
     std::atomic<bool> stop{false};
 
 protected:
+    ~PartedJob() = default;  // never owned through this type
     // For a job run again: its parts are all to be taken anew.
     void Restart() { taken_ = 0; }
 
@@ -37,7 +37,6 @@ private:
 
 class Parallel {
 public:
-    virtual ~Parallel() = default;
     // How many parts are worth running at once: 1 to kMaxParts.
     virtual unsigned Width() const = 0;
     // Runs parts 0 to parts - 1 at once (no more than Width()) and returns
@@ -46,6 +45,9 @@ public:
     // `work` must stop, `stop` is raised and the call still waits for every
     // part. False when stopped so.
     virtual bool Run(PartedJob& job, unsigned parts, Work& work) = 0;
+
+protected:
+    ~Parallel() = default;  // never owned through this type
 };
 
 }  // namespace lockcore

@@ -15,7 +15,7 @@ namespace lockcore {
 // Every chunk once, in any order: in turn with the events before each, or on
 // as many parts as `parallel` runs, each part with a twin of the AEAD. The
 // chunks are independent: their nonces, not their order, bind them.
-class StrongChunks : protected PartedJob {
+class StrongChunks final : protected PartedJob {
 public:
     // Seals `data`'s chunks in place, or opens them.
     StrongChunks(const StrongHead& head, uint8_t* data, const uint8_t* aad, size_t aadBytes,
@@ -35,7 +35,7 @@ private:
     const uint32_t count_;
     std::atomic<uint32_t> next_{0};
     std::atomic<bool> failed_{false};
-    StrongAead* aeads_[kMaxParts] = {};
+    StrongAead* aeads_[kMaxParts];  // the first `parts` of them, set by Run
 };
 
 }  // namespace lockcore

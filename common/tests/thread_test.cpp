@@ -68,7 +68,7 @@ TEST(Thread, WaitsWhileEventsRunAndGivesUpOnlyWhenTold) {
 // caller's, whose events run meanwhile; a host that closes stops them, and
 // Run still returns only once every part has ended.
 TEST(ThreadParallel, RunsEveryPartAtOnceAndJoinsThemAll) {
-    struct Job : lockcore::PartedJob {
+    struct Job final : lockcore::PartedJob {
         explicit Job(unsigned count) : parts(count) {}
         void RunPart(unsigned part) override {
             ran[part] = GetCurrentThreadId();

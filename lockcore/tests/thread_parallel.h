@@ -11,7 +11,7 @@
 
 namespace lockcore::testing {
 
-class ThreadParallel : public Parallel {
+class ThreadParallel final : public Parallel {
 public:
     explicit ThreadParallel(unsigned width) : width_(width) {}
     unsigned Width() const override { return width_; }
