@@ -1,6 +1,5 @@
 // A strong lock's chunks worked on in place, shared by its reading and
-// writing halves: each chunk opened where it lies, or copied there from the
-// form and sealed.
+// writing halves: each chunk opened, or sealed, where it lies.
 #pragma once
 
 #include <atomic>
