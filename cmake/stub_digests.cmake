@@ -59,7 +59,8 @@ function(_suite_stub_of arch out_file out_target)
 endfunction()
 
 # suite_stub_digests(TARGET): TARGET (an interface library) gives its users
-# "latchkin_digests.h", the length and SHA-256 of both architectures' stubs.
+# "latchkin_digests.h", the length and SHA-256 of both architectures' stubs;
+# its properties STUB_WIN64 and STUB_WIN32 name the stubs' files.
 function(suite_stub_digests target)
   set(dir ${CMAKE_BINARY_DIR}/generated/stub_digests)
   set(header ${dir}/latchkin_digests.h)
@@ -84,4 +85,5 @@ function(suite_stub_digests target)
   add_library(${target} INTERFACE)
   target_include_directories(${target} INTERFACE ${dir})
   add_dependencies(${target} ${target}_header)
+  set_target_properties(${target} PROPERTIES STUB_WIN64 ${file64} STUB_WIN32 ${file32})
 endfunction()
