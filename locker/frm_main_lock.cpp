@@ -65,6 +65,7 @@ void frmMain::RunLock() {
     request.stub = LoadStubImage();
 
     DisableKey();
+    Enable(Ctl::cmdOpenLocked, false);
     work_.Begin();
     LockOutcome outcome;
     {
@@ -73,6 +74,7 @@ void frmMain::RunLock() {
     }
     if (work_.Closing()) return;  // the window is gone, or the program quits
     EnableKey();
+    Enable(Ctl::cmdOpenLocked, true);
     suite::ProgressBar(control(Ctl::Bar1)).SetValue(0);
     ShowOutcome(outcome);
     if (closeAfterLock_) Close();

@@ -6,6 +6,7 @@
 
 #include "latchkin_digests.h"
 #include "lockcore/locked_file.h"
+#include "locker/language.h"
 #include "opener/openssl_crypto.h"
 #include "opener/posix_system.h"
 #include "stub/file_name.h"
@@ -131,6 +132,8 @@ std::string PasswordText(const latchkin::LockInfo& info, const std::string& type
 
 }  // namespace
 
+const char kVersionLine[] = "sealdex-open " SUITE_VERSION_TEXT "\n";
+
 std::string Usage() {
     return "usage: sealdex-open FILE [-o FOLDER] [--key-file KEY | --password-file F] [--codepage N] "
            "[--force]\n"
@@ -244,7 +247,7 @@ int RunOpen(const Options& options, Console& console) {
     OpensslSha256 sha256;
     if (sealdex::CheckProgramPart(file.data(), file.size(), nullptr, sealdex::stubs::kBoth,
                                   std::size(sealdex::stubs::kBoth), sha256) != sealdex::ProgramPart::Known)
-        console.Err(std::string(kAlteredProgramWarning) + "\n");
+        console.Err(std::string(sealdex::kAlteredProgram.english) + "\n");
 
     const latchkin::LockInfo& info = lock.info;
     const std::u16string name = StoredText(info, info.fileName, options.codePage);
@@ -336,7 +339,7 @@ int Main(const std::vector<std::string>& args, Console& console) {
         return kRestored;
     }
     if (parsed.options->version) {
-        console.Out("sealdex-open " SUITE_VERSION_TEXT "\n");
+        console.Out(kVersionLine);
         return kRestored;
     }
     return RunOpen(*parsed.options, console);

@@ -51,14 +51,12 @@ public:
     virtual void Err(const std::string& text) = 0;
 };
 
+// "sealdex-open <version>" and a line end: what --version prints, kept whole
+// in the program so that a release check finds it.
+extern const char kVersionLine[];
+
 int RunOpen(const Options& options, Console& console);
 // Parses, then runs: the program's whole life but its signals.
 int Main(const std::vector<std::string>& args, Console& console);
-
-// What the tool prints when the program part of a locked file is not a stub
-// this version of Sealdex writes.
-constexpr char kAlteredProgramWarning[] =
-    "The program inside this locked file is not the one Sealdex writes. Do not run it; Sealdex can still "
-    "open its content.";
 
 }  // namespace opener

@@ -16,6 +16,7 @@
 #include "lockcore/locked_file.h"
 #include "lockcore/md5.h"
 #include "lockcore/strong.h"
+#include "locker/language.h"
 #include "opener/tests/strong_fixture.h"
 #include "stub/tests/locked_file_fixture.h"
 
@@ -175,7 +176,8 @@ TEST_F(SealdexOpen, TheProgramIsKnownOnlyWhenItIsAStubThisVersionWrites) {
             // The content opens either way: only the program is not to be run.
             ASSERT_EQ(code, kRestored) << console.err;
             EXPECT_EQ(ReadBytes(folder / "report.doc"), recipe.content);
-            EXPECT_EQ(console.err.find(kAlteredProgramWarning) != std::string::npos, !c.known) << console.err;
+            EXPECT_EQ(console.err.find(sealdex::kAlteredProgram.english) != std::string::npos, !c.known)
+                << console.err;
         }
     }
 }
