@@ -70,6 +70,11 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& args) {
         if (def->takesValue) {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 return Bad(std::wstring(L"Missing value after ") + def->name);
+            // "/report /quiet" is an option left without its value, never a
+            // report written to \quiet with the option lost.
+            if (args[i + 1][0] == L'/')
+                return Bad(std::wstring(L"Missing value after ") + def->name +
+                           L" (a value cannot begin with /: " + args[i + 1] + L")");
             value = args[++i];
         }
         switch (def->option) {
@@ -106,6 +111,8 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& args) {
         anyOption = true;
     }
     if (line.help) {
+        // A script that asks for a scan must not read the usage as "clean".
+        if (line.scan) return Bad(L"/? cannot be given with /scan");
         // The usage alone: nothing else is run.
         CommandLine help;
         help.help = true;

@@ -34,7 +34,8 @@ struct CommandLine {
 };
 
 // The arguments after the program's name. Option names ignore ASCII letter
-// case. Bad: an unknown option, an option without its value, a drive that
+// case. Bad: an unknown option, an option without its value (a value that
+// begins with "/" counts as none), "/?" with "/scan", a drive that
 // is not a letter B to Z and a colon (A is never walked), "/report" twice,
 // "/repair" without "/remove", options without "/scan", or "/scan" without
 // any "/sample" or "/list".

@@ -98,28 +98,22 @@ struct KeyDerivation::Job {
     uint8_t key[lockcore::kStrongKeyBytes] = {};
     bool ok = false;
 
+    // On the deriving thread.
+    void operator()() {
+        ok = Pbkdf2Sha256(password.data(), password.size(), salt, sizeof salt, iterations, key, sizeof key);
+        Release();
+    }
     void Release() {
         if (InterlockedDecrement(&owners) != 0) return;
-        SecureZeroMemory(&password[0], password.size());
+        WipeText(password);
         SecureZeroMemory(key, sizeof key);
         delete this;
     }
 };
 
-namespace {
-
-DWORD WINAPI DeriveOnThread(void* parameter) {
-    auto* job = static_cast<KeyDerivation::Job*>(parameter);
-    job->ok = Pbkdf2Sha256(job->password.data(), job->password.size(), job->salt, sizeof job->salt,
-                           job->iterations, job->key, sizeof job->key);
-    job->Release();
-    return 0;
-}
-
-}  // namespace
-
 KeyDerivation::~KeyDerivation() {
-    if (thread_) CloseHandle(thread_);
+    // A derivation given up finishes on its own and frees the job then.
+    thread_.Detach();
     if (job_) job_->Release();
 }
 
@@ -130,8 +124,7 @@ bool KeyDerivation::Start(std::string password, const uint8_t (&salt)[lockcore::
     job->password.swap(password);
     std::memcpy(job->salt, salt, sizeof salt);
     job->iterations = iterations;
-    thread_ = CreateThread(nullptr, 0, DeriveOnThread, job, 0, nullptr);
-    if (!thread_) {
+    if (!thread_.Start(*job)) {
         job->owners = 1;
         job->Release();
         return false;
@@ -140,15 +133,16 @@ bool KeyDerivation::Start(std::string password, const uint8_t (&salt)[lockcore::
     return true;
 }
 
-bool KeyDerivation::StartedFor(const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations) const {
-    return job_ && job_->iterations == iterations && std::memcmp(job_->salt, salt, sizeof salt) == 0;
+bool KeyDerivation::StartedFor(const std::string& password, const uint8_t (&salt)[lockcore::kStrongSaltBytes],
+                               uint32_t iterations) const {
+    return job_ && job_->iterations == iterations && std::memcmp(job_->salt, salt, sizeof salt) == 0 &&
+           job_->password == password;
 }
 
 KeyDerivation::Outcome KeyDerivation::Wait(WorkHost& host, bool stoppable,
                                            uint8_t (&key)[lockcore::kStrongKeyBytes]) {
     if (!job_) return Outcome::Failed;
-    while (WaitForSingleObject(thread_, 10) == WAIT_TIMEOUT)
-        if (!host.PumpEvents() || (stoppable && host.StopRequested())) return Outcome::Stopped;
+    if (!thread_.Wait(host, stoppable)) return Outcome::Stopped;
     if (!job_->ok) return Outcome::Failed;
     std::memcpy(key, job_->key, sizeof key);
     return Outcome::Derived;
@@ -162,15 +156,19 @@ bool StartStrongKey(KeyDerivation& derivation, const std::wstring& password,
 StrongKeyOutcome DeriveStrongKey(const std::wstring& password,
                                  const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations,
                                  WorkHost& host, AesGcm& aead, KeyDerivation& early) {
+    std::string utf8 = ToCodePage(password, CP_UTF8);
     KeyDerivation fresh;
-    const bool started = early.StartedFor(salt, iterations);
+    const bool started = early.StartedFor(utf8, salt, iterations);
     KeyDerivation& derivation = started ? early : fresh;
-    if (!started && !StartStrongKey(fresh, password, salt, iterations)) return StrongKeyOutcome::Failed;
+    // The fresh derivation takes the bytes over and wipes them once done.
+    if (!started && !fresh.Start(std::move(utf8), salt, iterations)) return StrongKeyOutcome::Failed;
+    WipeText(utf8);
     uint8_t key[lockcore::kStrongKeyBytes];
     const KeyDerivation::Outcome outcome = derivation.Wait(host, true, key);
+    const bool keyed = outcome == KeyDerivation::Outcome::Derived && aead.SetKey(key);
+    SecureZeroMemory(key, sizeof key);
     if (outcome == KeyDerivation::Outcome::Stopped) return StrongKeyOutcome::Stopped;
-    return outcome == KeyDerivation::Outcome::Derived && aead.SetKey(key) ? StrongKeyOutcome::Ready
-                                                                          : StrongKeyOutcome::Failed;
+    return keyed ? StrongKeyOutcome::Ready : StrongKeyOutcome::Failed;
 }
 
 }  // namespace suite

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/thread.h"
 #include "common/work_host.h"
 #include "lockcore/strong.h"
 
@@ -63,6 +64,13 @@ private:
 bool Pbkdf2Sha256(const void* password, size_t passwordBytes, const uint8_t* salt, size_t saltBytes,
                   uint64_t iterations, uint8_t* out, size_t outBytes);
 
+// Overwrites a secret's characters (SecureZeroMemory) and empties it.
+template <typename Text>
+void WipeText(Text& text) {
+    if (!text.empty()) SecureZeroMemory(&text[0], text.size() * sizeof text[0]);
+    text.clear();
+}
+
 // Bytes from the system's random generator.
 bool SystemRandom(uint8_t* out, size_t bytes);
 
@@ -79,8 +87,9 @@ public:
     // Starts deriving from `password` (its UTF-8 bytes, taken over and wiped
     // once done) under `salt` and `iterations`.
     bool Start(std::string password, const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations);
-    // Whether it was started, under this salt and count.
-    bool StartedFor(const uint8_t (&salt)[lockcore::kStrongSaltBytes], uint32_t iterations) const;
+    // Whether it was started for this password (its UTF-8 bytes), under this salt and count.
+    bool StartedFor(const std::string& password, const uint8_t (&salt)[lockcore::kStrongSaltBytes],
+                    uint32_t iterations) const;
     enum class Outcome { Derived, Failed, Stopped };
     // Waits for the key while the host's events run (every 10 ms; a host
     // that shows progress does it there). Stopped when the host asks to stop
@@ -91,7 +100,7 @@ public:
 
 private:
     Job* job_ = nullptr;
-    HANDLE thread_ = nullptr;
+    Thread thread_;
 };
 
 // Starts deriving the strong key for a typed password (its UTF-8 bytes) or a

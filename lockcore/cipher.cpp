@@ -27,12 +27,6 @@ constexpr StatusText kStatusTexts[] = {
     {CipherStatus::BadImage, "Wrong key or damaged data"},
 };
 
-// For x < 2N, x mod N without a division.
-template <unsigned N>
-inline unsigned Reduce(unsigned x) {
-    return x >= N ? x - N : x;
-}
-
 }  // namespace
 
 namespace cipher_parts {
@@ -97,84 +91,13 @@ void FileCipher::InitCipher(std::string_view key, std::string_view secondKey) {
     f_ = 0;
 }
 
-// The whole round in one loop with the indices in registers. Every sum is
-// bounded, so each "mod" is one conditional subtraction (a conditional move,
-// not a branch: the outcomes are random). When
-// decrypting, the feedback byte is the input, known before the key byte.
-template <bool kDecrypt>
-void FileCipher::Run(uint8_t* data, size_t length) {
-    uint16_t* const t1 = t1_;
-    uint8_t* const t2 = t2_;
-    uint8_t* const t3 = t3_;
-    unsigned i1 = i1_, j1 = j1_, i2 = i2_, j2 = j2_, i3 = i3_, j3 = j3_, f = f_;
-    for (size_t k = 0; k < length; ++k) {
-        i1 = Reduce<kSize1>(i1 + 1);
-        const unsigned a1 = t1[i1];
-        j1 = Reduce<kSize1>(Reduce<kSize1>(a1 + j1) + f);  // f < 256 < 463
-        const unsigned b1 = t1[j1];
-        t1[i1] = static_cast<uint16_t>(b1);
-        t1[j1] = static_cast<uint16_t>(a1);
-        const unsigned d = t1[Reduce<kSize1>(a1 + b1)] & 255u;
-
-        i2 = Reduce<kSize2>(i2 + 1);
-        const unsigned a2 = t2[i2];
-        j2 = Reduce<kSize2>(Reduce<kSize2>(a2 + j2) + Reduce<kSize2>(d));  // d may reach 255
-        const unsigned b2 = t2[j2];
-        t2[i2] = static_cast<uint8_t>(b2);
-        t2[j2] = static_cast<uint8_t>(a2);
-        const unsigned o = t2[Reduce<kSize2>(a2 + b2)];
-
-        i3 = Reduce<kSize3>(i3 + 1);
-        const unsigned a3 = t3[i3];
-        j3 = Reduce<kSize3>(Reduce<kSize3>(a3 + j3) + Reduce<kSize3>(o));  // o may reach 250
-        const unsigned b3 = t3[j3];
-        t3[i3] = static_cast<uint8_t>(b3);
-        t3[j3] = static_cast<uint8_t>(a3);
-        const unsigned w = t3[Reduce<kSize3>(a3 + b3)];
-
-        const unsigned in = data[k];
-        const unsigned out = in ^ ((d + o + w) & 255u);
-        data[k] = static_cast<uint8_t>(out);
-        f = kDecrypt ? in : out;
-    }
-    i1_ = i1, j1_ = j1, i2_ = i2, j2_ = j2, i3_ = i3, j3_ = j3, f_ = f;
-}
-
-void FileCipher::EncryptSpan(uint8_t* data, size_t length) {
-    Run<false>(data, length);
-}
 void FileCipher::DecryptSpan(uint8_t* data, size_t length) {
     Run<true>(data, length);
-}
-
-uint8_t FileCipher::NextKeyByte() {
-    // The key byte is what encrypting 0 gives; the feedback must stay as it was.
-    uint8_t byte = 0;
-    const unsigned f = f_;
-    Run<false>(&byte, 1);
-    f_ = f;
-    return byte;
-}
-
-uint8_t FileCipher::EncryptByte(uint8_t plain) {
-    Run<false>(&plain, 1);
-    return plain;
 }
 
 uint8_t FileCipher::DecryptByte(uint8_t cipher) {
     Run<true>(&cipher, 1);
     return cipher;
-}
-
-// ---- extension ----
-
-std::string FileExtensionOf(std::string_view path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    std::string extension(path.substr(dot + 1));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
 }
 
 // ---- images ----

@@ -11,6 +11,35 @@ namespace lockcore {
 
 using namespace cipher_parts;
 
+void FileCipher::EncryptSpan(uint8_t* data, size_t length) {
+    Run<false>(data, length);
+}
+
+uint8_t FileCipher::NextKeyByte() {
+    // The key byte is what encrypting 0 gives; the feedback must stay as it was.
+    uint8_t byte = 0;
+    const unsigned f = f_;
+    Run<false>(&byte, 1);
+    f_ = f;
+    return byte;
+}
+
+uint8_t FileCipher::EncryptByte(uint8_t plain) {
+    Run<false>(&plain, 1);
+    return plain;
+}
+
+// ---- extension ----
+
+std::string FileExtensionOf(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
 std::mt19937& cipher_parts::Random() {
     thread_local std::mt19937 engine{std::random_device{}()};
     return engine;

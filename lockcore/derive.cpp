@@ -1,3 +1,5 @@
+// What the stub derives too: the content key, the content entry's name and
+// the password check. derive_write.cpp has what only a lock derives.
 #include "lockcore/derive.h"
 
 #include "lockcore/build_settings.h"
@@ -5,14 +7,6 @@
 #include "lockcore/scramble.h"
 
 namespace lockcore {
-
-std::string PasswordDigest(std::string_view passwordText) {
-    return MD5OfText(passwordText);
-}
-
-std::string CheckValue(std::string_view passwordDigest) {
-    return ScrambleText(passwordDigest, settings::kNameShift);
-}
 
 std::string ContentKey(std::string_view passwordText, std::string_view hint, std::string_view fileName) {
     std::string joined;
@@ -31,10 +25,6 @@ std::string ContentEntryName(std::string_view passwordDigest, std::string_view h
 
 bool PasswordMatches(std::string_view candidatePasswordText, std::string_view storedCheckValue) {
     return MD5OfText(candidatePasswordText) == UnscrambleStoredText(storedCheckValue, settings::kNameShift);
-}
-
-std::string SizeText(uint64_t size) {
-    return std::to_string(size);
 }
 
 }  // namespace lockcore

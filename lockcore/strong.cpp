@@ -74,8 +74,22 @@ bool KeyCheckPasses(const StrongHead& head, StrongAead& aead) {
     StrongNonce(head, kStrongCheckIndex, false, nonce);
     uint8_t check[kStrongCheckBytes];
     std::memcpy(check, head.keyCheck, sizeof check);
-    // The tag proves the key; the zeros it gives back need no second look.
-    return aead.Open(nonce, nullptr, 0, check, 16, check + 16);
+    if (!aead.Open(nonce, nullptr, 0, check, 16, check + 16)) return false;
+    // The plaintext is fixed: anything but 16 zero bytes was not sealed by a lock.
+    uint8_t any = 0;
+    for (size_t i = 0; i < 16; ++i) any |= check[i];
+    return any == 0;
+}
+
+bool FirstChunkOpens(const StrongHead& head, const std::vector<uint8_t>& data, StrongAead& aead) {
+    if (data.size() != head.DataBytes()) return false;
+    // A copy, so that the content's own opening later finds it as stored.
+    const size_t bytes = static_cast<size_t>(std::min<uint64_t>(head.chunkBytes, head.formBytes));
+    std::vector<uint8_t> chunk(bytes);
+    if (bytes) std::memcpy(chunk.data(), data.data(), bytes);
+    uint8_t nonce[kStrongNonceBytes];
+    StrongNonce(head, 0, head.ChunkCount() == 1, nonce);
+    return aead.Open(nonce, head.bound.data(), head.bound.size(), chunk.data(), bytes, data.data() + bytes);
 }
 
 bool StrongPace(Work& work, uint64_t index, uint64_t count) {
@@ -120,10 +134,23 @@ bool IsStrongDescription(const LockedFileDescription& description) {
     return description.ReadInteger(kEncipheredEntry) == kStrongMarker;
 }
 
+// Exactly the writer's entries in the writer's order: the marker, the head,
+// the data, then the icon when there is one. Anything else was not written
+// by a lock, so it is refused rather than read around.
+bool HasStrongEntriesOnly(const LockedFileDescription& description) {
+    const std::vector<BagEntry>& entries = description.entries();
+    if (entries.size() != 3 && entries.size() != 4) return false;
+    const std::string icon = EntryName(kFileIconEntry);
+    const char* const names[] = {kEncipheredEntry, kStrongHeadEntry, kStrongDataEntry, icon.c_str()};
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name != names[i]) return false;
+    return true;
+}
+
 bool LocateStrong(const LockedFileDescription& description, StrongLocated& located) {
     const std::vector<uint8_t>* head = description.FindBytes(kStrongHeadEntry);
     located.data = description.FindBytes(kStrongDataEntry);
-    return IsStrongDescription(description) && head && located.data &&
+    return IsStrongDescription(description) && HasStrongEntriesOnly(description) && head && located.data &&
            ParseStrongHead(head->data(), head->size(), located.head) &&
            located.data->size() == located.head.DataBytes();
 }

@@ -88,8 +88,13 @@ void StrongNonce(const StrongHead& head, uint32_t index, bool last, uint8_t (&no
 
 // Sets head.bound from the fields, then fills head.keyCheck under the derived key.
 bool SealKeyCheck(StrongHead& head, StrongAead& aead);
-// True when the key check opens: the key (so the password) is right.
+// True when the key check opens to its 16 zero bytes: the key (so the
+// password) is right. It says nothing of the head's other fields.
 bool KeyCheckPasses(const StrongHead& head, StrongAead& aead);
+// True when chunk 0 opens (a copy; `data` stays as it is). Its authenticated
+// data is the whole of the bound fields, so only this proves the name, hint
+// and lengths: nothing may act on them before.
+bool FirstChunkOpens(const StrongHead& head, const std::vector<uint8_t>& data, StrongAead& aead);
 
 // The HE3 form, sealed chunk by chunk: each chunk's bytes then its tag.
 // `work` may stop it (nothing then).
@@ -109,7 +114,8 @@ bool StrongPace(Work& work, uint64_t index, uint64_t count);
 LockedFileDescription BuildStrongDescription(const StrongHead& head, std::vector<uint8_t> data, Picture icon);
 
 // The head of a strong description, checked against its data's length;
-// false when the head or data is missing or does not hold.
+// false when the head or data is missing or does not hold, or the entries are
+// not exactly the writer's, in its order.
 struct StrongLocated {
     StrongHead head;
     const std::vector<uint8_t>* data = nullptr;

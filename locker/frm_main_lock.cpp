@@ -3,6 +3,7 @@
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/scope.h"
+#include "common/strong_crypto.h"
 #include "locker/frm_main.h"
 #include "locker/stub_image.h"
 #include "uniui/msgbox.h"
@@ -36,12 +37,15 @@ bool frmMain::ChecksPass() {
         Show(InEnglish(kPleaseSelectFile));
         return false;
     }
-    const std::wstring password = Text(Ctl::lblEnterPass);
-    if (password.empty() || password != Text(Ctl::lblEnterPassAgain)) {
+    std::wstring password = Text(Ctl::lblEnterPass);
+    const bool typedTwice = !password.empty() && password == Text(Ctl::lblEnterPassAgain);
+    const size_t length = password.size();
+    suite::WipeText(password);
+    if (!typedTwice) {
         Show(InEnglish(kPasswordError));
         return false;
     }
-    if (password.size() < 4 && Show(InEnglish(kShortPassword)) != IDYES) return false;
+    if (length < 4 && Show(InEnglish(kShortPassword)) != IDYES) return false;
     if (!suite::FileExists(path)) {
         Show(InEnglish(kFileNotFound));
         return false;
@@ -72,6 +76,7 @@ void frmMain::RunLock() {
         const suite::ScopedFlag locking(locking_);
         outcome = LockSelectedFile(request, *this);
     }
+    suite::WipeText(request.password);
     if (work_.Closing()) return;  // the window is gone, or the program quits
     EnableKey();
     Enable(Ctl::cmdOpenLocked, true);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/scope.h"
 #include "latchkin_digests.h"
 #include "lockcore/locked_file.h"
 #include "locker/language.h"
@@ -103,10 +104,12 @@ std::optional<std::string> Password(const Options& options, Console& console, st
     if (!options.keyFile.empty()) return KeyFileDigest(options.keyFile, error);
     std::optional<std::string> typed;
     if (!options.passwordFile.empty()) {
-        typed = ReadSmallFile(options.passwordFile, kMaxPasswordFileBytes, error);
-        if (!typed) return std::nullopt;
+        std::optional<std::string> content =
+            ReadSmallFile(options.passwordFile, kMaxPasswordFileBytes, error);
+        if (!content) return std::nullopt;
         // Its first line: a password box holds no line break.
-        typed->erase(std::min(typed->find('\n'), typed->size()));
+        typed = content->substr(0, content->find('\n'));
+        OPENSSL_cleanse(content->data(), content->size());
         if (!typed->empty() && typed->back() == '\r') typed->pop_back();
     } else {
         typed = console.ReadPassword("Password: ");
@@ -260,26 +263,16 @@ int RunOpen(const Options& options, Console& console) {
         console.Err(error + "\n");
         return kBadArguments;
     }
-    // Whatever the file stores, only a plain name within the folder.
-    const latchkin::RestoreName restoreName = latchkin::SafeRestoreName(Wide(name));
-    if (restoreName.verdict != latchkin::NameVerdict::Usable) {
-        console.Err(kRestoreFailed +
-                    Printable(Units(latchkin::NameRefusalText(restoreName.verdict, Wide(name)))) + "\n");
-        return kDamaged;
-    }
-    const std::string targetName = uniui::Utf8FromUtf16(Units(restoreName.name));
-    const std::string target = Join(folderPath, targetName);
-    if (!options.force && folder.Has(targetName)) {
-        console.Err(target + " exists already: give --force to replace it, or -o another folder.\n");
-        return kBadArguments;
-    }
-
-    const std::optional<std::string> typed = Password(options, console, error);
+    std::optional<std::string> typed = Password(options, console, error);
     if (!typed) {
         console.Err(error + "\n");
         return kBadArguments;
     }
     std::string passwordText = PasswordText(info, *typed, options.codePage);
+    const suite::ScopeExit wipe([&typed, &passwordText] {
+        OPENSSL_cleanse(typed->data(), typed->size());
+        OPENSSL_cleanse(passwordText.data(), passwordText.size());
+    });
     OpensslAesGcm aead;
     bool accepted = false;
     if (info.strong) {
@@ -298,6 +291,26 @@ int RunOpen(const Options& options, Console& console) {
         console.Err(std::string(kPasswordFailed) + "\n");
         return kRefused;
     }
+    // The key check binds no name, hint or length: until chunk 0 opened,
+    // nothing may act on them.
+    if (!latchkin::HeadProven(*lock.description, info, aead)) {
+        console.Err(std::string(kTampered) + "\n");
+        return kDamaged;
+    }
+
+    // Whatever the file stores, only a plain name within the folder.
+    const latchkin::RestoreName restoreName = latchkin::SafeRestoreName(Wide(name));
+    if (restoreName.verdict != latchkin::NameVerdict::Usable) {
+        console.Err(kRestoreFailed +
+                    Printable(Units(latchkin::NameRefusalText(restoreName.verdict, Wide(name)))) + "\n");
+        return kDamaged;
+    }
+    const std::string targetName = uniui::Utf8FromUtf16(Units(restoreName.name));
+    const std::string target = Join(folderPath, targetName);
+    if (!options.force && folder.Has(targetName)) {
+        console.Err(target + " exists already: give --force to replace it, or -o another folder.\n");
+        return kBadArguments;
+    }
 
     // A strong lock's bytes are written as they expand, once every chunk
     // opened; the others' once recovered whole. Nothing takes the name
@@ -306,7 +319,6 @@ int RunOpen(const Options& options, Console& console) {
     lockcore::Work work;
     latchkin::RecoveredContent content = latchkin::RecoverContent(*lock.description, info, passwordText, work,
                                                                   &aead, info.strong ? &pending : nullptr);
-    OPENSSL_cleanse(passwordText.data(), passwordText.size());
     lock.description.reset();
     if (content.tampered) {
         console.Err(std::string(kTampered) + "\n");

@@ -5,6 +5,7 @@
 #include "stub/frm_unlock.h"
 
 #include "common/scope.h"
+#include "common/strong_crypto.h"
 #include "common/text.h"
 #include "common/ui.h"
 #include "stub/texts.h"
@@ -106,7 +107,9 @@ void frmUnlock::Restore(RestoreAction action) {
         SetInputsEnabled(false);
         const suite::ScopeExit enableInputs([this] { SetInputsEnabled(true); });
         work_.Begin();
-        result = RestoreFile(lockedPath_, suite::WindowText(control(Ctl::txtPassword)), action, *this);
+        std::wstring password = suite::WindowText(control(Ctl::txtPassword));
+        result = RestoreFile(lockedPath_, password, action, *this);
+        suite::WipeText(password);
     }
     // A restored file, or a "Save" without a folder, ends the stub; so does a
     // close that waited for the restore.

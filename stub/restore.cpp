@@ -6,8 +6,10 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/mapped_file.h"
+#include "common/scope.h"
 #include "common/strong_crypto.h"
 #include "common/text.h"
+#include "common/thread.h"
 #include "lockcore/locked_file.h"
 #include "stub/file_name.h"
 #include "stub/texts.h"
@@ -49,32 +51,36 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     return folder + name;
 }
 
-// A temporary file beside the target, made at the first bytes and removed
-// unless it was renamed into place. Each stretch is written by one writing
-// thread while the caller makes the next: a thread a stretch would cost more
-// than the writing.
+// A temporary file beside the target, named as the target followed by "kvr"
+// and made new, so a file of that name is never replaced; it is made at the
+// first bytes and removed unless it was renamed into place. Each stretch is
+// written by one writing thread while the caller makes the next: a thread a
+// stretch would cost more than the writing.
 class PendingFile : public ContentSink {
 public:
-    explicit PendingFile(std::wstring folder) : folder_(std::move(folder)) {}
+    explicit PendingFile(const std::wstring& target) : target_(target), path_(target + L"kvr") {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() override {
         Settle();
-        if (thread_) {
+        if (thread_.started()) {
             writing_.clear();  // an empty stretch ends the thread
             SetEvent(more_.get());
-            WaitForSingleObject(thread_.get(), INFINITE);
+            thread_.Join();
         }
         file_.reset();
-        if (!path_.empty()) DeleteFileW(path_.c_str());
+        // Only a file this restore made: one it found stays.
+        if (made_) DeleteFileW(path_.c_str());
     }
+
+    const std::wstring& path() const { return path_; }
 
     bool Put(std::vector<uint8_t>& stretch) override {
         if (!Settle() || (!file_ && !Create())) return false;
         writing_.swap(stretch);
         stretch.clear();
         if (writing_.empty()) return true;
-        if (thread_) {
+        if (thread_.started()) {
             busy_ = true;
             SetEvent(more_.get());
         } else {
@@ -84,43 +90,46 @@ public:
     }
 
     // Once every stretch is in: false with the reason when the file is not
-    // whole or cannot take `target`'s place.
-    bool MoveTo(const std::wstring& target, bool replace, std::wstring& error) {
+    // whole or cannot take the target's place.
+    bool MoveInto(bool replace, std::wstring& error) {
         // A late write error shows at closing.
-        if (Settle() && !CloseHandle(file_.release())) code_ = GetLastError();
+        if (Settle() && file_ && !CloseHandle(file_.release())) code_ = GetLastError();
         error = Error();
         if (!error.empty()) return false;
-        if (!MoveFileExW(path_.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
-            error = SystemErrorText(GetLastError(), target);
+        if (!MoveFileExW(path_.c_str(), target_.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+            error = SystemErrorText(GetLastError(), target_);
             return false;
         }
-        path_.clear();
+        made_ = false;
         return true;
     }
 
     // Why the file could not be made or written; empty while all is well.
-    std::wstring Error() const {
-        return code_ ? SystemErrorText(code_, path_.empty() ? folder_ : path_) : std::wstring();
+    std::wstring Error() const { return code_ ? SystemErrorText(code_, path_) : std::wstring(); }
+
+    // The writing thread: each stretch as it is handed over, until an empty one.
+    void operator()() {
+        for (;;) {
+            WaitForSingleObject(more_.get(), INFINITE);
+            if (writing_.empty()) return;
+            Write();
+            SetEvent(done_.get());
+        }
     }
 
 private:
     bool Create() {
-        wchar_t path[MAX_PATH] = {};
-        if (!GetTempFileNameW(folder_.c_str(), L"lk", 0, path)) {
-            code_ = GetLastError();
-            return false;
-        }
-        path_ = path;
-        file_.reset(
-            CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
         if (!file_) {
             code_ = GetLastError();
             return false;
         }
+        made_ = true;
         // Without a thread, each stretch is written in turn.
         more_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         done_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-        if (more_ && done_) thread_.reset(CreateThread(nullptr, 0, WriteOnThread, this, 0, nullptr));
+        if (more_ && done_) thread_.Start(*this);
         return true;
     }
 
@@ -132,16 +141,6 @@ private:
             code_ = ERROR_HANDLE_DISK_FULL;
     }
 
-    static DWORD WINAPI WriteOnThread(void* self) {
-        auto* pending = static_cast<PendingFile*>(self);
-        for (;;) {
-            WaitForSingleObject(pending->more_.get(), INFINITE);
-            if (pending->writing_.empty()) return 0;
-            pending->Write();
-            SetEvent(pending->done_.get());
-        }
-    }
-
     // Waits for the stretch being written; false once one failed.
     bool Settle() {
         if (busy_) WaitForSingleObject(done_.get(), INFINITE);
@@ -149,10 +148,11 @@ private:
         return code_ == 0;
     }
 
-    std::wstring folder_, path_;
-    suite::UniqueHandle file_, more_, done_, thread_;
+    const std::wstring target_, path_;
+    suite::UniqueHandle file_, more_, done_;
+    suite::Thread thread_;
     std::vector<uint8_t> writing_;
-    bool busy_ = false;
+    bool busy_ = false, made_ = false;
     DWORD code_ = 0;
 };
 
@@ -275,21 +275,23 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
         lock = OpenLock(file.data(), file.size());
     }
     if (lock.status != LoadStatus::Loaded) return result;
+    const LockInfo& info = lock.info;
 
-    const std::string passwordText = uniui::ToSingleByte(password);
     // A strong lock's key comes only from the derivation: no stored value
-    // tells a right password sooner.
+    // tells a right password sooner. Its password has no single-byte form.
+    std::string passwordText;
+    const suite::ScopeExit wipe([&passwordText] { suite::WipeText(passwordText); });
     suite::AesGcm aead;
     bool accepted = false;
-    if (lock.info.strong) {
-        const lockcore::StrongHead& head = lock.info.strongHead;
-        const suite::StrongKeyOutcome key =
-            suite::DeriveStrongKey(password, head.salt, head.iterations, host.Work(), aead, early);
+    if (info.strong) {
+        const suite::StrongKeyOutcome key = suite::DeriveStrongKey(
+            password, info.strongHead.salt, info.strongHead.iterations, host.Work(), aead, early);
         // Stopped, or the platform failed: silent, as any failure before "Password OK!".
         if (key != suite::StrongKeyOutcome::Ready) return result;
-        accepted = lockcore::KeyCheckPasses(head, aead);
+        accepted = lockcore::KeyCheckPasses(info.strongHead, aead);
     } else {
-        accepted = PasswordAccepted(lock.info, passwordText);
+        passwordText = uniui::ToSingleByte(password);
+        accepted = PasswordAccepted(info, passwordText);
     }
     if (!accepted) {
         host.ShowMessage(texts::kPasswordFailed, texts::kPasswordFailedTitle, MB_ICONWARNING);
@@ -297,10 +299,17 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
         result.outcome = RestoreOutcome::PasswordRefused;
         return result;
     }
+    // The key check binds no name, hint or length: until chunk 0 opened,
+    // nothing may act on them.
+    if (!HeadProven(*lock.description, info, aead)) {
+        host.ShowMessage(texts::kTamperedText, texts::kTamperedTitle, MB_ICONERROR);
+        result.outcome = RestoreOutcome::Tampered;
+        return result;
+    }
     host.ShowMessage(texts::kPasswordOk, texts::kProgramTitle, MB_ICONINFORMATION);
     host.PasswordAccepted();
 
-    const std::wstring storedName = ShownText(lock.info, lock.info.fileName);
+    const std::wstring storedName = ShownText(info, info.fileName);
     const RestoreName name = SafeRestoreName(storedName);
     if (name.verdict != NameVerdict::Usable) return Failure(host, NameRefusalText(name.verdict, storedName));
 
@@ -330,13 +339,15 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
         }
         replace = true;
     }
+    // A strong lock's bytes are written as they expand, once every chunk
+    // opened; the others' once recovered whole. Never over a file found there.
+    PendingFile pending(target);
+    if (GetFileAttributesW(pending.path().c_str()) != INVALID_FILE_ATTRIBUTES)
+        return Failure(host, texts::kPendingTaken + name.name + texts::kPendingTakenEnd);
 
     lockcore::Work work(&host.Work());
-    // A strong lock's bytes are written as they expand, once every chunk
-    // opened; the others' once recovered whole.
-    PendingFile pending(folder);
-    RecoveredContent content = RecoverContent(*lock.description, lock.info, passwordText, work, &aead,
-                                              lock.info.strong ? &pending : nullptr);
+    RecoveredContent content =
+        RecoverContent(*lock.description, info, passwordText, work, &aead, info.strong ? &pending : nullptr);
     lock.description.reset();
     if (content.tampered) {
         host.ShowMessage(texts::kTamperedText, texts::kTamperedTitle, MB_ICONERROR);
@@ -346,8 +357,8 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     std::wstring error = pending.Error();
     if (!error.empty()) return Failure(host, error);
     if (!content.ok) return Failure(host, suite::WidenAscii(content.error));
-    if (!lock.info.strong) pending.Put(content.bytes);
-    if (!pending.MoveTo(target, replace, error)) return Failure(host, error);
+    if (!info.strong) pending.Put(content.bytes);
+    if (!pending.MoveInto(replace, error)) return Failure(host, error);
 
     if (action == RestoreAction::Run) {
         SetFileAttributesW(target.c_str(), kRunAttributes);

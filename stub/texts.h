@@ -29,6 +29,9 @@ constexpr wchar_t kKeyFileUnreadable[] = L"The key file cannot be read.";
 constexpr wchar_t kKeyFileEmpty[] = L"The key file is empty, so it cannot be a key.";
 constexpr wchar_t kRestoreFailed[] = L"The file could not be restored: ";
 constexpr wchar_t kNothingChanged[] = L"\r\nThe locked file is unchanged; you can try again.";
+// A file of the temporary name beside the target, which is never replaced.
+constexpr wchar_t kPendingTaken[] = L"a file named \"";
+constexpr wchar_t kPendingTakenEnd[] = L"kvr\" is already in that folder. Please move or rename it.";
 constexpr wchar_t kNotOpened[] = L"The file was restored, but Windows could not open it:\r\n";
 
 }  // namespace latchkin::texts

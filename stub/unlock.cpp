@@ -80,6 +80,13 @@ bool PasswordAccepted(const LockInfo& info, std::string_view passwordText) {
     return lockcore::PasswordMatches(passwordText, info.checkValue);
 }
 
+bool HeadProven(const lockcore::LockedFileDescription& description, const LockInfo& info,
+                lockcore::StrongAead& aead) {
+    if (!info.strong) return true;
+    const std::vector<uint8_t>* data = description.FindBytes(info.contentEntryName);
+    return data && lockcore::FirstChunkOpens(info.strongHead, *data, aead);
+}
+
 RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
                                 std::string_view passwordText, lockcore::Work& work,
                                 lockcore::StrongAead* aead, ContentSink* sink) {

@@ -53,6 +53,13 @@ OpenedLock OpenLock(lockcore::LockedFileDescription description);
 // T' against the stored check value; false for a strong lock, which has none.
 bool PasswordAccepted(const LockInfo& info, std::string_view passwordText);
 
+// Whether the head a strong lock's texts come from is the one its chunks were
+// sealed under: chunk 0 opens under `aead`, whose key passed its check. The
+// key check binds no name, hint or length, so nothing may act on them before
+// this holds. True for the other locks, whose description check came at load.
+bool HeadProven(const lockcore::LockedFileDescription& description, const LockInfo& info,
+                lockcore::StrongAead& aead);
+
 struct RecoveredContent {
     bool ok = false;
     bool tampered = false;       // a strong lock's chunk did not open under a key that passed its check

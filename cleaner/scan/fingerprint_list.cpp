@@ -1,6 +1,6 @@
 #include "cleaner/scan/fingerprint_list.h"
 
-#include <unordered_set>
+#include <unordered_map>
 
 #include "cleaner/scan/unicode_text.h"
 
@@ -157,7 +157,11 @@ public:
             Refuse(line, parsed.problem, tooLong);
             return;
         }
-        if (!seen_.insert(parsed.sample.fingerprint).second) return;
+        const auto [first, added] = seen_.emplace(parsed.sample.fingerprint, parsed.sample.size);
+        if (!added) {
+            if (first->second != parsed.sample.size) Refuse(line, LineProblem::OtherSize, false);
+            return;
+        }
         reading_.samples.push_back(std::move(parsed.sample));
     }
 
@@ -177,7 +181,7 @@ private:
 
     size_t number_ = 0;
     ListReading reading_;
-    std::unordered_set<std::string> seen_;
+    std::unordered_map<std::string, uint64_t> seen_;  // fingerprint, size
 };
 
 void AppendUtf8(std::vector<uint8_t>& out, char32_t c) {
@@ -236,6 +240,7 @@ std::wstring RefusedLinesMessage(const ListReading& reading) {
     for (const RefusedLine& line : reading.refused) {
         text += L"\r\nDong " + std::to_wstring(line.number) + L": " + line.text;
         if (line.problem == LineProblem::Size) text += L"  (Kich thuoc file qua nho hoac qua lon !)";
+        if (line.problem == LineProblem::OtherSize) text += L"  (Ma nhan dang da co voi kich thuoc khac !)";
     }
     if (reading.refusedCount > reading.refused.size())
         text +=

@@ -30,6 +30,7 @@ struct ListedSample {
 enum class LineProblem {
     Malformed,  // not "MD5:size:name"
     Size,       // a size of 0 or above kMaxListedSampleSize
+    OtherSize,  // a fingerprint already read, with another size
 };
 
 struct RefusedLine {
@@ -48,8 +49,9 @@ struct ListReading {
 // (either byte order) with its mark; CR LF or LF. Empty lines, lines of
 // blanks and lines beginning with "#" are skipped. The fingerprint may be in
 // either case; the name is everything after the second colon. A fingerprint
-// already read is not taken twice. Never fails as a whole: what does not
-// parse is counted among the refused lines.
+// already read is not taken twice; with another size than the first time it
+// is a refused line, as one of the two sizes can never match. Never fails as
+// a whole: what does not parse is counted among the refused lines.
 ListReading ReadFingerprintList(const uint8_t* data, size_t size);
 inline ListReading ReadFingerprintList(const std::vector<uint8_t>& bytes) {
     return ReadFingerprintList(bytes.data(), bytes.size());
@@ -62,8 +64,9 @@ std::vector<uint8_t> WriteFingerprintList(const std::vector<ListedSample>& sampl
 
 // What the user is told about a list's refused lines: each of the first
 // kMaxReportedLines by its number and text (a refused size with the picked
-// file's size message), then how many more there were. Empty when no line
-// was refused.
+// file's size message, a fingerprint again with another size with a note
+// saying so), then how many more there were. Empty when no line was
+// refused.
 std::wstring RefusedLinesMessage(const ListReading& reading);
 
 // The upper-cased fingerprint when the text is 32 hexadecimal digits in

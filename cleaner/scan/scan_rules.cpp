@@ -36,18 +36,43 @@ std::wstring ValueToPath(const std::wstring& text) {
     return text.substr(1, closing - 1);
 }
 
+namespace {
+
+// A dot in the last name counts, even a dot that ends it: the system then
+// never adds ".exe".
+bool HasExtension(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return path.find(L'.', slash == std::wstring::npos ? 0 : slash + 1) != std::wstring::npos;
+}
+
+// The name CreateProcess looks for: one without an extension only with
+// ".exe" added (a file "C:\Program" never starts).
+std::wstring StartedName(const std::wstring& piece) {
+    return piece.empty() || HasExtension(piece) ? piece : piece + L".exe";
+}
+
+// The file one piece of a command starts; empty when it is no file.
+std::wstring PieceProgram(const std::wstring& piece, const std::function<bool(const std::wstring&)>& isFile) {
+    std::wstring name = StartedName(piece);
+    return !name.empty() && isFile(name) ? name : std::wstring();
+}
+
+}  // namespace
+
 std::wstring CommandProgram(const std::wstring& command,
                             const std::function<bool(const std::wstring&)>& isFile) {
     std::wstring text = command;
     const size_t start = text.find_first_not_of(L' ');
     text = start == std::wstring::npos ? std::wstring() : text.substr(start);
     if (text.rfind(L"\\??\\", 0) == 0) text.erase(0, 4);
-    if (!text.empty() && text[0] == L'"') return ValueToPath(text);
-    for (size_t space = text.find(L' '); space != std::wstring::npos; space = text.find(L' ', space + 1)) {
-        const std::wstring cut = text.substr(0, space);
-        if (isFile(cut)) return cut;
+    if (!text.empty() && text[0] == L'"') {
+        return StartedName(ValueToPath(text));
     }
-    return text;
+    for (size_t space = text.find(L' '); space != std::wstring::npos; space = text.find(L' ', space + 1)) {
+        const std::wstring program = PieceProgram(text.substr(0, space), isFile);
+        if (!program.empty()) return program;
+    }
+    return StartedName(text);
 }
 
 bool CommandNamesFile(const std::wstring& command, const std::wstring& filePath) {

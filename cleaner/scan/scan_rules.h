@@ -27,8 +27,10 @@ std::wstring ValueToPath(const std::wstring& text);
 // shortcut's or a task's command), found as the system finds it: a text
 // that begins with a double quote gives what lies between the quotes (the
 // rest when there is no closing one); any other text is cut before each
-// space in turn, shortest first, and the first cut `isFile` accepts is
-// taken, the whole text when none is. The kernel's "\??\" before a path is
+// space in turn, shortest first, the whole text last. A piece whose last
+// name has no dot is tried only with ".exe" added, as CreateProcess does,
+// any other as it is; the first that `isFile` accepts is taken, the quoted
+// path or the whole text (with ".exe" when it has no dot) when none is. The kernel's "\??\" before a path is
 // dropped. Environment variables are the caller's to expand first.
 std::wstring CommandProgram(const std::wstring& command,
                             const std::function<bool(const std::wstring&)>& isFile);

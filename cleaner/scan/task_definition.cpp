@@ -88,11 +88,13 @@ void AppendDecoded(std::wstring& out, std::wstring_view text) {
     constexpr size_t kLongestReference = 10;  // "#x10FFFF" and "quot", with room
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'&') {
-            const size_t semicolon = text.find(L';', i + 1);
-            if (semicolon != std::wstring_view::npos && semicolon - i - 1 <= kLongestReference) {
-                if (const char32_t c = Referenced(text.substr(i + 1, semicolon - i - 1))) {
+            // Only as far as the longest reference: a search to the end at
+            // every "&" makes a text of them quadratic.
+            const size_t semicolon = text.substr(i + 1, kLongestReference + 1).find(L';');
+            if (semicolon != std::wstring_view::npos) {
+                if (const char32_t c = Referenced(text.substr(i + 1, semicolon))) {
                     AppendCodePoint(out, c);
-                    i = semicolon;
+                    i += semicolon + 1;
                     continue;
                 }
             }

@@ -63,9 +63,43 @@ TEST(CommandLine, NoArgumentsStartTheWindowAndHelpRunsNothing) {
     const CommandLine none = ParseCommandLine({});
     EXPECT_FALSE(none.scan);
     EXPECT_FALSE(none.help);
-    const CommandLine help = ParseCommandLine({L"/scan", L"/list", L"a.hdb", L"/?"});
+    const CommandLine help = ParseCommandLine({L"/?", L"/quiet"});
     EXPECT_TRUE(help.help);
     EXPECT_FALSE(help.scan);
+    EXPECT_TRUE(help.error.empty());
+}
+
+// A scan asked for together with the usage must not end as a clean one.
+TEST(CommandLine, HelpWithAScanIsBad) {
+    for (const std::vector<std::wstring>& args :
+         {std::vector<std::wstring>{L"/scan", L"/list", L"x", L"/remove", L"/?"},
+          std::vector<std::wstring>{L"/?", L"/scan", L"/sample", L"v.exe"}}) {
+        const CommandLine line = ParseCommandLine(args);
+        EXPECT_FALSE(line.help);
+        EXPECT_FALSE(line.scan);
+        EXPECT_NE(line.error.find(L"/?"), std::wstring::npos) << line.error;
+    }
+}
+
+// "/report /remove" would write the report to a file "\remove" and remove
+// nothing; the refusal names the option left without its value.
+TEST(CommandLine, AnOptionIsNeverTakenAsAnothersValue) {
+    const struct {
+        std::vector<std::wstring> args;
+        const wchar_t* option;
+    } cases[] = {
+        {{L"/scan", L"/list", L"a.hdb", L"/report", L"/remove"}, L"/report"},
+        {{L"/scan", L"/list", L"a.hdb", L"/report", L"/quiet"}, L"/report"},
+        {{L"/scan", L"/sample", L"/remove"}, L"/sample"},
+        {{L"/scan", L"/list", L"/sample", L"v.exe"}, L"/list"},
+        {{L"/scan", L"/list", L"a.hdb", L"/drive", L"/remove"}, L"/drive"},
+        {{L"/scan", L"/sample", L"/v.exe"}, L"/sample"},  // any value that begins with "/"
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_FALSE(line.scan) << c.option;
+        EXPECT_NE(line.error.find(c.option), std::wstring::npos) << c.option << L": " << line.error;
+    }
 }
 
 }  // namespace

@@ -251,8 +251,10 @@ TEST_F(CommandLineTest, BadArgumentsAnUnreadableListOrNoSampleEndWithThree) {
         L"/scan /list /quiet",
         L"/scan /list " + Quoted(folder_ + L"\\missing.hdb") + L" /quiet",
         L"/scan /list " + Quoted(listPath_) + L" /drive A: /quiet",
-        L"/scan /list " + Quoted(listPath_) + L" /drive Q: /quiet",  // no such drive
-        L"/scan /sample " + Quoted(folder_) + L" /quiet",            // a folder is no sample
+        L"/scan /list " + Quoted(listPath_) + L" /drive Q: /quiet",          // no such drive
+        L"/scan /sample " + Quoted(folder_) + L" /quiet",                    // a folder is no sample
+        L"/scan /list " + Quoted(listPath_) + L" /drive D: /report /quiet",  // an option as a value
+        L"/scan /list " + Quoted(listPath_) + L" /drive D: /remove /? /quiet",
     };
     WriteList(ListLine(Content("x", 10), "x"));
     for (const std::wstring& arguments : cases) EXPECT_EQ(Run(arguments), 3u) << arguments;

@@ -117,6 +117,36 @@ TEST(AesGcm, RefusesAnyChangedByte) {
     EXPECT_FALSE(gcm.Open(nonce.data(), aad.data(), aad.size(), data.data(), data.size(), tag.data()));
 }
 
+// What `aead` seals 16 zero bytes to: two instances agree only under one key.
+std::vector<uint8_t> SealedZeros(suite::AesGcm& aead) {
+    const uint8_t nonce[12] = {};
+    std::vector<uint8_t> sealed(32);
+    EXPECT_TRUE(aead.Seal(nonce, nullptr, 0, sealed.data(), 16, sealed.data() + 16));
+    return sealed;
+}
+
+// A derivation started early is used only for the very password it was
+// started for; under the same salt and count another password gets its own key.
+TEST(KeyDerivation, AnEarlyStartServesOnlyItsOwnPassword) {
+    const uint8_t salt[16] = {1, 2, 3};
+    const uint32_t count = 1000;
+    suite::WorkHost host;
+    for (const wchar_t* typed : {L"typed at first", L"typed again"}) {
+        suite::KeyDerivation early;
+        ASSERT_TRUE(suite::StartStrongKey(early, L"typed at first", salt, count));
+        suite::AesGcm derived;
+        ASSERT_EQ(suite::DeriveStrongKey(typed, salt, count, host, derived, early),
+                  suite::StrongKeyOutcome::Ready);
+        const std::string bytes = typed == std::wstring(L"typed at first") ? "typed at first" : "typed again";
+        uint8_t key[32];
+        ASSERT_TRUE(
+            suite::Pbkdf2Sha256(bytes.data(), bytes.size(), salt, sizeof salt, count, key, sizeof key));
+        suite::AesGcm expected;
+        ASSERT_TRUE(expected.SetKey(key));
+        EXPECT_EQ(SealedZeros(derived), SealedZeros(expected)) << bytes;
+    }
+}
+
 TEST(SystemRandom, GivesDifferentBytesEachTime) {
     uint8_t a[16] = {}, b[16] = {};
     ASSERT_TRUE(suite::SystemRandom(a, sizeof a));

@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!lockcore::LocateStrong(*bag, located)) return 0;
     StandInAead aead;
     lockcore::Work work;
-    if (!lockcore::KeyCheckPasses(located.head, aead)) return 0;
+    if (!lockcore::KeyCheckPasses(located.head, aead) ||
+        !lockcore::FirstChunkOpens(located.head, *located.data, aead))
+        return 0;
     std::vector<uint8_t> content = *located.data;
     if (lockcore::OpenStrongData(located.head, content, aead, work) == lockcore::StrongOpen::Ok)
         lockcore::HuffmanDecode(content, work);

@@ -114,6 +114,19 @@ TEST(He3Test, TextOfAFewKilobytesIsCompressed) {
     EXPECT_TRUE(data == original);
 }
 
+// Once N bytes are out nothing after them is looked at: bytes beyond the
+// data section are neither checked nor an error, whatever they hold.
+TEST(He3Test, NothingAfterTheLastOutputByteIsLookedAt) {
+    for (const size_t n : {size_t{9}, size_t{5000}}) {
+        const Bytes original = MakeText(n, 3);
+        Bytes data = Encode(original);
+        ASSERT_TRUE(IsHe3(data));
+        data.insert(data.end(), {0xFF, 0xFF, 0x00, 0x5A});
+        EXPECT_EQ(Decode(data), He3Status::Ok) << n;
+        EXPECT_TRUE(data == original) << n;
+    }
+}
+
 TEST(He3Test, RandomDataNeverTakesMoreDataBytesThanTheInput) {
     // A Huffman code never averages more than 8 bits a byte, so D > n cannot
     // happen; uniform random data gets 8-bit codes and D == n: still HE3, and

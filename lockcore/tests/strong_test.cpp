@@ -152,6 +152,102 @@ TEST(StrongLayout, TheDescriptionIsFoundOnlyWhenItsDataFitsItsHead) {
     EXPECT_FALSE(LocateStrong(other, located));
 }
 
+// The writer's entries, in its order, and nothing else: a reader refuses
+// what no lock makes instead of reading around it.
+TEST(StrongLayout, OnlyTheWritersEntriesInItsOrderAreRead) {
+    StrongHead head = Head(20);
+    StandInAead aead;
+    Work work;
+    SealKeyCheck(head, aead);
+    const std::vector<uint8_t> data = *SealStrongData(head, Form(20), aead, work);
+    Picture icon;
+    icon.format = Picture::Format::Bgra32;
+    icon.width = icon.height = 1;
+    icon.bytes = {1, 2, 3, 255};
+    const LockedFileDescription written = BuildStrongDescription(head, data, icon);
+    const auto reordered = [&written](std::vector<size_t> order) {
+        LockedFileDescription description;
+        for (size_t i : order) description.Write(written.entries()[i].name, written.entries()[i].value);
+        return description;
+    };
+    const struct {
+        const char* what;
+        LockedFileDescription description;
+        bool found;
+    } cases[] = {
+        {"as written, with an icon", written, true},
+        {"as written, without an icon", BuildStrongDescription(head, data, {}), true},
+        {"icon before the data", reordered({0, 1, 3, 2}), false},
+        {"head after the data", reordered({0, 2, 1, 3}), false},
+        {"marker last", reordered({1, 2, 3, 0}), false},
+        {"an extra text",
+         [&] {
+             LockedFileDescription d = written;
+             d.Write(kHintEntry, std::string("planted"));
+             return d;
+         }(),
+         false},
+        {"an extra entry before the icon",
+         [&] {
+             LockedFileDescription d = BuildStrongDescription(head, data, {});
+             d.Write("sStrongMore", std::vector<uint8_t>{1});
+             d.Write(EntryName(kFileIconEntry), icon);
+             return d;
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        StrongLocated located;
+        EXPECT_EQ(LocateStrong(c.description, located), c.found) << c.what;
+    }
+}
+
+// The key check proves the key only when it opens to 16 zero bytes; chunk 0
+// proves the rest of the head, which the key check does not bind.
+TEST(StrongLayout, TheKeyCheckAndTheFirstChunkEachProveTheirPart) {
+    StrongHead head = Head(40);
+    StandInAead aead;
+    Work work;
+    ASSERT_TRUE(SealKeyCheck(head, aead));
+    const std::vector<uint8_t> data = *SealStrongData(head, Form(40), aead, work);
+    EXPECT_TRUE(KeyCheckPasses(head, aead));
+    EXPECT_TRUE(FirstChunkOpens(head, data, aead));
+    std::vector<uint8_t> unchanged = data;
+    EXPECT_EQ(OpenStrongData(head, unchanged, aead, work), StrongOpen::Ok);  // the copy left it sealed
+
+    // A key check sealed over other bytes opens, but proves nothing.
+    StrongHead other = head;
+    uint8_t nonce[kStrongNonceBytes];
+    StrongNonce(other, kStrongCheckIndex, false, nonce);
+    std::memset(other.keyCheck, 0, 16);
+    other.keyCheck[5] = 1;
+    ASSERT_TRUE(aead.Seal(nonce, nullptr, 0, other.keyCheck, 16, other.keyCheck + 16));
+    EXPECT_FALSE(KeyCheckPasses(other, aead));
+
+    // A name or length forged with the head's digest made anew keeps its key
+    // check, which binds neither; chunk 0 fails.
+    const struct {
+        const char* what;
+        void (*change)(StrongHead&);
+    } forged[] = {
+        {"name", [](StrongHead& h) { h.name = "b.exe"; }},
+        {"hint", [](StrongHead& h) { h.hint = "Password: 1234"; }},
+        {"chunk size", [](StrongHead& h) { h.chunkBytes = 20; }},
+    };
+    for (const auto& f : forged) {
+        StrongHead changed = head;
+        f.change(changed);
+        const std::vector<uint8_t> bytes = ComposeStrongHead(changed);
+        StrongHead read;
+        ASSERT_TRUE(ParseStrongHead(bytes.data(), bytes.size(), read)) << f.what;
+        EXPECT_TRUE(KeyCheckPasses(read, aead)) << f.what;
+        EXPECT_FALSE(FirstChunkOpens(read, data, aead)) << f.what;
+    }
+    std::vector<uint8_t> cut = data;
+    cut.pop_back();
+    EXPECT_FALSE(FirstChunkOpens(head, cut, aead));
+}
+
 // The head is found where it lies in the whole file, before the rest is
 // read: as the full reading finds it, and not at all where that would refuse
 // the head itself (its digest) or the file holds no strong head.

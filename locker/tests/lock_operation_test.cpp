@@ -201,6 +201,7 @@ TEST(Lock, RefusalsLeaveEverythingAsItWas) {
         std::wstring present;  // a file already beside it
         bool heldOpen;
         const wchar_t* says;
+        bool encipher = true, strong = false;
     };
     const std::vector<uint8_t> some = Content(5000);
     const wchar_t* hint = L"the usual";
@@ -219,6 +220,13 @@ TEST(Lock, RefusalsLeaveEverythingAsItWas) {
          L"a.txt.bak"},
         {"held open by another program", L"a.txt", some, L"s3cret", hint, OriginalFile::Delete, L"", true,
          L"in use"},
+        // The locked file is built under P + ".kvr", never over a file of that name.
+        {"temporary name taken", L"a.txt", some, L"s3cret", hint, OriginalFile::Delete, L"a.txt.kvr", false,
+         L"a.txt.kvr"},
+        {"temporary name taken, stored", L"a.txt", some, L"s3cret", hint, OriginalFile::Delete, L"a.txt.kvr",
+         false, L"a.txt.kvr", false},
+        {"temporary name taken, strong", L"a.txt", some, L"s3cret", hint, OriginalFile::Delete, L"a.txt.kvr",
+         false, L"a.txt.kvr", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +239,8 @@ TEST(Lock, RefusalsLeaveEverythingAsItWas) {
             holder.reset(
                 CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 
-        auto request = Request(path);
+        auto request = Request(path, c.encipher);
+        request.strong = c.strong;
         request.password = c.password;
         request.hint = c.hint;
         TestHost host;

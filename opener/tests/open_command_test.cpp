@@ -208,10 +208,13 @@ TEST_F(SealdexOpen, ChangedOrDamagedFilesAreRefusedBeforeAnythingIsWritten) {
     damaged.Write(entry, image);
 
     const lockcore::LockedFileDescription strong = testing::DescribeStrong(recipe);
-    lockcore::LockedFileDescription changedChunk = strong, changedHead = strong;
+    lockcore::LockedFileDescription changedChunk = strong, changedLastChunk = strong, changedHead = strong;
     Bytes data = *strong.FindBytes(lockcore::kStrongDataEntry);
     data[100] ^= 1;
     changedChunk.Write(lockcore::kStrongDataEntry, data);
+    data[100] ^= 1;
+    data[data.size() - 20] ^= 1;
+    changedLastChunk.Write(lockcore::kStrongDataEntry, data);
     Bytes head = *strong.FindBytes(lockcore::kStrongHeadEntry);
     head[50] ^= 1;
     changedHead.Write(lockcore::kStrongHeadEntry, head);
@@ -223,7 +226,8 @@ TEST_F(SealdexOpen, ChangedOrDamagedFilesAreRefusedBeforeAnythingIsWritten) {
         {"hint edited", latchkin::testing::WithText(enciphered, lockcore::kHintEntry, "another hint")},
         {"name edited", latchkin::testing::WithText(enciphered, lockcore::kFileNameEntry, "other.doc")},
         {"enciphered content damaged", damaged},
-        {"strong chunk changed", changedChunk},
+        {"strong first chunk changed", changedChunk},
+        {"strong last chunk changed", changedLastChunk},
         {"strong head changed", changedHead},
     };
     for (const auto& c : cases) {

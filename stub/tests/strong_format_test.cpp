@@ -1,7 +1,8 @@
 // The worked example of lockcore/FORMAT.md ("Strong lock"), made again from
-// its inputs through the platform's PBKDF2 and AES-GCM and compared byte for
-// byte with the document (copied beside the test), then read back as the
-// stub reads it. A failure prints the bytes the document should hold.
+// its inputs through the platform's PBKDF2 and AES-GCM and the real writer,
+// and compared byte for byte with the document (copied beside the test), the
+// whole locked file included, then read back as the stub reads it. A failure
+// prints the bytes the document should hold.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,7 +11,9 @@
 
 #include "common/strong_crypto.h"
 #include "lockcore/he3.h"
+#include "lockcore/locked_file.h"
 #include "lockcore/strong.h"
+#include "stub/unlock.h"
 #include "ui_test_support.h"
 
 namespace latchkin {
@@ -93,6 +96,26 @@ TEST(StrongFormat, TheWorkedExampleIsTrue) {
     EXPECT_EQ(blocks["strong-form"], form) << Hex(form);
     EXPECT_EQ(blocks["strong-head"], headBytes) << Hex(headBytes);
     EXPECT_EQ(blocks["strong-data"], data) << Hex(data);
+
+    // The whole locked file, made by the writer from a stand-in stub image
+    // and a 2 x 2 icon, and read back by the stub's own reading.
+    const Bytes stub = {0x4D, 0x5A, 0x90, 0x00, 0x03, 0x00, 0x00, 0x00};
+    lockcore::Picture icon;
+    icon.format = lockcore::Picture::Format::Bgra32;
+    icon.width = icon.height = 2;
+    icon.bytes = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF,
+                  0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes file = lockcore::ComposeLockedFile(stub, lockcore::BuildStrongDescription(head, data, icon))
+                           .value_or(Bytes{});
+    EXPECT_EQ(blocks["strong-file"], file) << Hex(file);
+    const Bytes& shownFile = blocks["strong-file"];
+    const OpenedLock opened = OpenLock(shownFile.data(), shownFile.size());
+    ASSERT_EQ(opened.status, LoadStatus::Loaded);
+    EXPECT_TRUE(opened.info.strong);
+    EXPECT_EQ(opened.info.fileName, kName);
+    EXPECT_EQ(opened.info.icon, icon);
+    EXPECT_TRUE(lockcore::KeyCheckPasses(opened.info.strongHead, aead));
+    EXPECT_TRUE(HeadProven(*opened.description, opened.info, aead));
 
     // The document's own bytes read back to the content under its key.
     lockcore::StrongHead read;

@@ -79,10 +79,15 @@ Bytes Content(size_t n) {
 class TestHost : public RestoreHost {
 public:
     std::wstring folder;
+    std::wstring templates;  // the folder's when empty
     std::vector<std::wstring> titles;
+    int asked = 0;  // folder dialogs
     void ShowMessage(const std::wstring&, const wchar_t* title, UINT) override { titles.push_back(title); }
-    std::wstring ChooseFolder() override { return folder; }
-    std::wstring Templates() override { return folder; }
+    std::wstring ChooseFolder() override {
+        ++asked;
+        return folder;
+    }
+    std::wstring Templates() override { return templates.empty() ? folder : templates; }
     bool Open(const std::wstring&, std::wstring&) override { return true; }
 };
 
@@ -128,9 +133,11 @@ TEST_F(StrongRestore, RestoresNamesAndHintsOfAnyScriptAndEveryChunkCount) {
     }
 }
 
-// Where a change shows: at load, when the password is tried, or as a wrong
-// password (the key itself changed, which no reader can tell from a wrong one).
-enum class Shows { AtLoad, AfterKey, AsWrongPassword, NotALockedFile };
+// Where a change shows: at load; once the key is known, by chunk 0 (which
+// binds the whole head) before anything else is shown or done, or by a later
+// chunk after "Password OK!"; or as a wrong password (the key itself changed,
+// which no reader can tell from a wrong one).
+enum class Shows { AtLoad, ByChunkZero, ByALaterChunk, AsWrongPassword, NotALockedFile };
 
 struct Change {
     const char* what;
@@ -195,11 +202,38 @@ TEST_F(StrongRestore, EveryChangeIsRefusedAndNothingIsWritten) {
              const auto at = std::search(f.begin(), f.end(), name.begin(), name.end());
              *(at + static_cast<long>(name.size() + 4)) = 1;
          }},
-        {"name, head digest made anew", Shows::AfterKey, [](StrongParts& p) { p.head.name[0] ^= 1; }, {}, {}},
-        {"hint, head digest made anew", Shows::AfterKey, [](StrongParts& p) { p.head.hint += "!"; }, {}, {}},
-        {"chunks swapped", Shows::AfterKey, [&](StrongParts& p) { SwapChunks(p.data, chunk, 0, 1); }, {}, {}},
+        {"name, head digest made anew",
+         Shows::ByChunkZero,
+         [](StrongParts& p) { p.head.name[0] ^= 1; },
+         {},
+         {}},
+        {"hint, head digest made anew",
+         Shows::ByChunkZero,
+         [](StrongParts& p) { p.head.hint += "!"; },
+         {},
+         {}},
+        {"chunks swapped",
+         Shows::ByChunkZero,
+         [&](StrongParts& p) { SwapChunks(p.data, chunk, 0, 1); },
+         {},
+         {}},
+        {"later chunks swapped",
+         Shows::ByALaterChunk,
+         [&](StrongParts& p) { SwapChunks(p.data, chunk, 1, 2); },
+         {},
+         {}},
+        {"an extra entry",
+         Shows::AtLoad,
+         {},
+         {},
+         [](Bytes& f) {
+             // Read anew, given an entry no lock writes, and put together again.
+             lockcore::LockedFileDescription d = *lockcore::ReadDescription(f.data(), f.size());
+             d.Write(lockcore::kHintEntry, std::string("planted"));
+             f = testing::Compose(d);
+         }},
         {"last chunk removed, lengths made anew",
-         Shows::AfterKey,
+         Shows::ByChunkZero,
          [&](StrongParts& p) {
              p.data.resize(p.data.size() - lastBytes - kTag);
              p.head.formBytes -= lastBytes;
@@ -216,10 +250,11 @@ TEST_F(StrongRestore, EveryChangeIsRefusedAndNothingIsWritten) {
     for (size_t i = 0; i < chunks; ++i) {
         const size_t start = i * (chunk + kTag);
         const size_t bytes = i + 1 == chunks ? lastBytes : chunk;
+        const Shows shows = i == 0 ? Shows::ByChunkZero : Shows::ByALaterChunk;
         changes.push_back(
-            {"a chunk's byte", Shows::AfterKey, [start](StrongParts& p) { p.data[start] ^= 0x80; }, {}, {}});
+            {"a chunk's byte", shows, [start](StrongParts& p) { p.data[start] ^= 0x80; }, {}, {}});
         changes.push_back({"a chunk's tag",
-                           Shows::AfterKey,
+                           shows,
                            [start, bytes](StrongParts& p) { p.data[start + bytes + 5] ^= 0x01; },
                            {},
                            {}});
@@ -236,12 +271,19 @@ TEST_F(StrongRestore, EveryChangeIsRefusedAndNothingIsWritten) {
 
         const OpenedLock opened = OpenLock(file.data(), file.size());
         host.titles.clear();
+        host.asked = 0;
         const RestoreResult result = Save(file);
         switch (c.shows) {
             case Shows::AtLoad:
                 EXPECT_EQ(opened.status, LoadStatus::Tampered);
                 break;
-            case Shows::AfterKey:
+            case Shows::ByChunkZero:
+                EXPECT_EQ(opened.status, LoadStatus::Loaded);
+                EXPECT_EQ(result.outcome, RestoreOutcome::Tampered);
+                EXPECT_EQ(host.titles, std::vector<std::wstring>{texts::kTamperedTitle});
+                EXPECT_EQ(host.asked, 0);
+                break;
+            case Shows::ByALaterChunk:
                 EXPECT_EQ(opened.status, LoadStatus::Loaded);
                 EXPECT_EQ(result.outcome, RestoreOutcome::Tampered);
                 EXPECT_EQ(host.titles,
@@ -257,6 +299,56 @@ TEST_F(StrongRestore, EveryChangeIsRefusedAndNothingIsWritten) {
         EXPECT_NE(result.outcome, RestoreOutcome::Restored);
         EXPECT_TRUE(testsupport::NamesIn(chosen).empty());
     }
+}
+
+// A head forged with its digest made anew keeps a key check that passes:
+// the forged name must not reach the disk, not even to remove an earlier
+// Run's copy of that name, and nothing is shown or asked before the refusal.
+TEST_F(StrongRestore, AForgedHeadIsRefusedBeforeItsNameIsUsed) {
+    StrongRecipe recipe;
+    recipe.content = Content(300);
+    StrongParts parts = Seal(recipe);
+    parts.head.name = "planted.txt";
+    const Bytes file = testing::Compose(Describe(parts));
+    const std::wstring templates = scratch / L"templates";
+    CreateDirectoryW(templates.c_str(), nullptr);
+    host.templates = templates;
+    const std::wstring earlier = templates + L"\\planted.txt";
+    scratch.Write(L"templates\\planted.txt", Bytes{'m', 'i', 'n', 'e'});
+    SetFileAttributesW(earlier.c_str(),
+                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+
+    for (const RestoreAction action : {RestoreAction::Run, RestoreAction::Save}) {
+        host.titles.clear();
+        const RestoreResult result = RestoreFile(scratch.Write(L"locked.exe", file), kPassword, action, host);
+        EXPECT_EQ(result.outcome, RestoreOutcome::Tampered);
+        EXPECT_EQ(host.titles, std::vector<std::wstring>{texts::kTamperedTitle});
+        EXPECT_EQ(testsupport::ReadAll(earlier), (Bytes{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(testsupport::NamesIn(templates), std::vector<std::wstring>{L"planted.txt"});
+    }
+    EXPECT_EQ(host.asked, 0);
+    EXPECT_TRUE(testsupport::NamesIn(chosen).empty());
+}
+
+// The temporary name beside the target is the target's followed by "kvr"; a
+// file of that name is the user's, so the restore refuses and leaves it.
+TEST_F(StrongRestore, AFileOfTheTemporaryNameIsNeverReplaced) {
+    StrongRecipe recipe;
+    recipe.content = Content(300);
+    const Bytes file = testing::Compose(Describe(Seal(recipe)));
+    const std::wstring name = suite::FromCodePage(recipe.name, CP_UTF8);
+    const std::wstring pending = chosen + L"\\" + name + L"kvr";
+    scratch.Write(L"chosen\\" + name + L"kvr", Bytes{'k', 'e', 'e', 'p'});
+    host.titles.clear();
+    const RestoreResult result = Save(file);
+    EXPECT_EQ(result.outcome, RestoreOutcome::Failed);
+    EXPECT_NE(result.error.find(name + L"kvr"), std::wstring::npos) << result.error;
+    EXPECT_EQ(testsupport::ReadAll(pending), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(testsupport::NamesIn(chosen), std::vector<std::wstring>{name + L"kvr"});
+
+    DeleteFileW(pending.c_str());
+    ASSERT_EQ(Save(file).outcome, RestoreOutcome::Restored);
+    EXPECT_EQ(testsupport::NamesIn(chosen), std::vector<std::wstring>{name});
 }
 
 TEST_F(StrongRestore, AWrongPasswordFailsAfterTheDerivationAndTheRightOneStillOpens) {

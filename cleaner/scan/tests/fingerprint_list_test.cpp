@@ -71,10 +71,15 @@ TEST(FingerprintList, ReadsLinesAsATable) {
          Utf16(u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF:3:big\n", true),
          {{b, 3, L"big"}},
          {}},
-        {"a fingerprint twice: the first kept, in either case",
-         Bytes(A + ":5:one\n" + a + ":9:two\n" + b + ":5:three\n"),
+        {"a fingerprint twice with its size: the first kept, in either case",
+         Bytes(A + ":5:one\n" + a + ":5:two\n" + b + ":5:three\n"),
          {{A, 5, L"one"}, {b, 5, L"three"}},
          {}},
+        // One of the two sizes can never match: the user must hear of it.
+        {"a fingerprint again with another size is refused",
+         Bytes(A + ":69:typo\n" + b + ":1:other\n" + a + ":68:Eicar\n" + A + ":69:again\n"),
+         {{A, 69, L"typo"}, {b, 1, L"other"}},
+         {{3, LineProblem::OtherSize}}},
         {"size limits: 0 and 100,000,001 refused, 100,000,000 taken",
          Bytes(A + ":0:zero\n" + A + ":100000001:over\n" + b + ":100000000:limit\n" + A +
                ":99999999999999999999999999:huge\n"),
@@ -133,6 +138,20 @@ TEST(FingerprintList, RefusedLinesKeepTheirTextButOnlyTheFirstTwenty) {
     EXPECT_NE(message.find(L"Dong 21: bad line 19\r\n... va 10 dong khac."), std::wstring::npos);
     EXPECT_EQ(message.find(L"bad line 20"), std::wstring::npos);
     EXPECT_EQ(RefusedLinesMessage(ReadFingerprintList(Bytes(std::string(kUpperA) + ":5:good\n"))), L"");
+}
+
+TEST(FingerprintList, TheMessageSaysWhyALineWasRefused) {
+    const std::string A = kUpperA;
+    const std::wstring message = RefusedLinesMessage(
+        ReadFingerprintList(Bytes(A + ":69:typo\n" + A + ":0:zero\n" + A + ":68:Eicar\n")));
+    EXPECT_NE(message.find(L"Dong 2: " + std::wstring(A.begin(), A.end()) +
+                           L":0:zero  (Kich thuoc file qua nho hoac qua lon !)"),
+              std::wstring::npos)
+        << message;
+    EXPECT_NE(message.find(L"Dong 3: " + std::wstring(A.begin(), A.end()) +
+                           L":68:Eicar  (Ma nhan dang da co voi kich thuoc khac !)"),
+              std::wstring::npos)
+        << message;
 }
 
 TEST(FingerprintList, AnOverlongLineIsRefusedAndCutForShowing) {

@@ -205,18 +205,60 @@ TEST(ScanRules, CommandProgramFindsTheProgramAsTheSystemDoes) {
         const wchar_t* program;
     } cases[] = {
         {L"\"C:\\v\\copy.exe\" -k netsvcs", L"C:\\v\\copy.exe"},
-        {L"\"C:\\v\\open", L"C:\\v\\open"},
+        {L"\"C:\\v\\open", L"C:\\v\\open.exe"},
         {L"C:\\v\\copy.exe -k netsvcs", L"C:\\v\\copy.exe"},
         {L"C:\\v\\copy.exe", L"C:\\v\\copy.exe"},
         {L"  C:\\v\\copy.exe /s", L"C:\\v\\copy.exe"},
         {L"\\??\\C:\\v\\copy.exe", L"C:\\v\\copy.exe"},
-        // Shortest first, as the system tries: an unquoted path with spaces
-        // can be taken over by a file at its first part.
-        {L"C:\\Program Files\\v\\up.exe /q", L"C:\\Program"},
+        // A file at the first part of an unquoted path with spaces is never
+        // started without an extension: the path's own program is.
+        {L"C:\\Program Files\\v\\up.exe /q", L"C:\\Program Files\\v\\up.exe"},
         {L"C:\\nothing here\\x.exe -a", L"C:\\nothing here\\x.exe -a"},
         {L"", L""},
     };
     for (const auto& c : cases) EXPECT_EQ(CommandProgram(c.command, isFile), c.program) << c.command;
+}
+
+// Each piece with ".exe" when its name has no extension, as it is when it
+// has one: a file C:\Program.exe takes over every unquoted
+// "C:\Program Files\..." command, a file C:\Program never does.
+TEST(ScanRules, CommandProgramAddsExeAsTheSystemDoes) {
+    const struct {
+        std::vector<std::wstring> files;
+        const wchar_t* command;
+        const wchar_t* program;
+    } cases[] = {
+        {{L"C:\\Program.exe", L"C:\\Program Files\\v\\up.exe"},
+         L"C:\\Program Files\\v\\up.exe -k",
+         L"C:\\Program.exe"},
+        {{L"C:\\Program", L"C:\\Program Files\\v\\up.exe"},
+         L"C:\\Program Files\\v\\up.exe -k",
+         L"C:\\Program Files\\v\\up.exe"},
+        {{L"C:\\Program", L"C:\\Program.exe"}, L"C:\\Program Files\\v\\up.exe", L"C:\\Program.exe"},
+        {{L"C:\\v\\copy", L"C:\\v\\copy.exe"}, L"C:\\v\\copy", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy"}, L"\"C:\\v\\copy\" -k", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy"}, L"C:\\v\\copy", L"C:\\v\\copy.exe"},
+        {{L"C:\\Program Files\\v\\up.exe"},
+         L"C:\\Program Files\\v\\up.exe -k",
+         L"C:\\Program Files\\v\\up.exe"},
+        {{L"C:\\Program Files\\v.exe"}, L"C:\\Program Files\\v dir\\up.exe", L"C:\\Program Files\\v.exe"},
+        {{L"C:\\v\\copy.exe"}, L"C:\\v\\copy -k", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy.exe"}, L"C:\\v\\copy", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy.exe"}, L"\"C:\\v\\copy\" -k", L"C:\\v\\copy.exe"},
+        {{L"C:\\v\\copy.exe"}, L"\\??\\C:\\v\\copy", L"C:\\v\\copy.exe"},
+        // A dot in a folder's name is no extension.
+        {{L"C:\\v.d\\copy.exe"}, L"C:\\v.d\\copy /s", L"C:\\v.d\\copy.exe"},
+        // A name with an extension, even an empty one, is never given ".exe".
+        {{L"C:\\v\\copy.com.exe", L"C:\\v\\copy..exe"}, L"C:\\v\\copy.com -k", L"C:\\v\\copy.com -k"},
+        {{L"C:\\v\\copy..exe"}, L"C:\\v\\copy. -k", L"C:\\v\\copy. -k"},
+        {{L".exe"}, L"", L""},
+    };
+    for (const auto& c : cases) {
+        const auto isFile = [&](const std::wstring& path) {
+            return std::find(c.files.begin(), c.files.end(), path) != c.files.end();
+        };
+        EXPECT_EQ(CommandProgram(c.command, isFile), c.program) << c.command;
+    }
 }
 
 // The removal's check of a place by its text alone, once the file is gone:
@@ -238,6 +280,10 @@ TEST(ScanRules, CommandNamesFileByTheTextAlone) {
         {L"d:\\v\\copy.exe", L"D:\\v\\copy.exe", false},         // exact, as the scan's path
         {L"", L"", false},
         {L"D:\\v\\copy.exe", L"", false},
+        {L"C:\\Program Files\\v\\up.exe -k", L"C:\\Program.exe", true},
+        {L"C:\\Program Files\\v\\up.exe -k", L"C:\\Program Files\\v\\up.exe", true},
+        {L"\"D:\\v\\copy\" /s", L"D:\\v\\copy.exe", true},
+        {L"D:\\v\\copy.com", L"D:\\v\\copy.com.exe", false},
     };
     for (const auto& c : cases) EXPECT_EQ(CommandNamesFile(c.command, c.file), c.names) << c.command;
 }

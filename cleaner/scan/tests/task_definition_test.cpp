@@ -37,6 +37,14 @@ std::wstring Smiley() {
         return std::wstring(1, static_cast<wchar_t>(0x1F600));
 }
 
+// U+10FFFF, the last code point, as the platform's wide text holds it.
+void AppendLast(std::wstring& text) {
+    if constexpr (sizeof(wchar_t) == 2)
+        text += std::wstring{static_cast<wchar_t>(0xDBFF), static_cast<wchar_t>(0xDFFF)};
+    else
+        text += static_cast<wchar_t>(0x10FFFF);
+}
+
 TEST(TaskDefinition, TextInEveryEncodingTheSchedulerWrites) {
     const std::wstring expected = L"<Task>\u00e9" + Smiley() + L"</Task>";
     const std::string utf8 = "<Task>\xc3\xa9\xf0\x9f\x98\x80</Task>";
@@ -141,6 +149,76 @@ TEST(TaskDefinition, BoundsOnNestingAndActions) {
     const std::vector<TaskExec> read = TaskExecActions(many + L"</Actions></Task>");
     ASSERT_EQ(read.size(), kMaxTaskActions);
     EXPECT_EQ(read.back().command, std::to_wstring(kMaxTaskActions - 1) + L".exe");
+}
+
+// What lies around a command or its arguments is layout, not part of them.
+TEST(TaskDefinition, CommandAndArgumentsAreTrimmedOfXmlSpaceOnly) {
+    const std::vector<TaskExec> expected = {
+        {L"C:\\my files\\a.exe", L"-x  \"y z\""}, {L"\u00A0b.exe\u00A0", L""},  // no XML space: kept
+    };
+    EXPECT_EQ(TaskExecActions(L"<Task><Actions>"
+                              L"<Exec><Command> \t\r\nC:\\my files\\a.exe\n\r\t </Command>"
+                              L"<Arguments>\r\n -x  \"y z\"\t\n</Arguments></Exec>"
+                              L"<Exec><Command> \t\r\n </Command><Arguments>blank</Arguments></Exec>"
+                              L"<Exec><Command>\u00A0b.exe\u00A0</Command></Exec>"
+                              L"</Actions></Task>"),
+              expected);
+}
+
+// A closing tag that closes nothing open is a broken document: what came
+// before it is all there is, whether it would close one element too many or
+// none at all.
+TEST(TaskDefinition, AClosingTagThatDoesNotMatchEndsTheReading) {
+    const std::vector<TaskExec> first = {{L"a.exe", L""}};
+    EXPECT_EQ(TaskExecActions(L"<Task><Actions><Exec><Command>a.exe</Command></Exec><Other></Wrong>"
+                              L"<Exec><Command>b.exe</Command></Exec></Actions></Task>"),
+              first);
+    EXPECT_EQ(TaskExecActions(L"<Task><Actions><Exec><Command>a.exe</Command></Exec></Wrong>"
+                              L"<Exec><Command>b.exe</Command></Exec></Actions></Task>"),
+              first);
+}
+
+TEST(TaskDefinition, ReferencesUpToTheLastCharacterOfUnicode) {
+    std::wstring last;
+    AppendLast(last);
+    const struct {
+        const wchar_t* written;
+        std::wstring read;
+    } cases[] = {
+        {L"&#x10FFFF;", last},
+        {L"&#1114111;", last},
+        {L"&#x110000;", L"&#x110000;"},
+        {L"&#1114112;", L"&#1114112;"},
+        {L"&#xFFFFFFFF;", L"&#xFFFFFFFF;"},
+        // The longest reference read: ten characters between "&" and ";".
+        {L"&#x00000041;", L"A"},
+        {L"&#x000000041;", L"&#x000000041;"},
+        {L"&amp", L"&amp"},
+        {L"&&amp;;", L"&&;"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring xml = std::wstring(L"<Task><Actions><Exec><Command>c.exe</Command><Arguments>") +
+                                 c.written + L"</Arguments></Exec></Actions></Task>";
+        const std::vector<TaskExec> actions = TaskExecActions(xml);
+        ASSERT_EQ(actions.size(), 1u) << c.written;
+        EXPECT_EQ(actions[0].arguments, c.read) << c.written;
+    }
+}
+
+// No reference is longer than a few characters, so the search for the ";"
+// that ends one stops there and a text of nothing but "&" reads in linear
+// time. Sixteen times the largest definition: a search that ran on to the
+// end of the text at every "&" would take hours here, far past the test's
+// time-out (the largest definition alone took most of a minute).
+TEST(TaskDefinition, AmpersandsReadInLinearTime) {
+    const size_t count = 16 * kMaxTaskDefinitionBytes;
+    std::wstring xml = L"<Task><Actions><Exec><Command>";
+    xml.append(count, L'&');
+    xml += L"</Command></Exec></Actions></Task>";
+    const std::vector<TaskExec> actions = TaskExecActions(xml);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].command.size(), count);
+    EXPECT_EQ(actions[0].command.find_first_not_of(L'&'), std::wstring::npos);
 }
 
 TEST(TaskDefinition, NameOfAPath) {
