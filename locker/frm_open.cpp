@@ -4,6 +4,8 @@
 // time, with the window as its host.
 #include "locker/frm_open.h"
 
+#include <objbase.h>
+
 #include "common/file_find.h"
 #include "common/scope.h"
 #include "common/text.h"
@@ -97,7 +99,11 @@ std::wstring frmOpen::ChooseKeyFile() {
 }
 
 std::wstring frmOpen::BrowseFolder(const std::wstring& start) {
-    return latchkin::BrowseForFolder(handle(), start);
+    // The shell's folder browser wants COM on this thread; Sealdex starts none.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    std::wstring folder = latchkin::BrowseForFolder(handle(), start);
+    if (SUCCEEDED(com)) CoUninitialize();
+    return folder;
 }
 
 // As the stub's: a cancelled choice leaves the box as it was; a key file
