@@ -196,6 +196,13 @@ protected:
                 WaitUntil([&] { return TextOf(ControlOf(window, OpenCtl::txtPassword)).size() == 32; }));
         } else {
             SetTextOf(ControlOf(window, OpenCtl::txtPassword), kPassword);
+            // The folder browser opens on the folder shown, which OK keeps.
+            Click(window, OpenCtl::cmdChooseFolder);
+            const Dialog browser = WaitForDialog(program);
+            ASSERT_NE(browser.window, nullptr);
+            testsupport::PumpFor(500);
+            Answer(browser);
+            EXPECT_EQ(TextOf(ControlOf(window, OpenCtl::txtFolder)), folder);
         }
         Click(window, OpenCtl::cmdSave);
         const Dialog accepted = WaitForDialog(program);
