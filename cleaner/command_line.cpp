@@ -17,7 +17,7 @@ const wchar_t kUsageText[] =
     L"  /quiet         show no window\r\n"
     L"\r\n"
     L"Exit code: 0 nothing found, 1 found (and removed), 2 something could not be removed, 3 bad "
-    L"arguments or samples.";
+    L"arguments or samples, 4 incomplete (a file of a sample's size could not be read).";
 
 namespace {
 

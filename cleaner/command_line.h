@@ -10,10 +10,11 @@ namespace purgex {
 
 // Exit codes, as common scanners give them.
 enum ExitCode : int {
-    kExitClean = 0,        // nothing found
-    kExitFound = 1,        // found (and, with /remove, all of it removed)
-    kExitNotRemoved = 2,   // with /remove: found, and something stayed
-    kExitBadArguments = 3  // bad arguments, an unreadable sample or list, no sample
+    kExitClean = 0,         // nothing found
+    kExitFound = 1,         // found (and, with /remove, all of it removed)
+    kExitNotRemoved = 2,    // with /remove: found, and something stayed
+    kExitBadArguments = 3,  // bad arguments, an unreadable sample or list, no sample
+    kExitIncomplete = 4     // a file of a sample's size could not be read
 };
 
 struct SampleSource {

@@ -61,6 +61,33 @@ size_t TimerIndex(Timer timer) {
 
 }  // namespace
 
+class frmMain::FoundRows final : public ScanSink {
+public:
+    explicit FoundRows(frmMain& window) : window_(window) {}
+
+    void ShowItem(const std::wstring& item) override { window_.host_.ShowItem(item); }
+    bool StopRequested() const override { return window_.host_.StopRequested(); }
+    bool PumpEvents() override { return window_.host_.PumpEvents(); }
+
+    void Found(const RegistryFinding& finding) override {
+        window_.findings_.registry.push_back(finding);
+        AddFindingRow(window_.LVREG(), finding);
+    }
+    void Found(const ProcessFinding& finding) override {
+        window_.findings_.processes.push_back(finding);
+        AddFindingRow(window_.LVPRO(), finding);
+    }
+    void Found(const FileFinding& finding) override {
+        window_.findings_.files.push_back(finding);
+        AddFindingRow(window_.LVFILE(), finding);
+    }
+    void Unread(const std::wstring& path) override { window_.gaps_.AddUnread(path); }
+    void Unlisted(const std::wstring& folder) override { window_.gaps_.AddUnlisted(folder); }
+
+private:
+    frmMain& window_;
+};
+
 frmMain::~frmMain() {
     // Quietly: the program's events are not told about a window that goes
     // with its object.
@@ -118,18 +145,18 @@ std::vector<std::wstring> frmMain::Drive1() const {
 }
 
 KillRequest frmMain::KillRows() const {
-    KillRequest request = KillRowsOf(Lists());
+    KillRequest request = KillRowsOf(Samples(), findings_, Lists());
     request.drives = Drive1();
     request.quarantineFolder = quarantineFolder_;
     return request;
 }
 
 ReportInput frmMain::ReportRows() const {
-    return ReportRowsOf(Lists());
+    return ReportInputOf(Samples(), findings_);
 }
 
 void frmMain::RemoveDealt(const RemovalResult& result) {
-    RemoveDealtRows(Lists(), result);
+    RemoveDealtRows(findings_, Lists(), result);
 }
 
 void frmMain::ReturnToIdle() {
@@ -222,6 +249,8 @@ void frmMain::StartScan() {
         return;
     }
     host_.Begin();
+    findings_ = {};
+    gaps_ = {};
     LVREG().Clear();
     LVPRO().Clear();
     LVFILE().Clear();
@@ -231,9 +260,12 @@ void frmMain::StartScan() {
     EnableTimer(Timer::tmrREG, true);
 
     // Neither phase yields: the animation starts once this handler returns.
-    matcher_ = std::make_unique<SampleMatcher>(SamplesOf(lstFile()));
-    ScanRegistry(LVREG(), *matcher_);
-    ScanProcesses(LVPRO(), *matcher_);
+    matcher_ = std::make_unique<SampleMatcher>(Samples());
+    FoundRows rows(*this);
+    ScanRegistry(*matcher_, rows);
+    LVREG().CheckAll();
+    ScanProcesses(*matcher_, rows);
+    LVPRO().CheckAll();
 
     EnterState(ScanState::RegistryAnimation);
     suite::ProgressBar(control(Ctl::pREG)).SetValue(0);
@@ -268,7 +300,7 @@ void frmMain::AnimationTick(size_t index) {
         EnterState(next.state);
         return;
     }
-    SuspendFoundProcesses(LVPRO(), host_);
+    SuspendFoundProcesses(findings_.processes, host_);
     if (host_.Closing()) return;
     ScanDisks();
 }
@@ -277,11 +309,11 @@ void frmMain::AnimationTick(size_t index) {
 // it ends the scan unless the window was closed meanwhile.
 void frmMain::ScanDisks() {
     EnterState(ScanState::DiskSearch);
-    suite::ListView found = LVFILE();
-    SearchDrives(Drive1(), suite::ListBox(control(Ctl::lstEXT)).Texts(), found, *matcher_, host_);
+    FoundRows rows(*this);
+    SearchDrives(Drive1(), suite::ListBox(control(Ctl::lstEXT)).Texts(), *matcher_, rows);
     if (host_.Closing()) return;
     SetStatus(kScanFinishedText);
-    found.CheckAll();
+    LVFILE().CheckAll();
     EnterState(ScanState::Finished);
     if (scanFinished_) {
         scanFinished_();

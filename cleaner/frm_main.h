@@ -1,8 +1,9 @@
-// frmMain: Purgex's main window. It holds every record of a scan in its
-// controls (the samples, their extensions, the three result lists) and runs
-// the scan's state machine: the registry and memory phases inside the Start
-// click, two 100-tick progress animations on timers, then the disk phase
-// inside the last tick.
+// frmMain: Purgex's main window. It holds the samples and their extensions
+// in its controls and the findings of a scan as records, each shown as a row
+// of its result list the moment the scan hands it over, and runs the scan's
+// state machine: the registry and memory phases inside the Start click, two
+// 100-tick progress animations on timers, then the disk phase inside the
+// last tick.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,7 @@
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/report_facts.h"
+#include "cleaner/scan/findings.h"
 #include "cleaner/scan/fingerprint_list.h"
 #include "cleaner/scan/sample_match.h"
 #include "common/control_table.h"
@@ -121,9 +123,10 @@ public:
     bool AddSample(const std::wstring& path) override;
     void LayDanhSachEXT() override;
     void DeleteSelectedSamples();
-    // A sample read whole, or a list's samples (those whose fingerprint is
-    // not listed yet); both rebuild the extension list.
-    bool AddReadSample(const Sample& sample);
+    // Samples already read whole (or taken from lists), or a list's samples
+    // (those whose fingerprint is not listed yet); both rebuild the
+    // extension list once.
+    void AddSamples(const std::vector<Sample>& samples);
     size_t AddListedSamples(const std::vector<ListedSample>& listed);
     // "Nap danh sach" and "Luu danh sach", through the list dialog.
     void LoadList();
@@ -139,6 +142,11 @@ public:
     // Rows in the three result lists; rows of samples.
     int FoundCount() const;
     int SampleCount() const { return lstFile().Count(); }
+    // The findings of the last scan, row for row as the result lists show
+    // them; what it could not look at; its samples.
+    const Findings& found() const { return findings_; }
+    const ScanGaps& gaps() const { return gaps_; }
+    std::vector<Sample> Samples() const;
     // The removal as "Diet Virus" runs it, with these repairs; the rows it
     // dealt with are taken out, so what stays is what could not be removed.
     RemovalResult RemoveFound(const RepairChoice& repairs);
@@ -171,6 +179,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The scan's sink: each finding becomes a record and a row as it is
+    // handed over; events, Stop and the path shown are the host's.
+    class FoundRows;
+
     HWND control(Ctl id) const { return controls_[id]; }
     suite::ListView lstFile() const { return suite::ListView(control(Ctl::lstFile)); }
     suite::ListView LVREG() const { return suite::ListView(control(Ctl::LVREG)); }
@@ -205,6 +217,8 @@ private:
     // window's events, and the program told what is examined.
     suite::WindowWorkHost host_;
     std::unique_ptr<SampleMatcher> matcher_;  // the samples of the running scan
+    Findings findings_;                       // row for row as LVREG, LVPRO and LVFILE show them
+    ScanGaps gaps_;
     std::function<void(const std::wstring&)> examining_;
     std::function<void()> scanFinished_;
     ListDialog listDialog_ = AskListPath;

@@ -50,10 +50,12 @@ std::optional<std::wstring> AskListPath(HWND owner, bool save) {
     return file;
 }
 
-bool frmMain::AddReadSample(const Sample& sample) {
-    const bool added = AddSampleRow(lstFile(), sample);
-    if (added) LayDanhSachEXT();
-    return added;
+void frmMain::AddSamples(const std::vector<Sample>& samples) {
+    {
+        const suite::RedrawSuspended quiet(lstFile().handle());
+        for (const Sample& sample : samples) AddSampleRow(lstFile(), sample);
+    }
+    LayDanhSachEXT();
 }
 
 size_t frmMain::AddListedSamples(const std::vector<ListedSample>& listed) {
@@ -105,7 +107,11 @@ std::wstring frmMain::ReportText() const {
 }
 
 int frmMain::FoundCount() const {
-    return LVREG().Count() + LVPRO().Count() + LVFILE().Count();
+    return static_cast<int>(findings_.Count());
+}
+
+std::vector<Sample> frmMain::Samples() const {
+    return SamplesOf(lstFile());
 }
 
 RemovalResult frmMain::RemoveFound(const RepairChoice& repairs) {

@@ -1,65 +1,59 @@
-// frmMain's records as plain rows, and the dealt rows taken back.
+// frmMain's records as rows, as the kill's plain rows, and the dealt ones
+// taken back.
 #include "cleaner/frm_main_rows.h"
-
-#include "cleaner/removal/report_facts.h"
-#include "cleaner/sample_list.h"
 
 namespace purgex {
 
 namespace {
 
+// The user's tick of each record's row; a record not shown yet is as the
+// scans leave every row, ticked.
+template <typename Row>
+void TakeTicks(std::vector<Row>& rows, suite::ListView list) {
+    const int shown = list.Count();
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row].ticked = static_cast<int>(row) >= shown || list.IsChecked(static_cast<int>(row));
+}
+
 // From the last, so that positions hold.
-void RemoveRows(suite::ListView list, const std::vector<bool>& keep) {
-    if (list.Count() != static_cast<int>(keep.size())) return;
+template <typename Record>
+void RemoveRows(std::vector<Record>& records, suite::ListView list, const std::vector<bool>& keep) {
+    if (records.size() != keep.size() || list.Count() != static_cast<int>(keep.size())) return;
     for (size_t row = keep.size(); row-- > 0;)
         if (!keep[row]) list.RemoveRow(static_cast<int>(row));
+    std::vector<Record> kept;
+    for (size_t row = 0; row < keep.size(); ++row)
+        if (keep[row]) kept.push_back(std::move(records[row]));
+    records = std::move(kept);
 }
 
 }  // namespace
 
-KillRequest KillRowsOf(const ResultLists& lists) {
-    KillRequest request;
-    const int processRows = lists.LVPRO.Count(), registryRows = lists.LVREG.Count(),
-              fileRows = lists.LVFILE.Count();
-    for (int row = 0; row < processRows; ++row)
-        request.processes.push_back(
-            {lists.LVPRO.Cell(row, 1), lists.LVPRO.Cell(row, 2), lists.LVPRO.IsChecked(row)});
-    for (int row = 0; row < registryRows; ++row)
-        request.registry.push_back({lists.LVREG.Cell(row, 1), lists.LVREG.Cell(row, 2),
-                                    lists.LVREG.IsChecked(row), lists.LVREG.Cell(row, 0)});
-    for (int row = 0; row < fileRows; ++row)
-        request.files.push_back({lists.LVFILE.Cell(row, 0), lists.LVFILE.IsChecked(row)});
-    request.samples = SamplesOf(lists.lstFile);
+void AddFindingRow(suite::ListView LVREG, const RegistryFinding& finding) {
+    LVREG.AddRow({finding.valueName, finding.filePath, finding.location});
+}
+
+void AddFindingRow(suite::ListView LVPRO, const ProcessFinding& finding) {
+    LVPRO.AddRow({finding.imageName, finding.executablePath, finding.processId});
+}
+
+void AddFindingRow(suite::ListView LVFILE, const FileFinding& finding) {
+    LVFILE.AddRow({finding.path});
+}
+
+KillRequest KillRowsOf(const std::vector<Sample>& samples, const Findings& findings,
+                       const ResultLists& lists) {
+    KillRequest request = KillRequestOf(samples, findings);
+    TakeTicks(request.processes, lists.LVPRO);
+    TakeTicks(request.registry, lists.LVREG);
+    TakeTicks(request.files, lists.LVFILE);
     return request;
 }
 
-ReportInput ReportRowsOf(const ResultLists& lists) {
-    ReportInput input;
-    // File samples are measured again now; a list sample has no file, so
-    // its size is the list's and its attributes are not known.
-    for (const Sample& sample : SamplesOf(lists.lstFile)) {
-        if (!sample.fromList) {
-            input.samples.push_back(ReadReportSample(sample.path));
-            continue;
-        }
-        ReportSample listed;
-        listed.path = sample.path;
-        listed.size = sample.size;
-        listed.fromList = true;
-        input.samples.push_back(std::move(listed));
-    }
-    const int rows = lists.LVREG.Count();
-    for (int row = 0; row < rows; ++row)
-        input.registry.push_back({lists.LVREG.Cell(row, 0), lists.LVREG.Cell(row, 2)});
-    input.processes = lists.LVPRO.ColumnTexts(1);
-    input.files = lists.LVFILE.ColumnTexts(0);
-    return input;
-}
-
-void RemoveDealtRows(const ResultLists& lists, const RemovalResult& result) {
-    RemoveRows(lists.LVPRO, result.keepProcesses);
-    RemoveRows(lists.LVREG, result.keepRegistry);
-    RemoveRows(lists.LVFILE, result.keepFiles);
+void RemoveDealtRows(Findings& findings, const ResultLists& lists, const RemovalResult& result) {
+    RemoveRows(findings.processes, lists.LVPRO, result.keepProcesses);
+    RemoveRows(findings.registry, lists.LVREG, result.keepRegistry);
+    RemoveRows(findings.files, lists.LVFILE, result.keepFiles);
 }
 
 }  // namespace purgex

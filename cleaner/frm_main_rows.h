@@ -1,12 +1,16 @@
-// The records of a scan as the main window keeps them, in its list views,
-// turned into the plain rows the other windows work on, and the rows the
-// removal dealt with taken out again. Only the main window (and what stands
-// in for it in tests) uses this; other windows get rows through ScanResults.
+// The records of a scan as the main window keeps them, each shown as a row
+// of its list view, turned into the plain rows the kill works on (the ticks
+// read from the rows), and the rows the removal dealt with taken out again.
+// Only the main window (and what stands in for it in tests) uses this;
+// other windows get rows through ScanResults.
 #pragma once
+
+#include <vector>
 
 #include "cleaner/removal/removal.h"
 #include "cleaner/removal/removal_phases.h"
-#include "cleaner/removal/virus_report.h"
+#include "cleaner/scan/findings.h"
+#include "cleaner/scan/sample_match.h"
 #include "common/controls.h"
 
 namespace purgex {
@@ -18,17 +22,20 @@ struct ResultLists {
     suite::ListView LVFILE;   // file path
 };
 
-// The samples and the three result lists in row order, each row with its
-// check mark; the drives and the repairs are left to the caller.
-KillRequest KillRowsOf(const ResultLists& lists);
+// A finding shown as the last row of its list, unticked until its phase
+// ends.
+void AddFindingRow(suite::ListView LVREG, const RegistryFinding& finding);
+void AddFindingRow(suite::ListView LVPRO, const ProcessFinding& finding);
+void AddFindingRow(suite::ListView LVFILE, const FileFinding& finding);
 
-// The samples (their size and attributes read again now) and the findings
-// in row order; the time and date are left to the caller.
-ReportInput ReportRowsOf(const ResultLists& lists);
+// The samples and the records in row order, each with the tick of the row
+// that shows it; the drives and the repairs are left to the caller.
+KillRequest KillRowsOf(const std::vector<Sample>& samples, const Findings& findings,
+                       const ResultLists& lists);
 
-// Removes the rows the result does not keep. A list whose row count is no
-// longer the one the removal was given is left alone: those are not the
-// rows that were dealt with.
-void RemoveDealtRows(const ResultLists& lists, const RemovalResult& result);
+// Removes the records, and the rows that show them, that the result does not
+// keep. A list whose records or rows are no longer as many as the removal
+// was given is left alone: those are not the rows that were dealt with.
+void RemoveDealtRows(Findings& findings, const ResultLists& lists, const RemovalResult& result);
 
 }  // namespace purgex

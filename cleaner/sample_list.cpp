@@ -7,10 +7,12 @@
 #include "cleaner/removal/virus_report.h"
 #include "cleaner/scan/disk_scan.h"
 #include "cleaner/scan/scan_rules.h"
+#include "common/file_beside.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
 #include "common/text.h"
+#include "common/whole_file.h"
 
 namespace purgex {
 
@@ -121,21 +123,29 @@ bool AddSampleRow(suite::ListView lstFile, const Sample& sample) {
     return lstFile.AddRow({text, suite::WidenAscii(sample.fingerprint)}, PackSampleState(sample)) >= 0;
 }
 
-size_t AddListedSamples(suite::ListView lstFile, const std::vector<ListedSample>& listed) {
-    std::unordered_set<std::wstring> known;
-    for (const std::wstring& fingerprint : lstFile.ColumnTexts(1)) known.insert(fingerprint);
-    const suite::RedrawSuspended quiet(lstFile.handle());
-    size_t added = 0;
+std::vector<Sample> NewListedSamples(const std::vector<Sample>& samples,
+                                     const std::vector<ListedSample>& listed) {
+    std::unordered_set<std::string> known;
+    for (const Sample& sample : samples) known.insert(sample.fingerprint);
+    std::vector<Sample> added;
     for (const ListedSample& entry : listed) {
-        if (!known.insert(suite::WidenAscii(entry.fingerprint)).second) continue;
+        if (!known.insert(entry.fingerprint).second) continue;
         Sample sample;
         sample.path = entry.name;
         sample.fingerprint = entry.fingerprint;
         sample.size = entry.size;
         sample.contentRead = true;
         sample.fromList = true;
-        if (AddSampleRow(lstFile, sample)) ++added;
+        added.push_back(std::move(sample));
     }
+    return added;
+}
+
+size_t AddListedSamples(suite::ListView lstFile, const std::vector<ListedSample>& listed) {
+    const suite::RedrawSuspended quiet(lstFile.handle());
+    size_t added = 0;
+    for (const Sample& sample : NewListedSamples(SamplesOf(lstFile), listed))
+        if (AddSampleRow(lstFile, sample)) ++added;
     return added;
 }
 
@@ -150,7 +160,7 @@ std::vector<ListedSample> ListedSamplesOf(const std::vector<Sample>& samples) {
     return listed;
 }
 
-ListFile ReadListFile(const std::wstring& path) {
+ListFile ReadListFile(const std::wstring& path, uint64_t maxSampleSize) {
     ListFile list;
     const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
     const suite::FileContent content = suite::ReadFileContent(path, kMaxListBytes);
@@ -159,7 +169,7 @@ ListFile ReadListFile(const std::wstring& path) {
         return list;
     }
     list.read = true;
-    list.reading = ReadFingerprintList(content.bytes);
+    list.reading = ReadFingerprintList(content.bytes, maxSampleSize);
     return list;
 }
 

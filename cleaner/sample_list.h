@@ -48,6 +48,11 @@ constexpr wchar_t kListSampleSuffix[] = L" [list]";
 // Appends a sample already read whole (or taken from a list) as a row.
 bool AddSampleRow(suite::ListView lstFile, const Sample& sample);
 
+// The list's samples whose fingerprint none of `samples` holds yet, in list
+// order.
+std::vector<Sample> NewListedSamples(const std::vector<Sample>& samples,
+                                     const std::vector<ListedSample>& listed);
+
 // Appends a list's samples whose fingerprint no row holds yet, in list
 // order; gives how many were added.
 size_t AddListedSamples(suite::ListView lstFile, const std::vector<ListedSample>& listed);
@@ -58,13 +63,14 @@ std::vector<ListedSample> ListedSamplesOf(const std::vector<Sample>& samples);
 
 // A fingerprint list read from a file. Not `read` when the file cannot be
 // read whole or is larger than kMaxListBytes; `error` is then the system's
-// code (ERROR_FILE_TOO_LARGE for the size).
+// code (ERROR_FILE_TOO_LARGE for the size). Lines naming a size above
+// `maxSampleSize` are refused.
 struct ListFile {
     bool read = false;
     unsigned long error = 0;
     ListReading reading;
 };
-ListFile ReadListFile(const std::wstring& path);
+ListFile ReadListFile(const std::wstring& path, uint64_t maxSampleSize = kMaxListedSampleSize);
 
 // Writes the samples as a list: beside the target first, then renamed into
 // its place, so that a failed write never leaves half a list behind. False

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "common/handles.h"
+#include "common/whole_file.h"
 
 namespace suite {
 
@@ -29,12 +30,14 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query) {
     return FindEntries(query, [] { return true; });
 }
 
-std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn) {
+std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn,
+                                    unsigned long* error) {
     std::vector<FoundEntry> entries;
     WIN32_FIND_DATAW found{};
     // Large fetches give the same entries with fewer round trips.
     FindHandle search(FindFirstFileExW(query.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
                                        nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (error) *error = search ? 0 : GetLastError();
     if (!search) return entries;
     do {
         FoundEntry entry;
@@ -80,22 +83,12 @@ namespace {
 // Content larger than this is never written whole; the readers refuse it too.
 constexpr size_t kMaxWholeWrite = 0x7FFFFFFF;
 
-// WriteFile takes a 32-bit length; a gigabyte at a time stays well below it.
-constexpr size_t kWriteChunk = size_t{1} << 30;
-
-DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes, bool flush = false) {
+DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     if (bytes.size() > kMaxWholeWrite) return ERROR_FILE_TOO_LARGE;
     UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
-    for (size_t done = 0; done < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min(kWriteChunk, bytes.size() - done));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr)) return GetLastError();
-        if (written != chunk) return ERROR_HANDLE_DISK_FULL;
-        done += written;
-    }
-    if (flush && !FlushFileBuffers(file.get())) return GetLastError();
+    if (!WriteAll(file.get(), bytes)) return GetLastError();
     // A late write error shows at closing.
     return CloseHandle(file.release()) ? 0 : GetLastError();
 }
@@ -106,16 +99,6 @@ bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
     const DWORD code = WriteWhole(path, bytes);
     if (error) *error = code;
     return code == 0;
-}
-
-bool ReplaceWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    // In the target's folder, so that the rename stays on one volume.
-    const std::wstring beside = path + L".new";
-    if (WriteWhole(beside, bytes, true) == 0 &&
-        MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileW(beside.c_str());
-    return false;
 }
 
 }  // namespace suite

@@ -1,5 +1,6 @@
 // The file layer: whether a file exists, its size, the entries of a folder
-// as the platform's search gives them, the drives, and writing a whole file.
+// as the platform's search gives them, the drives, and writing a whole file
+// plainly (replacing one safely is file_beside.h).
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,6 @@ namespace suite {
 // be written whole, with the system's error code in `error` when given.
 bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
                     unsigned long* error = nullptr);
-
-// Writes the bytes beside the file, flushes them and renames them over it:
-// the file is whole before and after, whatever fails in between.
-bool ReplaceWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
 
 // True when the path's attributes can be read and do not mark a folder.
 bool FileExists(const std::wstring& path);
@@ -45,7 +42,10 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query);
 
 // The same, asking `goOn` after every entry, so that long work can let events
 // run while a large folder is listed; the entries so far when it says no.
-std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn);
+// `error`, when given, is the system's code when the search could not begin
+// (ERROR_FILE_NOT_FOUND when nothing matches), 0 when it did.
+std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::function<bool()>& goOn,
+                                    unsigned long* error = nullptr);
 
 // Every logical drive in the platform's order, each beginning with its letter
 // and a colon ("C:\").

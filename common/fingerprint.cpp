@@ -1,48 +1,13 @@
 #include "common/fingerprint.h"
 
-#include <algorithm>
-
 #include <windows.h>
 
 #include <wincrypt.h>
 
 #include "common/handles.h"
+#include "common/whole_file.h"
 
 namespace suite {
-
-FileContent ReadFileContent(const std::wstring& path, uint64_t maxBytes) {
-    FileContent content;
-    auto failed = [&content](DWORD error) {
-        content.bytes.clear();
-        content.error = error;
-        return content;
-    };
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return failed(GetLastError());
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) return failed(GetLastError());
-    if (size.QuadPart < 0) return failed(ERROR_INVALID_DATA);
-    if (size.QuadPart == 0) {
-        content.complete = true;  // an empty file is read completely: it has nothing
-        return content;
-    }
-    if (static_cast<uint64_t>(size.QuadPart) > std::min<uint64_t>(maxBytes, kMaxWholeRead))
-        return failed(ERROR_FILE_TOO_LARGE);
-
-    const DWORD wanted = static_cast<DWORD>(size.QuadPart);
-    content.bytes.resize(wanted);
-    DWORD got = 0;
-    if (!ReadFile(file.get(), content.bytes.data(), wanted, &got, nullptr)) return failed(GetLastError());
-    content.bytes.resize(got);
-    content.complete = got == wanted;
-    if (!content.complete) content.error = ERROR_HANDLE_EOF;  // it shrank while it was read
-    return content;
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::wstring& path) {
-    return ReadFileContent(path).bytes;
-}
 
 CryptContext OpenDigestProvider() {
     CryptContext provider;

@@ -1,5 +1,6 @@
-// Whole-file reading, and the MD5 fingerprint through the platform's
-// cryptographic provider; shared by all three programs.
+// The MD5 fingerprint through the platform's cryptographic provider;
+// shared by all three programs. The files it digests are read whole
+// through the file layer (whole_file.h).
 #pragma once
 
 #include <cstdint>
@@ -8,24 +9,9 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "common/whole_file.h"
 
 namespace suite {
-
-// The file's bytes; empty when it cannot be opened, is empty or cannot be read.
-// A short read gives the bytes actually returned.
-std::vector<uint8_t> ReadWholeFile(const std::wstring& path);
-
-// Like ReadWholeFile, but says whether the content is the whole file: opened,
-// read in full, and as long as its size said. Matching must never rest on
-// content that could not be read, so the cleaner uses this form.
-// A file larger than `maxBytes` is not read (error ERROR_FILE_TOO_LARGE).
-struct FileContent {
-    std::vector<uint8_t> bytes;
-    bool complete = false;
-    unsigned long error = 0;  // the system's error code when not complete
-};
-constexpr uint64_t kMaxWholeRead = 0x7FFFFFFF;
-FileContent ReadFileContent(const std::wstring& path, uint64_t maxBytes = kMaxWholeRead);
 
 // A context of the provider the digests are taken through; empty when it is
 // not available.
@@ -40,7 +26,7 @@ std::string DigestText(const std::vector<uint8_t>& bytes);
 // than hashing a small file).
 std::string DigestText(const CryptContext& provider, const std::vector<uint8_t>& bytes);
 
-// DigestText of ReadWholeFile: an unreadable or empty file gives the digest
+// DigestText of the file's bytes (ReadWholeFile): an unreadable or empty file gives the digest
 // of empty input.
 std::string FileFingerprint(const std::wstring& path);
 

@@ -86,4 +86,9 @@ WriteProbe SetWriteProbe(WriteProbe probe);
 using PlacedProbe = void (*)(const std::wstring& lockedPath);
 PlacedProbe SetPlacedProbe(PlacedProbe probe);
 
+// Benchmark seam: the key derivation's rounds a strong lock stores, kept
+// within what the format allows (the benchmarks also lock at its lowest);
+// gives the count before.
+uint32_t SetStrongIterations(uint32_t iterations);
+
 }  // namespace sealdex

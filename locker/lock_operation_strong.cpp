@@ -12,6 +12,8 @@ namespace sealdex::lock_parts {
 
 namespace {
 
+uint32_t g_strongIterations = lockcore::kStrongIterations;
+
 // Shows a key derivation's progress from `from` up to 99 % by the time it
 // has taken against the time it should take, never reaching the end early.
 class DerivationProgress : public suite::WorkHost {
@@ -50,7 +52,7 @@ ULONGLONG ExpectedDerivationMs(uint32_t iterations) {
 
 bool StartKeyUnderNewSalt(const std::string& password, lockcore::StrongHead& head,
                           suite::KeyDerivation& derivation) {
-    head.iterations = lockcore::kStrongIterations;
+    head.iterations = g_strongIterations;
     head.chunkBytes = lockcore::kStrongChunkBytes;
     return suite::SystemRandom(head.salt, sizeof head.salt) &&
            suite::SystemRandom(head.prefix, sizeof head.prefix) &&
@@ -89,3 +91,14 @@ LockResult SealStrong(std::vector<uint8_t>& content, suite::KeyDerivation& deriv
 }
 
 }  // namespace sealdex::lock_parts
+
+namespace sealdex {
+
+uint32_t SetStrongIterations(uint32_t iterations) {
+    const uint32_t before = lock_parts::g_strongIterations;
+    lock_parts::g_strongIterations =
+        std::clamp(iterations, lockcore::kStrongMinIterations, lockcore::kStrongMaxIterations);
+    return before;
+}
+
+}  // namespace sealdex

@@ -6,6 +6,7 @@
 #include "common/fingerprint.h"
 #include "common/process_identity.h"
 #include "common/ui.h"
+#include "common/whole_file.h"
 #include "window_driver.h"
 
 namespace testsupport {

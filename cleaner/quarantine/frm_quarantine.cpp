@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <unordered_set>
 
+#include "cleaner/quarantine/quarantine_rows.h"
 #include "common/controls.h"
 #include "common/scope.h"
 
@@ -29,10 +30,16 @@ std::wstring Grouped(uint64_t number) {
     return text;
 }
 
-std::wstring Formatted(const wchar_t* pattern, const std::wstring& detail) {
+// Each "%s" of the pattern in turn.
+std::wstring Formatted(const wchar_t* pattern, std::initializer_list<std::wstring> details) {
     std::wstring text(pattern);
-    const size_t at = text.find(L"%s");
-    if (at != std::wstring::npos) text.replace(at, 2, detail);
+    size_t from = 0;
+    for (const std::wstring& detail : details) {
+        const size_t at = text.find(L"%s", from);
+        if (at == std::wstring::npos) break;
+        text.replace(at, 2, detail);
+        from = at + detail.size();
+    }
     return text;
 }
 
@@ -63,20 +70,26 @@ bool frmQuarantine::OnClose() {
     return !busy_;
 }
 
-int frmQuarantine::Say(const wchar_t* pattern, const std::wstring& detail, const wchar_t* title, UINT flags) {
-    return MessageBoxW(handle(), Formatted(pattern, detail).c_str(), title, flags);
+int frmQuarantine::Say(const std::wstring& text, const wchar_t* title, UINT flags) {
+    return MessageBoxW(handle(), text.c_str(), title, flags);
+}
+
+// Held while events run: another Purgex may be killing meanwhile. False,
+// after telling why, when it cannot be used.
+bool frmQuarantine::OpenStore(quarantine::Store& store) {
+    if (store.Open([this] { return work_.PumpEvents(); })) return true;
+    if (handle()) Say(store.ProblemText(), L"Error!", MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 void frmQuarantine::Load() {
-    quarantine::Store store(folder_);
-    if (!store.Open()) {
-        Fill(store);
-        Say(kNoStoreMessage, store.folder(), L"Error!", MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
+    const suite::ScopedFlag busy(busy_);
+    quarantine::Store store(folder_, access_);
+    const bool opened = OpenStore(store);
+    if (!handle()) return;
     Fill(store);
-    if (store.refusal() != quarantine::Refusal::None)
-        Say(kRefusedMessage, quarantine::RefusalText(store.refusal()), L"Error!", MB_OK | MB_ICONEXCLAMATION);
+    if (opened && !store.RefusalMessage().empty())
+        Say(store.RefusalMessage(), L"Error!", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void frmQuarantine::Fill(const quarantine::Store& store) {
@@ -88,7 +101,7 @@ void frmQuarantine::Fill(const quarantine::Store& store) {
             list.AddRow(QuarantineRow(item), static_cast<LPARAM>(item.id));
     }
     SetWindowTextW(controls_[QuarantineCtl::lblSize],
-                   Formatted(kSizeLabel, Grouped(store.TotalBytes())).c_str());
+                   Formatted(kSizeLabel, {Grouped(store.TotalBytes())}).c_str());
 }
 
 std::vector<uint32_t> frmQuarantine::ListedIds() const {
@@ -130,11 +143,8 @@ void frmQuarantine::RestoreSelected() {
     if (selected.empty()) return;
     const suite::ScopedFlag busy(busy_);
     work_.Begin();
-    quarantine::Store store(folder_);
-    if (!store.Open()) {
-        Say(kNoStoreMessage, store.folder(), L"Error!", MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
+    quarantine::Store store(folder_, access_);
+    if (!OpenStore(store)) return;
     const std::unordered_set<uint32_t> wanted(selected.begin(), selected.end());
     // A copy: putting the hosts file back adds the current one to the store.
     const std::vector<quarantine::Item> items = store.items();
@@ -142,11 +152,17 @@ void frmQuarantine::RestoreSelected() {
     for (const quarantine::Item& item : items) {
         if (!wanted.count(item.id)) continue;
         if (!work_.PumpEvents()) break;  // closing: what went back still leaves
-        const std::vector<std::wstring> row = QuarantineRow(item);
-        work_.ShowItem(row[2]);
+        const std::wstring place = QuarantinePlace(item);
+        work_.ShowItem(place);
+        const quarantine::WhatStarts starts = quarantine::WhatItemStarts(item);
+        if (!starts.program.empty() &&
+            Say(Formatted(kRestoreStartsQuestion, {place, starts.program, starts.account}), kQuarantineTitle,
+                MB_YESNO | MB_ICONQUESTION) != IDYES)
+            continue;
         bool replace = false;
         if (item.kind != quarantine::ItemKind::Hosts && store.TargetExists(item)) {
-            if (Say(kReplaceQuestion, row[2], kQuarantineTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            if (Say(Formatted(kReplaceQuestion, {place}), kQuarantineTitle, MB_YESNO | MB_ICONQUESTION) !=
+                IDYES)
                 continue;
             replace = true;
         }
@@ -157,10 +173,10 @@ void frmQuarantine::RestoreSelected() {
             case quarantine::PutBack::Exists:
                 break;
             case quarantine::PutBack::Mismatch:
-                Say(kMismatchMessage, row[2], L"Error!", MB_OK | MB_ICONEXCLAMATION);
+                Say(Formatted(kMismatchMessage, {place}), L"Error!", MB_OK | MB_ICONEXCLAMATION);
                 break;
             case quarantine::PutBack::Failed:
-                Say(kRestoreFailedMessage, row[2], L"Error!", MB_OK | MB_ICONEXCLAMATION);
+                Say(Formatted(kRestoreFailedMessage, {place}), L"Error!", MB_OK | MB_ICONEXCLAMATION);
                 break;
         }
     }
@@ -172,13 +188,11 @@ void frmQuarantine::DeleteSelected() {
     const std::vector<uint32_t> selected = SelectedIds();
     if (selected.empty()) return;
     if (MessageBoxW(handle(), kDeleteQuestion, L"!", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    quarantine::Store store(folder_);
-    if (!store.Open()) {
-        Say(kNoStoreMessage, store.folder(), L"Error!", MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
+    const suite::ScopedFlag busy(busy_);
+    quarantine::Store store(folder_, access_);
+    if (!OpenStore(store)) return;
     store.Remove(selected);
-    Fill(store);
+    if (handle()) Fill(store);
 }
 
 }  // namespace purgex

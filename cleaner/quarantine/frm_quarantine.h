@@ -1,8 +1,8 @@
 // frmQuarantine ("Cach ly"): what kills removed, newest kill first, kept in
 // the quarantine. The user puts selected items back ("Khoi phuc") or
 // deletes them for good ("Xoa vinh vien"); the store's size is shown below.
-// The store is read again from disk for every action, so that the window
-// never writes back a list older than the disk's.
+// The store is read again from disk for every action, and held meanwhile,
+// so that the window never writes back a list older than the disk's.
 #pragma once
 
 #include <windows.h>
@@ -24,8 +24,10 @@ constexpr wchar_t kMismatchMessage[] =
     L"Noi dung cach ly cua file sau khong con dung ma nhan dang da ghi, khong phuc hoi:\n%s";
 constexpr wchar_t kRestoreFailedMessage[] = L"Khong phuc hoi duoc:\n%s";
 constexpr wchar_t kDeleteQuestion[] = L"Xoa vinh vien cac muc da chon khoi kho cach ly?";
-constexpr wchar_t kRefusedMessage[] = L"Kho cach ly: %s. Danh sach nay da duoc de rieng ra, khong dung den.";
-constexpr wchar_t kNoStoreMessage[] = L"Khong mo duoc kho cach ly:\n%s";
+// Putting a service or task back starts a program as an account: asked
+// first, naming both.
+constexpr wchar_t kRestoreStartsQuestion[] =
+    L"Khoi phuc dich vu/tac vu nay?\n%s\nChuong trinh: %s\nTai khoan: %s";
 constexpr wchar_t kSizeLabel[] = L"Dung luong kho cach ly: %s bytes";
 
 enum class QuarantineCtl {
@@ -37,13 +39,19 @@ enum class QuarantineCtl {
     Count
 };
 
-// The texts of one item's row, in column order.
+// Where an item goes back: a path, a registry value, a service's key, a
+// task's path.
+std::wstring QuarantinePlace(const quarantine::Item& item);
+
+// The texts of one item's row, in column order; a service's or task's
+// place is followed by what it starts and as whom.
 std::vector<std::wstring> QuarantineRow(const quarantine::Item& item);
 
 class frmQuarantine : public suite::Window {
 public:
-    // `folder`: the store's; empty for the machine's.
-    explicit frmQuarantine(std::wstring folder = {});
+    // `folder`: the store's; empty for the machine's. `access`: the
+    // platform's rights when null.
+    explicit frmQuarantine(std::wstring folder = {}, quarantine::StoreAccess* access = nullptr);
     ~frmQuarantine() override;
 
     // Creates the window hidden, owned by `owner`; RunModal shows it. The
@@ -67,9 +75,11 @@ private:
     std::vector<uint32_t> SelectedIds() const;
     void RestoreSelected();
     void DeleteSelected();
-    int Say(const wchar_t* pattern, const std::wstring& detail, const wchar_t* title, UINT flags);
+    bool OpenStore(quarantine::Store& store);
+    int Say(const std::wstring& text, const wchar_t* title, UINT flags);
 
     std::wstring folder_;
+    quarantine::StoreAccess* access_;
     suite::ControlTable<QuarantineCtl> controls_;
     suite::WindowWorkHost work_;
     bool busy_ = false;

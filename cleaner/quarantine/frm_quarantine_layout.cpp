@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "cleaner/quarantine/frm_quarantine.h"
+#include "cleaner/quarantine/quarantine_rows.h"
 #include "common/controls.h"
 
 namespace purgex {
@@ -68,26 +69,43 @@ const wchar_t* HiveName(uint8_t hive) {
 
 }  // namespace
 
+std::wstring QuarantinePlace(const quarantine::Item& item) {
+    using quarantine::ItemKind;
+    switch (item.kind) {
+        case ItemKind::RegistryValue:
+            return std::wstring(HiveName(item.value->hive)) + L"\\" + item.value->key + L"\\" +
+                   item.value->name;
+        case ItemKind::Service:
+            return L"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\" + item.service->name;
+        case ItemKind::Task:
+            return item.task->path;
+        case ItemKind::File:
+        case ItemKind::Hosts:
+        case ItemKind::Autorun:
+        case ItemKind::Folder:
+            break;
+    }
+    return item.file.path;
+}
+
 std::vector<std::wstring> QuarantineRow(const quarantine::Item& item) {
     using quarantine::ItemKind;
-    std::wstring place, size, fingerprint;
+    std::wstring place = QuarantinePlace(item), size, fingerprint;
+    const quarantine::WhatStarts starts = quarantine::WhatItemStarts(item);
+    if (!starts.program.empty()) place += L" -> " + starts.program + L" (" + starts.account + L")";
     if (item.kind == ItemKind::RegistryValue) {
-        place = std::wstring(HiveName(item.value.hive)) + L"\\" + item.value.key + L"\\" + item.value.name;
-        size = std::to_wstring(item.value.data.size());
-    } else if (item.kind == ItemKind::Service) {
-        place = L"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\" + item.service.name;
+        size = std::to_wstring(item.value->data.size());
     } else if (item.kind == ItemKind::Task) {
-        place = item.task.path;
-        size = std::to_wstring(item.task.definition.size() * sizeof(char16_t));
-    } else {
-        place = item.file.path;
+        size = std::to_wstring(item.task->definition.size() * sizeof(char16_t));
+    } else if (quarantine::HoldsFile(item.kind)) {
         size = std::to_wstring(item.file.size);
         fingerprint.assign(item.file.fingerprint.begin(), item.file.fingerprint.end());
     }
     return {KillTimeText(item.killTime), quarantine::KindText(item.kind), place, size, fingerprint};
 }
 
-frmQuarantine::frmQuarantine(std::wstring folder) : folder_(std::move(folder)), controls_(kControls) {}
+frmQuarantine::frmQuarantine(std::wstring folder, quarantine::StoreAccess* access)
+    : folder_(std::move(folder)), access_(access), controls_(kControls) {}
 
 bool frmQuarantine::OnCreate() {
     if (!controls_.Create(*this)) return false;

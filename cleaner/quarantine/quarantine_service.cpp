@@ -13,14 +13,18 @@ const wchar_t* TextOrNone(const std::wstring& text) {
 }  // namespace
 
 PutBack Store::RestoreService(const Item& item) {
-    const ServiceFacts& s = item.service;
+    const ServiceFacts& s = *item.service;
     suite::ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager) return PutBack::Failed;
-    // Each dependency ends with a NUL; c_str() adds the one that ends the list.
+    // Each dependency ends with a NUL (the reader saw to it); one more ends
+    // the list.
+    std::wstring dependencies = s.dependencies;
+    if (!dependencies.empty() && dependencies.back() != L'\0') return PutBack::Failed;
+    dependencies.push_back(L'\0');
     suite::ServiceHandle service(CreateServiceW(
         manager.get(), s.name.c_str(), TextOrNone(s.displayName), SERVICE_CHANGE_CONFIG | DELETE, s.type,
         s.start, s.errorControl, s.imagePath.c_str(), TextOrNone(s.group), nullptr,
-        TextOrNone(s.dependencies), TextOrNone(s.account), nullptr));
+        s.dependencies.empty() ? nullptr : dependencies.c_str(), TextOrNone(s.account), nullptr));
     if (!service) return PutBack::Failed;
     if (!s.description.empty()) {
         SERVICE_DESCRIPTIONW description{const_cast<wchar_t*>(s.description.c_str())};

@@ -10,7 +10,7 @@ PutBack Store::RestoreTask(const Item& item) {
     if (!com.ready()) return PutBack::Failed;
     const suite::TaskScheduler scheduler;
     // A task standing at the path now is not replaced.
-    return scheduler.Register(item.task.path, item.task.definition) == suite::TaskScheduler::Outcome::Done
+    return scheduler.Register(item.task->path, item.task->definition) == suite::TaskScheduler::Outcome::Done
                ? PutBack::Done
                : PutBack::Failed;
 }

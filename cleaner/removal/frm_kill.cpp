@@ -123,13 +123,18 @@ KillRequest frmKill::ReadRequest() const {
 
 void frmKill::Kill() {
     if (busy_) return;
-    if (RemoveFindings()) MessageBoxW(handle(), kKillDoneMessage, L"OK!", MB_OK | MB_ICONINFORMATION);
+    std::wstring storeProblem;
+    if (!RemoveFindings(storeProblem)) return;
+    if (storeProblem.empty())
+        MessageBoxW(handle(), kKillDoneMessage, L"OK!", MB_OK | MB_ICONINFORMATION);
+    else
+        MessageBoxW(handle(), storeProblem.c_str(), L"Error!", MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The busy state holds while the removal runs and ends on every way out, a
 // thrown failure included: the window must never stay unclosable. False
 // when the program is closing: its windows and lists are going.
-bool frmKill::RemoveFindings() {
+bool frmKill::RemoveFindings(std::wstring& storeProblem) {
     const suite::ScopedFlag busy(busy_);
     EnableTimer(true);
     DisableKillControls();
@@ -144,6 +149,7 @@ bool frmKill::RemoveFindings() {
     const RemovalResult result = RunKill(request, work_);
     if (result.abandoned || !handle()) return false;
     results_.RemoveDealt(result);
+    storeProblem = result.storeProblem;
     return true;
 }
 

@@ -64,7 +64,7 @@ protected:
 
 private:
     void Kill();
-    bool RemoveFindings();
+    bool RemoveFindings(std::wstring& storeProblem);
     void LeaveWithoutKilling();
     void ShowAbout();
     void EnableTimer(bool enabled);

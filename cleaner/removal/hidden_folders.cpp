@@ -11,6 +11,29 @@ const wchar_t* const kFolderDisguiseExtensions[6] = {L"exe", L"scr", L"com", L"p
 
 const wchar_t* const kSystemFolderNames[3] = {L"System Volume Information", L"$RECYCLE.BIN", L"RECYCLER"};
 
+const wchar_t* const kWindowsOwnFolderNames[29] = {
+    // The system drive's root.
+    L"$Recycle.Bin", L"$SysReset", L"$WinREAgent", L"$Windows.~BT", L"$Windows.~WS", L"$GetCurrent", L"Boot",
+    L"Config.Msi", L"Documents and Settings", L"MSOCache", L"OneDriveTemp", L"ProgramData", L"Recovery",
+    L"System Volume Information",
+    // The profiles and their old names.
+    L"All Users", L"Default", L"Default User", L"AppData", L"Application Data", L"Local Settings",
+    L"My Documents", L"NetHood", L"PrintHood", L"Recent", L"SendTo", L"Start Menu", L"Templates", L"Cookies",
+    // The program folders.
+    L"WindowsApps"};
+
+bool WindowsOwnFolder(const std::wstring& name) {
+    for (const wchar_t* own : kWindowsOwnFolderNames)
+        if (SameIgnoringAsciiCase(name, own)) return true;
+    return false;
+}
+
+bool MayShowFolder(const std::wstring& name, uint32_t attributes, bool fixedDrive) {
+    if (!(attributes & kFolderAttribute) || (attributes & kReparsePointAttribute)) return false;
+    if (!(attributes & (kHiddenAttribute | kSystemAttribute))) return false;
+    return !(fixedDrive && WindowsOwnFolder(name));
+}
+
 namespace {
 
 // The part of `fileName` before its last dot when the part after it is

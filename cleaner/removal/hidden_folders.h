@@ -6,6 +6,7 @@
 // side is unhide_folders.h. Portable: no Windows headers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,21 @@ extern const wchar_t* const kFolderDisguiseExtensions[6];
 // The system's own folders of a drive, hidden on purpose: never shown,
 // whatever stood beside them.
 extern const wchar_t* const kSystemFolderNames[3];
+
+// Folders Windows itself hides on its drives (the system drive's root, the
+// profiles, the program folders): never shown on a fixed drive, whatever a
+// copy beside them is called.
+extern const wchar_t* const kWindowsOwnFolderNames[29];
+bool WindowsOwnFolder(const std::wstring& name);
+
+// Attributes as the platform numbers them.
+constexpr uint32_t kHiddenAttribute = 0x2, kSystemAttribute = 0x4, kFolderAttribute = 0x10,
+                   kReparsePointAttribute = 0x400;
+
+// Whether a folder that a removed copy stood in for may be shown again:
+// hidden or system, a folder and not a reparse point (a junction or link
+// leads elsewhere), and on a fixed drive not one of Windows' own.
+bool MayShowFolder(const std::wstring& name, uint32_t attributes, bool fixedDrive);
 
 // The name of the folder `fileName` (a name, no folder) stands in for: the
 // name without its extension when that is one of kFolderDisguiseExtensions

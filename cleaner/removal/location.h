@@ -40,9 +40,6 @@ KeyAndValue SplitLocation(const std::wstring& location, const std::wstring& rowV
 enum class StartupPlace { Value, Service, StartupEntry, Task };
 StartupPlace StartupPlaceOf(const std::wstring& location, const std::wstring& rowValueName);
 
-// The platform's predefined keys the cleaner writes to.
-enum class Hive { None, ClassesRoot, CurrentUser, LocalMachine };
-
 // The hive a Location's root names, letter case ignored: only
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE; any other root (and a Location
 // without a backslash, which names no value) gives Hive::None and its value

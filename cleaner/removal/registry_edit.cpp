@@ -25,20 +25,6 @@ quarantine::ValueFacts ValueFactsOf(Hive hive, const std::wstring& keyPath, cons
 
 }  // namespace
 
-HKEY HiveKey(Hive hive) {
-    switch (hive) {
-        case Hive::ClassesRoot:
-            return HKEY_CLASSES_ROOT;
-        case Hive::CurrentUser:
-            return HKEY_CURRENT_USER;
-        case Hive::LocalMachine:
-            return HKEY_LOCAL_MACHINE;
-        case Hive::None:
-            break;
-    }
-    return nullptr;
-}
-
 bool DeleteRegValue(Hive hive, const std::wstring& keyPath, const std::wstring& valueName) {
     HKEY root = HiveKey(hive);
     suite::RegKey key;
@@ -60,25 +46,27 @@ ValueOutcome DeleteRegValueNaming(Hive hive, const std::wstring& keyPath, const 
         RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_QUERY_VALUE | KEY_SET_VALUE), key.put());
     if (opened == ERROR_FILE_NOT_FOUND) return ValueOutcome::Absent;
     if (opened != ERROR_SUCCESS) return ValueOutcome::Failed;
-    DWORD type = 0;
-    DWORD size = 0;
-    const LSTATUS asked = RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size);
-    if (asked == ERROR_FILE_NOT_FOUND) return ValueOutcome::Absent;
-    if (asked != ERROR_SUCCESS) return ValueOutcome::Failed;
-    if (size > kMaxData) return ValueOutcome::Repointed;
-    std::vector<uint8_t> data(size);
-    DWORD got = size;
-    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
-        return ValueOutcome::Repointed;  // changed between the two calls
+    const RegValue value = ReadRegValue(key.get(), valueName, kMaxData);
+    switch (value.status) {
+        case RegValue::Status::Read:
+            break;
+        case RegValue::Status::Missing:
+            return ValueOutcome::Absent;
+        case RegValue::Status::Failed:
+            return ValueOutcome::Failed;
+        case RegValue::Status::TooLarge:
+        case RegValue::Status::Changed:
+            return ValueOutcome::Repointed;
+    }
+    const std::vector<uint8_t>& data = value.data;
     const bool names =
         rule == ValueRule::Command
-            ? IsTextType(type) && CommandStartsFile(RegistryDataText(type, data.data(), got), filePath)
-            : ValueNamesFile(type, data.data(), got, filePath);
+            ? IsTextType(value.type) && CommandStartsFile(RegistryDataText(value.type, data), filePath)
+            : ValueNamesFile(value.type, data.data(), data.size(), filePath);
     if (!names) return ValueOutcome::Repointed;
-    data.resize(got);
     uint32_t kept = 0;
-    if (store &&
-        (!(kept = store->RecordValue(ValueFactsOf(hive, keyPath, valueName, type, data))) || !store->Flush()))
+    if (store && (!(kept = store->RecordValue(ValueFactsOf(hive, keyPath, valueName, value.type, data))) ||
+                  !store->Flush()))
         return ValueOutcome::Unkept;
     if (RegDeleteValueW(key.get(), valueName.c_str()) == ERROR_SUCCESS) return ValueOutcome::Deleted;
     if (store) store->Forget(kept);
@@ -94,17 +82,11 @@ bool KeepValueBefore(Hive hive, const std::wstring& keyPath, const std::wstring&
         RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_QUERY_VALUE), key.put());
     if (opened == ERROR_FILE_NOT_FOUND) return true;
     if (opened != ERROR_SUCCESS) return false;
-    DWORD type = 0, size = 0;
-    const LSTATUS asked = RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size);
-    if (asked == ERROR_FILE_NOT_FOUND) return true;
-    if (asked != ERROR_SUCCESS || size > quarantine::kMaxValueData) return false;
-    std::vector<uint8_t> data(size);
-    DWORD got = size;
-    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
-        return false;
-    data.resize(got);
-    if (type == newType && data == newData) return true;
-    return store.RecordValue(ValueFactsOf(hive, keyPath, valueName, type, data)) && store.Flush();
+    const RegValue value = ReadRegValue(key.get(), valueName, static_cast<DWORD>(quarantine::kMaxValueData));
+    if (value.status == RegValue::Status::Missing) return true;
+    if (value.status != RegValue::Status::Read) return false;
+    if (value.type == newType && value.data == newData) return true;
+    return store.RecordValue(ValueFactsOf(hive, keyPath, valueName, value.type, value.data)) && store.Flush();
 }
 
 bool WriteRegDword(Hive hive, const std::wstring& keyPath, const std::wstring& valueName, uint32_t number) {

@@ -13,11 +13,9 @@
 #include "cleaner/quarantine/quarantine_store.h"
 #include "cleaner/removal/location.h"
 #include "cleaner/removal/removal_phases.h"
+#include "cleaner/scan/registry_read.h"
 
 namespace purgex {
-
-// The predefined key of a hive; nullptr for Hive::None.
-HKEY HiveKey(Hive hive);
 
 // Opens the key, deletes the named value (empty: the key's default value),
 // closes the key. True when the value was deleted.

@@ -52,10 +52,33 @@ bool SystemRemoval::RestoreValue(const RepairOperation& op) {
     return true;
 }
 
+KillRequest KillRequestOf(const std::vector<Sample>& samples, const Findings& findings) {
+    KillRequest request;
+    for (const ProcessFinding& finding : findings.processes)
+        request.processes.push_back({finding.executablePath, finding.processId, true});
+    for (const RegistryFinding& finding : findings.registry)
+        request.registry.push_back({finding.filePath, finding.location, true, finding.valueName});
+    for (const FileFinding& finding : findings.files) request.files.push_back({finding.path, true});
+    request.samples = samples;
+    return request;
+}
+
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
+    quarantine::Store store(request.quarantineFolder);
+    // Nothing is removed that the store could not keep: a store that cannot
+    // be used (made, trusted, or had while another Purgex holds it) stops
+    // the kill before anything is touched.
+    if (!store.Open([&host] { return host.PumpEvents(); })) {
+        RemovalResult untouched;
+        untouched.keepProcesses.assign(request.processes.size(), true);
+        untouched.keepRegistry.assign(request.registry.size(), true);
+        untouched.keepFiles.assign(request.files.size(), true);
+        untouched.abandoned = !host.PumpEvents();
+        untouched.storeProblem = store.ProblemText();
+        return untouched;
+    }
     EnableDebugPrivilege();
     const SampleMatcher matcher(request.samples);
-    quarantine::Store store(request.quarantineFolder);
     // The journal of this kill goes into the index however the kill ends.
     const suite::ScopeExit compact([&store] { store.Compact(); });
     SystemRemoval machine(matcher, host, store);
@@ -63,6 +86,10 @@ RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host) {
     if (result.abandoned) return result;
     if (!UnhideWormFolders(RemovedFiles(request.files, result.keepFiles), host, store)) {
         result.abandoned = true;
+        return result;
+    }
+    if (request.repairs.onlyAfterRemoval && !RemovedAny(result)) {
+        result.abandoned = !host.PumpEvents();
         return result;
     }
     const std::wstring systemFolder = request.systemFolder.empty() ? SystemFolder() : request.systemFolder;

@@ -11,6 +11,7 @@
 #include "cleaner/quarantine/quarantine_store.h"
 #include "cleaner/removal/processes.h"
 #include "cleaner/removal/removal_phases.h"
+#include "cleaner/scan/findings.h"
 #include "cleaner/scan/sample_match.h"
 #include "common/work_host.h"
 
@@ -53,6 +54,9 @@ struct RepairChoice {
     bool system = true;   // the registry table
     bool hosts = true;    // a fresh hosts file
     bool autorun = true;  // autorun.inf of every drive but A
+    // The command line's: none of them unless the removal removed
+    // something, so that a check of a clean machine changes nothing.
+    bool onlyAfterRemoval = false;
 };
 
 struct KillRequest {
@@ -66,10 +70,15 @@ struct KillRequest {
     std::wstring quarantineFolder;  // empty: the machine's (quarantine::DefaultFolder)
 };
 
+// The kill's rows from a scan's records, in their order, every row ticked;
+// the drives and the repairs are the caller's.
+KillRequest KillRequestOf(const std::vector<Sample>& samples, const Findings& findings);
+
 // The phases, then the folders the removed copies hid shown again
 // (unhide_folders.h), then the chosen repairs (system, hosts, autorun, in
 // that order), everything removed kept in the quarantine first. Nothing more is
-// done once the program is closing.
+// done once the program is closing, and nothing at all when the quarantine
+// cannot be used (storeProblem says why).
 RemovalResult RunKill(const KillRequest& request, suite::WorkHost& host);
 
 }  // namespace purgex

@@ -142,6 +142,34 @@ bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std:
     return true;
 }
 
+namespace {
+
+bool AnyDealt(const std::vector<bool>& keep) {
+    for (bool kept : keep)
+        if (!kept) return true;
+    return false;
+}
+
+template <typename Record>
+std::vector<Record> Kept(const std::vector<Record>& records, const std::vector<bool>& keep) {
+    if (records.size() != keep.size()) return records;
+    std::vector<Record> kept;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (keep[i]) kept.push_back(records[i]);
+    return kept;
+}
+
+}  // namespace
+
+bool RemovedAny(const RemovalResult& result) {
+    return AnyDealt(result.keepProcesses) || AnyDealt(result.keepRegistry) || AnyDealt(result.keepFiles);
+}
+
+Findings FindingsKept(const Findings& findings, const RemovalResult& result) {
+    return {Kept(findings.registry, result.keepRegistry), Kept(findings.processes, result.keepProcesses),
+            Kept(findings.files, result.keepFiles)};
+}
+
 RemovalResult RunRemovalPhases(const std::vector<ProcessRow>& processes,
                                const std::vector<RegistryRow>& registry, const std::vector<FileRow>& files,
                                RemovalMachine& machine) {

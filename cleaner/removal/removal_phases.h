@@ -11,6 +11,7 @@
 
 #include "cleaner/removal/location.h"
 #include "cleaner/removal/repair_table.h"
+#include "cleaner/scan/findings.h"
 
 namespace purgex {
 
@@ -93,6 +94,9 @@ struct RemovalResult {
     std::vector<bool> keepRegistry;
     std::vector<bool> keepFiles;
     bool abandoned = false;  // the program is closing: leave the lists alone
+    // Why nothing was removed: the quarantine could not be used (its
+    // message); empty when it could.
+    std::wstring storeProblem;
 };
 
 // Process phase: passes over the remaining ticked rows, each suspending
@@ -120,6 +124,13 @@ bool RemoveRegistryEntries(const std::vector<RegistryRow>& rows, RemovalMachine&
 // File phase: deletes each ticked row's file when still a copy, a batch of
 // rows at a time (DeleteCopies); a row stays when its file survived.
 bool RemoveFiles(const std::vector<FileRow>& rows, RemovalMachine& machine, std::vector<bool>& keep);
+
+// Whether the removal dealt with any row (a row it does not keep).
+bool RemovedAny(const RemovalResult& result);
+
+// The findings whose rows the result keeps, in order: what stayed. A list
+// whose length is not the one the removal was given stays whole.
+Findings FindingsKept(const Findings& findings, const RemovalResult& result);
 
 // The three phases in order.
 RemovalResult RunRemovalPhases(const std::vector<ProcessRow>& processes,

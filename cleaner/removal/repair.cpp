@@ -8,7 +8,7 @@
 #include "cleaner/removal/text_file.h"
 #include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
-#include "common/fingerprint.h"
+#include "common/whole_file.h"
 
 namespace purgex {
 

@@ -23,6 +23,27 @@ std::vector<ReportSample> ReadReportSamples(const std::vector<std::wstring>& pat
     return samples;
 }
 
+ReportInput ReportInputOf(const std::vector<Sample>& samples, const Findings& findings) {
+    ReportInput input;
+    for (const Sample& sample : samples) {
+        if (!sample.fromList) {
+            input.samples.push_back(ReadReportSample(sample.path));
+            continue;
+        }
+        ReportSample listed;
+        listed.path = sample.path;
+        listed.size = sample.size;
+        listed.fromList = true;
+        input.samples.push_back(std::move(listed));
+    }
+    for (const RegistryFinding& finding : findings.registry)
+        input.registry.push_back({finding.valueName, finding.location});
+    for (const ProcessFinding& finding : findings.processes)
+        input.processes.push_back(finding.executablePath);
+    for (const FileFinding& finding : findings.files) input.files.push_back(finding.path);
+    return input;
+}
+
 ReportClock CurrentReportClock() {
     SYSTEMTIME now{};
     GetLocalTime(&now);

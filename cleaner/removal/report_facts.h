@@ -7,8 +7,15 @@
 #include <vector>
 
 #include "cleaner/removal/virus_report.h"
+#include "cleaner/scan/findings.h"
+#include "cleaner/scan/sample_match.h"
 
 namespace purgex {
+
+// The report's input from a scan's records: file samples measured again
+// now (a list sample has no file: the list's size, no attributes), the
+// findings in order; the time and date are left to the caller.
+ReportInput ReportInputOf(const std::vector<Sample>& samples, const Findings& findings);
 
 // Size and attributes from one query; neither when the path cannot be read
 // or names a folder.

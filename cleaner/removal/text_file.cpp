@@ -2,67 +2,24 @@
 
 #include <windows.h>
 
+#include "common/file_beside.h"
 #include "common/file_find.h"
-#include "common/handles.h"
 
 namespace purgex {
-
-namespace {
-
-bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        constexpr size_t kChunk = 1 << 20;
-        const auto ask = static_cast<DWORD>(bytes.size() - done < kChunk ? bytes.size() - done : kChunk);
-        DWORD wrote = 0;
-        if (!WriteFile(file, bytes.data() + done, ask, &wrote, nullptr) || wrote == 0) return false;
-        done += wrote;
-    }
-    return FlushFileBuffers(file) != 0;
-}
-
-// A new file beside `path` holding `bytes`; its name, or the empty text.
-std::wstring WriteBeside(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring temp =
-            path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".tmp";
-        suite::UniqueHandle file(
-            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            return {};
-        }
-        const bool written = WriteAll(file.get(), bytes);
-        file.reset();
-        if (written) return temp;
-        DeleteFileW(temp.c_str());
-        return {};
-    }
-    return {};
-}
-
-}  // namespace
 
 bool ReplaceFileContent(const std::wstring& path, const std::vector<uint8_t>& bytes,
                         const std::wstring& backupPath) {
     // A read-only file is not replaced, whatever the platform's rename allows.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    const std::wstring temp = WriteBeside(path, bytes);
-    if (temp.empty()) return false;
+    suite::FileBeside file(path);
+    if (!file.Create() || !file.Write(bytes)) return false;
     if (!backupPath.empty() && suite::FileExists(path)) {
         SetFileAttributesW(backupPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!CopyFileW(path.c_str(), backupPath.c_str(), FALSE)) {
-            DeleteFileW(temp.c_str());
-            return false;
-        }
+        if (!CopyFileW(path.c_str(), backupPath.c_str(), FALSE)) return false;
     }
     // One rename: the target is never missing, whatever fails.
-    if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-    return true;
+    return file.Place(MOVEFILE_REPLACE_EXISTING);
 }
 
 bool WriteTextFile(const std::wstring& path, const std::wstring& text) {

@@ -1,5 +1,6 @@
 // Writing a file so that a failure never leaves a half-written one: the new
-// content goes into a file beside the target and is then swapped in.
+// content goes into a file beside the target and is then renamed into place
+// (the file layer's FileBeside).
 #pragma once
 
 #include <cstdint>

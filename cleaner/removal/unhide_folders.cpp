@@ -21,16 +21,39 @@ constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                             FILE_ATTRIBUTE_TEMPORARY;
 
-// Clears hidden and system on a folder that has either; a file, or a folder
-// shown already, is left as it is. The platform matches the name's letter
-// case as it does for any path.
-void ShowFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !(attributes & kHiding))
-        return;
-    const DWORD kept = attributes & kSettable;
-    SetFileAttributesW(path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
+struct HiddenFolder {
+    std::wstring path;
+    DWORD attributes;
+    uint32_t id;
+};
+
+// Clears hidden and system on the folders of `names` beside `folder` that
+// may be shown (MayShowFolder), each kept in the store with the attributes
+// that hid it, so that putting the kill back hides it again; none is
+// changed when the store cannot keep them. The platform matches the names'
+// letter case as it does for any path.
+void ShowFolders(const std::wstring& folder, const std::vector<std::wstring>& names, bool fixedDrive,
+                 quarantine::Store& store) {
+    std::vector<HiddenFolder> hidden;
+    for (const std::wstring& name : names) {
+        const std::wstring path = folder + name;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !MayShowFolder(name, attributes, fixedDrive)) continue;
+        if (const uint32_t id = store.RecordFolder(path, attributes))
+            hidden.push_back({path, attributes, id});
+    }
+    if (hidden.empty() || !store.Flush()) return;
+    for (const HiddenFolder& h : hidden) {
+        const DWORD kept = h.attributes & kSettable;
+        if (!SetFileAttributesW(h.path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) store.Forget(h.id);
+    }
+}
+
+// Windows' own folders are hidden on fixed drives only; a USB stick's are
+// the user's.
+bool OnFixedDrive(const std::wstring& folder) {
+    if (folder.size() < 3 || folder[1] != L':') return true;
+    return GetDriveTypeW(folder.substr(0, 3).c_str()) == DRIVE_FIXED;
 }
 
 // A shortcut's target as a full path, so that "." and ".." in it compare.
@@ -103,7 +126,7 @@ bool UnhideWormFolders(const std::vector<std::wstring>& removedCopies, suite::Wo
         std::vector<std::wstring> folderNames = group.folderNames;
         if (com.ready() && !DeleteShortcutsToCopies(group.folder, removedKeys, host, store, folderNames))
             return false;
-        for (const std::wstring& name : folderNames) ShowFolder(group.folder + name);
+        ShowFolders(group.folder, folderNames, OnFixedDrive(group.folder), store);
     }
     return true;
 }

@@ -45,9 +45,8 @@ Match EndsWithExtension(const std::wstring& name, const std::wstring& dotExtensi
 // program is closing, and the whole walk is then abandoned at once.
 class Walk {
 public:
-    Walk(const std::wstring& extensionText, suite::ListView list, const SampleMatcher& matcher,
-         suite::WorkHost& host)
-        : pattern_(ExtensionPattern(extensionText)), list_(list), matcher_(matcher), host_(host) {
+    Walk(const std::wstring& extensionText, const SampleMatcher& matcher, ScanSink& sink)
+        : pattern_(ExtensionPattern(extensionText)), matcher_(matcher), sink_(sink) {
         const std::wstring extension = ExtensionOf(extensionText);
         allFiles_ = extensionText == kAllFilesExtension;
         if (PlainExtension(extension)) {
@@ -67,8 +66,12 @@ private:
     // Events run while the folder is listed and after it, whatever it holds.
     bool SearchFolder(const std::wstring& folder) {
         const std::wstring base = QualifyPath(folder);
-        const std::vector<Entry> entries = suite::FindEntries(base + L"*.*", [this] { return Alive(); });
+        unsigned long error = 0;
+        const std::vector<Entry> entries = suite::FindEntries(
+            base + L"*.*", [this] { return Alive(); }, &error);
         if (!alive_) return false;
+        // An empty drive's root has no entries at all: that one is listed.
+        if (error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) sink_.Unlisted(base);
         if (entries.empty()) return true;
         if (!ExamineFolder(base, entries)) return false;
         if (!Alive()) return false;  // after every folder, matches or not
@@ -82,7 +85,7 @@ private:
 
     // One offer of events; remembers when the program is closing.
     bool Alive() {
-        alive_ = alive_ && host_.PumpEvents();
+        alive_ = alive_ && sink_.PumpEvents();
         return alive_;
     }
 
@@ -118,17 +121,21 @@ private:
         if (!alive_) return false;
         for (const Entry& entry : matching) {
             if (!Alive()) return false;
-            if (host_.StopRequested()) break;
+            if (sink_.StopRequested()) break;
             if (entry.folder()) continue;
             const std::wstring full = base + entry.name;
-            host_.ShowItem(full);
+            sink_.ShowItem(full);
             // The search already gave the size: a file that no sample's size
             // fits is settled at once. Any other is read, so its path is
-            // offered for painting first. CheckFile begins with the existence
+            // offered for painting first. CheckCandidate begins with the existence
             // test itself.
             if (!matcher_.SizeCanMatch(entry.size)) continue;
             if (!Alive()) return false;
-            if (matcher_.CheckFile(full)) list_.AddRow({full});
+            const Verdict verdict = matcher_.CheckCandidate(full);
+            if (verdict == Verdict::Copy)
+                sink_.Found(FileFinding{full});
+            else if (verdict == Verdict::Unreadable)
+                sink_.Unread(full);
         }
         return true;
     }
@@ -137,25 +144,24 @@ private:
     bool alive_ = true;
     bool allFiles_ = false;
     std::wstring dotExtension_;  // "." and the upper-cased extension when plain
-    suite::ListView list_;
     const SampleMatcher& matcher_;
-    suite::WorkHost& host_;
+    ScanSink& sink_;
 };
 
 }  // namespace
 
 void SearchDrives(const std::vector<std::wstring>& drives, const std::vector<std::wstring>& extensions,
-                  suite::ListView LVFILE, const SampleMatcher& matcher, suite::WorkHost& host) {
+                  const SampleMatcher& matcher, ScanSink& sink) {
     // A box ("There is no disk in the drive") would stop the walk until
     // answered, where a drive without its medium should simply yield nothing.
     const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
     for (const std::wstring& drive : drives) {
-        if (!host.PumpEvents()) return;
+        if (!sink.PumpEvents()) return;
         const std::wstring root = DriveRoot(drive);
         if (root.empty()) continue;  // drive A
         for (const std::wstring& extension : extensions) {
-            if (!host.PumpEvents()) return;
-            Walk walk(extension, LVFILE, matcher, host);
+            if (!sink.PumpEvents()) return;
+            Walk walk(extension, matcher, sink);
             if (!walk.SearchDrive(root)) return;
         }
     }

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/scan/findings.h"
 #include "cleaner/scan/sample_match.h"
-#include "common/controls.h"
-#include "common/work_host.h"
 
 namespace purgex {
 
@@ -16,16 +15,17 @@ namespace purgex {
 // so no file sample gives this text.
 constexpr wchar_t kAllFilesExtension[] = L"*";
 
-// Drives outer, extensions inner, events before each; appends a row to LVFILE
-// for every file identical to a sample, in walk order. Drive A is skipped,
-// and so are folders that are links (junctions, symbolic links, mount
-// points). The host shows each file about to be examined and is offered
-// events around every file, while a folder is listed and after every folder;
-// its Stop ends the examination of files but not the walk; when its events
-// say the program is closing, the walk is abandoned at once. The system's
-// critical-error boxes are off meanwhile: a drive without its medium yields
-// nothing.
+// Drives outer, extensions inner, events before each; hands the sink every
+// file identical to a sample, in walk order, as it is found. Drive A is
+// skipped, and so are folders that are links (junctions, symbolic links,
+// mount points). The sink shows each file about to be examined and is
+// offered events around every file, while a folder is listed and after
+// every folder; its Stop ends the examination of files but not the walk;
+// when its events say the program is closing, the walk is abandoned at
+// once. It also hears of the folders that could not be listed and the
+// candidates that could not be read. The system's critical-error boxes are
+// off meanwhile: a drive without its medium yields nothing.
 void SearchDrives(const std::vector<std::wstring>& drives, const std::vector<std::wstring>& extensions,
-                  suite::ListView LVFILE, const SampleMatcher& matcher, suite::WorkHost& host);
+                  const SampleMatcher& matcher, ScanSink& sink);
 
 }  // namespace purgex

@@ -141,6 +141,8 @@ ParsedLine ParseLine(const std::u32string& line) {
 
 class ListReader {
 public:
+    explicit ListReader(uint64_t maxSampleSize) : maxSampleSize_(maxSampleSize) {}
+
     void Line(std::u32string& line, bool tooLong) {
         ++number_;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -153,6 +155,7 @@ public:
         }
         ParsedLine parsed;
         if (!tooLong) parsed = ParseLine(line);
+        if (parsed.ok && parsed.sample.size > maxSampleSize_) parsed = {false, LineProblem::Size, {}};
         if (!parsed.ok) {
             Refuse(line, parsed.problem, tooLong);
             return;
@@ -179,6 +182,7 @@ private:
         reading_.refused.push_back(std::move(refused));
     }
 
+    const uint64_t maxSampleSize_;
     size_t number_ = 0;
     ListReading reading_;
     std::unordered_map<std::string, uint64_t> seen_;  // fingerprint, size
@@ -248,8 +252,8 @@ std::wstring RefusedLinesMessage(const ListReading& reading) {
     return text;
 }
 
-ListReading ReadFingerprintList(const uint8_t* data, size_t size) {
-    ListReader reader;
+ListReading ReadFingerprintList(const uint8_t* data, size_t size, uint64_t maxSampleSize) {
+    ListReader reader(maxSampleSize);
     Decoder decoder(data, size);
     std::u32string line;
     bool tooLong = false;

@@ -29,7 +29,7 @@ struct ListedSample {
 
 enum class LineProblem {
     Malformed,  // not "MD5:size:name"
-    Size,       // a size of 0 or above kMaxListedSampleSize
+    Size,       // a size of 0 or above the largest the reading takes
     OtherSize,  // a fingerprint already read, with another size
 };
 
@@ -51,10 +51,13 @@ struct ListReading {
 // either case; the name is everything after the second colon. A fingerprint
 // already read is not taken twice; with another size than the first time it
 // is a refused line, as one of the two sizes can never match. Never fails as
-// a whole: what does not parse is counted among the refused lines.
-ListReading ReadFingerprintList(const uint8_t* data, size_t size);
-inline ListReading ReadFingerprintList(const std::vector<uint8_t>& bytes) {
-    return ReadFingerprintList(bytes.data(), bytes.size());
+// a whole: what does not parse is counted among the refused lines. A size
+// above `maxSampleSize` (at most kMaxListedSampleSize) is refused as a size.
+ListReading ReadFingerprintList(const uint8_t* data, size_t size,
+                                uint64_t maxSampleSize = kMaxListedSampleSize);
+inline ListReading ReadFingerprintList(const std::vector<uint8_t>& bytes,
+                                       uint64_t maxSampleSize = kMaxListedSampleSize) {
+    return ReadFingerprintList(bytes.data(), bytes.size(), maxSampleSize);
 }
 
 // The list's text in UTF-8 without a mark, a line "MD5:size:name" ending

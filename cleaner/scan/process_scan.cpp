@@ -21,8 +21,7 @@ bool IsSystemImage(const std::wstring& name) {
 
 }  // namespace
 
-void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher) {
-    LVPRO.Clear();
+void ScanProcesses(const SampleMatcher& matcher, ScanSink& sink) {
     const DWORD self = GetCurrentProcessId();
     suite::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry{};
@@ -33,11 +32,13 @@ void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher) {
             // The cleaner itself is never listed: suspending it would hang the scan.
             if (entry.th32ProcessID == self || IsSystemImage(image)) continue;
             const std::wstring path = suite::ProcessImagePath(entry.th32ProcessID);
-            if (path.empty() || !matcher.CheckFile(path)) continue;
-            LVPRO.AddRow({image, path, std::to_wstring(entry.th32ProcessID)});
+            if (path.empty()) continue;
+            const Verdict verdict = matcher.CheckCandidate(path);
+            if (verdict == Verdict::Unreadable) sink.Unread(path);
+            if (verdict != Verdict::Copy) continue;
+            sink.Found(ProcessFinding{image, path, std::to_wstring(entry.th32ProcessID)});
         } while (Process32NextW(snapshot.get(), &entry));
     }
-    LVPRO.CheckAll();
 }
 
 bool SuspendProcessThreads(DWORD pid) {
@@ -78,11 +79,13 @@ bool SuspendProcessRunningFrom(DWORD pid, const std::wstring& image) {
     return process && SuspendProcessThreads(pid);
 }
 
-void SuspendFoundProcesses(suite::ListView LVPRO, suite::WorkHost& host) {
-    for (int row = 0; row < LVPRO.Count(); ++row) {
+void SuspendFoundProcesses(const std::vector<ProcessFinding>& found, suite::WorkHost& host) {
+    // By position: the events may change what the caller holds.
+    for (size_t i = 0; i < found.size(); ++i) {
         if (!host.PumpEvents()) return;
+        if (i >= found.size()) return;
         uint32_t pid = 0;
-        if (ParseProcessId(LVPRO.Cell(row, 2), pid)) SuspendProcessRunningFrom(pid, LVPRO.Cell(row, 1));
+        if (ParseProcessId(found[i].processId, pid)) SuspendProcessRunningFrom(pid, found[i].executablePath);
     }
 }
 

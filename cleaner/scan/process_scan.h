@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "cleaner/scan/findings.h"
 #include "cleaner/scan/sample_match.h"
-#include "common/controls.h"
 #include "common/work_host.h"
 
 namespace purgex {
 
-// Rows of LVPRO: image name, executable path, process id in decimal.
-// Empties LVPRO, lists the matches in snapshot order and checks every row.
-// The cleaner's own process is never listed, even when its executable is a
-// sample, so that it is never suspended or terminated.
-void ScanProcesses(suite::ListView LVPRO, const SampleMatcher& matcher);
+// The running processes whose executable is a copy, in snapshot order, each
+// to the sink as it is found. The cleaner's own process is never found,
+// even when its executable is a sample, so that it is never suspended or
+// terminated. Lets no events run.
+void ScanProcesses(const SampleMatcher& matcher, ScanSink& sink);
 
 // Suspends every thread of the process (SuspendThreadsOf on a snapshot's
 // ids); true when at least one thread was suspended. Refuses the cleaner's
@@ -35,9 +35,9 @@ bool SuspendThreadsOf(DWORD pid, const std::vector<DWORD>& threadIds);
 // common/process_identity.h); true when at least one thread was opened.
 bool SuspendProcessRunningFrom(DWORD pid, const std::wstring& image);
 
-// End of the memory phase: for each row, lets the host's pending events run
-// (stops at once when the program is closing), then suspends the row's
-// process if it still runs from the row's executable.
-void SuspendFoundProcesses(suite::ListView LVPRO, suite::WorkHost& host);
+// End of the memory phase: for each finding, lets the host's pending events
+// run (stops at once when the program is closing), then suspends its
+// process if it still runs from its executable.
+void SuspendFoundProcesses(const std::vector<ProcessFinding>& found, suite::WorkHost& host);
 
 }  // namespace purgex

@@ -1,13 +1,15 @@
 #include "cleaner/scan/registry_scan.h"
 
-#include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "cleaner/scan/scan_rules.h"
+#include "cleaner/scan/registry_read.h"
+#include "cleaner/scan/startup_scan.h"
+#include "cleaner/scan/system_startup.h"
 #include "common/file_find.h"
 #include "common/handles.h"
+#include "common/shortcut.h"
+#include "common/task_scheduler.h"
 #include "common/text.h"
 
 namespace purgex {
@@ -16,58 +18,42 @@ static_assert(kRegistry64BitView == KEY_WOW64_64KEY, "the portable rule names th
 
 namespace {
 
-constexpr wchar_t kWinlogonKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+// What the value enumeration is given. Each UTF-16 unit, or pair of them,
+// takes at least one byte in the code page, so anything longer is over the
+// scan's limits (255 of each) anyway.
+constexpr DWORD kNameUnits = 2 * 255 + 2;
+constexpr DWORD kDataBytes = 4 * 255 + 4;
 
-struct LogonEntry {
-    const wchar_t* name;  // row text and the value read
-    const wchar_t* file;  // the system's own file, a fixed text
-    const wchar_t* location;
-};
-
-constexpr LogonEntry kLogonEntries[] = {
-    {L"Shell", L"C:\\WINDOWS\\explorer.exe",
-     L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Shell"},
-    {L"Userinit", L"C:\\WINDOWS\\system32\\userinit.exe",
-     L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Userinit"},
-};
-
-// The value enumeration's limits: a name of 255 characters or more, or data
-// of more than 255 bytes, ends the key. Names and text are measured as the
-// system's code page holds them, so that for text of that code page the
-// enumeration ends at the same value as it always has; other data by its
-// bytes.
-constexpr size_t kNameLimit = 255;  // the terminating NUL included
-constexpr size_t kDataLimit = 255;
-// What the Unicode calls are given. Each UTF-16 unit, or pair of them, takes
-// at least one byte in the code page, so anything longer is over the limits.
-constexpr DWORD kNameUnits = 2 * kNameLimit + 2;
-constexpr DWORD kDataBytes = 4 * kDataLimit + 4;
-
-size_t CodePageSize(std::wstring_view text) {
-    return suite::ToAnsi(text).size();
+std::wstring ReadText(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
+                      bool expandable) {
+    suite::RegKey key;
+    if (RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_READ), key.put()) != ERROR_SUCCESS)
+        return {};
+    const RegValue value = ReadRegValue(key.get(), valueName);
+    if (value.status != RegValue::Status::Read ||
+        !(value.type == REG_SZ || (expandable && value.type == REG_EXPAND_SZ)))
+        return {};
+    return RegistryDataText(regtype::kSz, value.data);
 }
 
-bool WithinLimits(std::wstring_view name, DWORD type, const BYTE* data, DWORD size) {
-    if (CodePageSize(name) + 1 > kNameLimit) return false;
-    if (!IsTextType(type)) return size <= kDataLimit;
-    std::wstring text(size / sizeof(wchar_t), L'\0');
-    std::memcpy(text.data(), data, text.size() * sizeof(wchar_t));
-    return CodePageSize(text) + size % sizeof(wchar_t) <= kDataLimit;
+// A key text's root and path.
+bool SplitKeyText(const std::wstring& keyText, HKEY& root, std::wstring& path) {
+    const size_t slash = keyText.find(L'\\');
+    if (slash == std::wstring::npos) return false;
+    root = HiveKey(StartupHiveNamed(std::wstring_view(keyText).substr(0, slash)));
+    path = keyText.substr(slash + 1);
+    return root != nullptr;
 }
 
 }  // namespace
 
-HKEY RootNamed(const std::wstring& name) {
-    if (name == L"HKEY_LOCAL_MACHINE") return HKEY_LOCAL_MACHINE;
-    if (name == L"HKEY_CURRENT_USER") return HKEY_CURRENT_USER;
-    return nullptr;
+bool OpenKeyText(const std::wstring& keyText, REGSAM rights, suite::RegKey& key) {
+    HKEY root = nullptr;
+    std::wstring path;
+    return SplitKeyText(keyText, root, path) &&
+           RegOpenKeyExW(root, path.c_str(), 0, RegistryAccess(rights), key.put()) == ERROR_SUCCESS;
 }
 
-namespace {
-
-// A command line as the system reads it before looking for its program:
-// environment variables expanded, "\SystemRoot\" and a path without a
-// drive taken from the system's folder, as the service manager does.
 std::wstring ExpandedCommand(const std::wstring& command) {
     std::wstring text = command;
     if (text.rfind(L"\\SystemRoot\\", 0) == 0 || text.rfind(L"\\systemroot\\", 0) == 0)
@@ -87,8 +73,6 @@ std::wstring ExpandedCommand(const std::wstring& command) {
     return text;
 }
 
-}  // namespace
-
 std::wstring ProgramOfCommand(const std::wstring& command) {
     return CommandProgram(ExpandedCommand(command),
                           [](const std::wstring& path) { return suite::FileExists(path); });
@@ -98,35 +82,6 @@ bool CommandStartsFile(const std::wstring& command, const std::wstring& filePath
     return CommandNamesFile(ExpandedCommand(command), filePath);
 }
 
-namespace {
-
-std::wstring ReadText(HKEY root, const std::wstring& keyPath, const std::wstring& valueName,
-                      bool expandable) {
-    const auto accepted = [expandable](DWORD type) {
-        return type == REG_SZ || (expandable && type == REG_EXPAND_SZ);
-    };
-    suite::RegKey key;
-    if (RegOpenKeyExW(root, keyPath.c_str(), 0, RegistryAccess(KEY_READ), key.put()) != ERROR_SUCCESS)
-        return {};
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        !accepted(type))
-        return {};
-    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-    DWORD got = size;
-    if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                         &got) != ERROR_SUCCESS ||
-        !accepted(type))
-        return {};
-    text.resize(got / sizeof(wchar_t));
-    const size_t nul = text.find(L'\0');
-    if (nul != std::wstring::npos) text.resize(nul);
-    return text;
-}
-
-}  // namespace
-
 std::wstring ReadRegString(HKEY root, const std::wstring& keyPath, const std::wstring& valueName) {
     return ReadText(root, keyPath, valueName, false);
 }
@@ -135,24 +90,14 @@ std::wstring ReadRegText(HKEY root, const std::wstring& keyPath, const std::wstr
     return ReadText(root, keyPath, valueName, true);
 }
 
-void CheckWinlogon(suite::ListView LVREG, const SampleMatcher& matcher) {
-    for (const LogonEntry& entry : kLogonEntries) {
-        if (!matcher.CheckFile(entry.file)) continue;
-        LVREG.AddRow({entry.name, ValueToPath(ReadRegString(HKEY_LOCAL_MACHINE, kWinlogonKey, entry.name)),
-                      entry.location});
-    }
-}
+SystemStartup::SystemStartup(const SampleMatcher& matcher) : matcher_(matcher) {}
 
-void ListStartupValues(const std::wstring& keyText, suite::ListView LVREG, const SampleMatcher& matcher) {
-    const size_t slash = keyText.find(L'\\');
-    if (slash == std::wstring::npos) return;
-    const HKEY root = RootNamed(keyText.substr(0, slash));
-    if (!root) return;
+SystemStartup::~SystemStartup() = default;
+
+void SystemStartup::ForEachValue(const std::wstring& keyText,
+                                 const std::function<bool(const RegistryValue&)>& each) {
     suite::RegKey key;
-    if (RegOpenKeyExW(root, keyText.substr(slash + 1).c_str(), 0, RegistryAccess(KEY_ALL_ACCESS),
-                      key.put()) != ERROR_SUCCESS)
-        return;
-
+    if (!OpenKeyText(keyText, KEY_ALL_ACCESS, key)) return;
     for (DWORD index = 0;; ++index) {
         wchar_t name[kNameUnits] = {};
         BYTE data[kDataBytes] = {};
@@ -162,27 +107,52 @@ void ListStartupValues(const std::wstring& keyText, suite::ListView LVREG, const
         if (RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, data, &dataLength) !=
             ERROR_SUCCESS)
             return;
-        const std::wstring valueName(name, nameLength < kNameUnits ? nameLength : kNameUnits - 1);
-        const DWORD dataSize = dataLength < kDataBytes ? dataLength : kDataBytes;
-        if (!WithinLimits(valueName, type, data, dataSize)) return;
-        if (!valueName.empty() && valueName[0] == L' ') continue;
-        const std::wstring path = ValueToPath(RegistryDataText(type, data, dataSize));
-        if (!matcher.CheckFile(path)) continue;
-        LVREG.AddRow({valueName, path, keyText + L"\\" + valueName});
+        RegistryValue value;
+        value.name.assign(name, nameLength < kNameUnits ? nameLength : kNameUnits - 1);
+        value.type = type;
+        value.data.assign(data, data + (dataLength < kDataBytes ? dataLength : kDataBytes));
+        if (!each(value)) return;
     }
 }
 
-void ScanRegistry(suite::ListView LVREG, const SampleMatcher& matcher) {
-    LVREG.Clear();
-    CheckWinlogon(LVREG, matcher);
-    for (const wchar_t* keyText : kStartupKeys) ListStartupValues(keyText, LVREG, matcher);
-    for (const wchar_t* keyText : kStartupKeys32BitView) ListStartupValues(keyText, LVREG, matcher);
-    ListPolicyRunValues(LVREG, matcher);
-    ListDebuggerValues(LVREG, matcher);
-    ListServices(LVREG, matcher);
-    ListStartupFolders(LVREG, matcher);
-    ListScheduledTasks(LVREG, matcher);
-    LVREG.CheckAll();
+std::wstring SystemStartup::ReadString(const std::wstring& keyText, const std::wstring& valueName) {
+    HKEY root = nullptr;
+    std::wstring path;
+    return SplitKeyText(keyText, root, path) ? ReadRegString(root, path, valueName) : std::wstring();
+}
+
+std::wstring SystemStartup::ReadText(const std::wstring& keyText, const std::wstring& valueName) {
+    HKEY root = nullptr;
+    std::wstring path;
+    return SplitKeyText(keyText, root, path) ? ReadRegText(root, path, valueName) : std::wstring();
+}
+
+size_t SystemStartup::CodePageLength(const std::wstring& text) {
+    return suite::ToAnsi(text).size();
+}
+
+std::wstring SystemStartup::ExpandedCommand(const std::wstring& command) {
+    return purgex::ExpandedCommand(command);
+}
+
+bool SystemStartup::FileExists(const std::wstring& path) {
+    return suite::FileExists(path);
+}
+
+bool SystemStartup::ComReady() {
+    if (!com_) com_ = std::make_unique<suite::ComApartment>();
+    return com_->ready();
+}
+
+const suite::TaskScheduler& SystemStartup::Scheduler() {
+    ComReady();
+    if (!scheduler_) scheduler_ = std::make_unique<suite::TaskScheduler>();
+    return *scheduler_;
+}
+
+void ScanRegistry(const SampleMatcher& matcher, ScanSink& sink) {
+    SystemStartup machine(matcher);
+    ScanStartupPlaces(machine, sink);
 }
 
 }  // namespace purgex

@@ -8,6 +8,7 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
+#include "common/whole_file.h"
 
 namespace purgex {
 
@@ -49,17 +50,22 @@ bool SampleMatcher::SizeCanMatch(uint64_t size) const {
     return std::binary_search(sizes_.begin(), sizes_.end(), size);
 }
 
-bool SampleMatcher::CheckFile(const std::wstring& path) const {
-    // Attributes and size in one query: a folder or anything unreadable is
-    // no copy.
+Verdict SampleMatcher::CheckCandidate(const std::wstring& path) const {
+    // Attributes and size in one query: a folder or a path that names
+    // nothing is no copy.
     const std::optional<uint64_t> found = suite::FileSize(path);
-    if (!found) return false;
+    if (!found) return Verdict::NotACopy;
     const uint64_t size = *found;
     // Identical content has an identical size: other sizes are never read.
-    if (size > kMaxCandidateSize || !SizeCanMatch(size)) return false;
+    if (size > kMaxCandidateSize || !SizeCanMatch(size)) return Verdict::NotACopy;
     suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file && CheckOpenFile(file.get()) == Verdict::Copy;
+    if (!file) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Verdict::NotACopy
+                                                                              : Verdict::Unreadable;
+    }
+    return CheckOpenFile(file.get());
 }
 
 Verdict SampleMatcher::CheckOpenFile(HANDLE file) const {

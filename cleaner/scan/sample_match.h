@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cleaner/scan/findings.h"
 #include "common/handles.h"
 
 namespace purgex {
@@ -29,10 +30,6 @@ struct Sample {
 // and whether the content was read completely.
 Sample TakeSample(const std::wstring& path);
 
-// What reading a candidate showed: a file whose content could not be read
-// whole is Unreadable, never a copy.
-enum class Verdict { Copy, NotACopy, Unreadable };
-
 class SampleMatcher {
 public:
     explicit SampleMatcher(std::vector<Sample> samples);
@@ -41,7 +38,12 @@ public:
     // equals that of a sample whose own content was read completely. Samples
     // that could not be read, and empty fingerprints, never match: the
     // removal deletes every file matched here.
-    bool CheckFile(const std::wstring& path) const;
+    bool CheckFile(const std::wstring& path) const { return CheckCandidate(path) == Verdict::Copy; }
+
+    // The same test, telling a candidate whose size fits a sample but whose
+    // content could not be read (Unreadable) from one that is no copy; a
+    // file gone meanwhile is no copy.
+    Verdict CheckCandidate(const std::wstring& path) const;
 
     // The same test through a file already open for reading, at its start
     // (the removal reads a file through the handle it deletes it with). The

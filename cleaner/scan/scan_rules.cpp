@@ -174,6 +174,12 @@ std::wstring RegistryDataText(uint32_t type, const uint8_t* data, size_t size) {
     }
 }
 
+Hive StartupHiveNamed(std::wstring_view root) {
+    if (root == L"HKEY_LOCAL_MACHINE") return Hive::LocalMachine;
+    if (root == L"HKEY_CURRENT_USER") return Hive::CurrentUser;
+    return Hive::None;
+}
+
 bool ValueNamesFile(uint32_t type, const uint8_t* data, size_t size, const std::wstring& filePath) {
     return !filePath.empty() && ValueToPath(RegistryDataText(type, data, size)) == filePath;
 }

@@ -136,4 +136,12 @@ constexpr uint32_t RegistryAccess(uint32_t rights) {
     return rights | kRegistry64BitView;
 }
 
+// The platform's predefined keys the cleaner reads and writes to; the
+// quarantine stores a value's hive as this number.
+enum class Hive { None, ClassesRoot, CurrentUser, LocalMachine };
+
+// The hive of a start-up key's root, named exactly: HKEY_LOCAL_MACHINE and
+// HKEY_CURRENT_USER only, Hive::None for any other text.
+Hive StartupHiveNamed(std::wstring_view root);
+
 }  // namespace purgex

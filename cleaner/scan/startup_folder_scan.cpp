@@ -1,10 +1,12 @@
-// The Startup folders of the current user and of all users.
+// The Startup folders of the current user and of all users, and the
+// shortcuts in them.
 #include <windows.h>
 
 #include <shlobj.h>
 
 #include "cleaner/scan/registry_scan.h"
 #include "cleaner/scan/startup_places.h"
+#include "cleaner/scan/system_startup.h"
 #include "common/file_find.h"
 #include "common/process_identity.h"
 #include "common/shortcut.h"
@@ -32,13 +34,6 @@ std::vector<std::wstring> StartupFolders() {
     return folders;
 }
 
-std::wstring ProgramOfShortcut(const std::wstring& shortcutPath) {
-    if (!suite::IsShortcutName(shortcutPath)) return {};
-    const std::wstring target = suite::ShortcutTarget(shortcutPath);
-    if (target.empty() || suite::FileExists(target)) return target;
-    return ProgramOfCommand(target);
-}
-
 bool ShortcutStarts(const std::wstring& shortcutPath, const std::wstring& filePath) {
     // Either reading: the file may be gone by now, deleted just before.
     const std::wstring target =
@@ -47,20 +42,20 @@ bool ShortcutStarts(const std::wstring& shortcutPath, const std::wstring& filePa
            (suite::SamePath(target, filePath) || suite::SamePath(ProgramOfCommand(target), filePath));
 }
 
-void ListStartupFolders(suite::ListView LVREG, const SampleMatcher& matcher) {
-    const suite::ComApartment com;
-    for (const std::wstring& folder : StartupFolders()) {
-        for (const suite::FoundEntry& entry : suite::FindEntries(folder + L"\\*")) {
-            if (entry.folder()) continue;
-            const std::wstring path = folder + L"\\" + entry.name;
-            // A shortcut to a copy, or a copy itself.
-            const std::wstring program = com.ready() ? ProgramOfShortcut(path) : std::wstring();
-            if (!program.empty() && matcher.CheckFile(program))
-                LVREG.AddRow({entry.name, program, folder});
-            else if (matcher.CheckFile(path))
-                LVREG.AddRow({entry.name, path, folder});
-        }
-    }
+std::vector<std::wstring> SystemStartup::StartupFolders() {
+    return purgex::StartupFolders();
+}
+
+std::vector<std::wstring> SystemStartup::FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    for (const suite::FoundEntry& entry : suite::FindEntries(folder + L"\\*"))
+        if (!entry.folder()) names.push_back(entry.name);
+    return names;
+}
+
+std::wstring SystemStartup::ShortcutTarget(const std::wstring& path) {
+    if (!suite::IsShortcutName(path) || !ComReady()) return {};
+    return suite::ShortcutTarget(path);
 }
 
 }  // namespace purgex

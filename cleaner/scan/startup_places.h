@@ -1,6 +1,6 @@
 // The start-up places kept as files: the Startup folders and the scheduled
-// tasks. What the scan lists and what the removal checks again before it
-// removes a finding is read here the same way.
+// tasks, as the removal reads them again before it removes a finding, the
+// way the scan read them (startup_scan.h).
 #pragma once
 
 #include <optional>
@@ -15,11 +15,6 @@ namespace purgex {
 // platform's known folders name them; folders it cannot name are left out.
 std::vector<std::wstring> StartupFolders();
 
-// The program a shortcut starts: its target when that is a file, else the
-// program of the target's text (ProgramOfCommand); empty for a file that is
-// no shortcut or names nothing.
-std::wstring ProgramOfShortcut(const std::wstring& shortcutPath);
-
 // Whether the shortcut starts `filePath`, by either reading of its target
 // (the file itself may be gone).
 bool ShortcutStarts(const std::wstring& shortcutPath, const std::wstring& filePath);
@@ -31,11 +26,6 @@ bool ShortcutStarts(const std::wstring& shortcutPath, const std::wstring& filePa
 // file is no definition.
 std::optional<std::wstring> ReadTaskDefinition(const suite::TaskScheduler& scheduler,
                                                const std::wstring& path);
-
-// The programs the definition's Exec actions start, in order: the command
-// taken whole when it names a file, as the scheduler runs it, else the
-// program of the command and its arguments (ProgramOfCommand).
-std::vector<std::wstring> TaskPrograms(const std::wstring& definition);
 
 // Whether any of the task's actions starts `filePath`, by either reading of
 // its command (the file itself may be gone).

@@ -1,14 +1,17 @@
-// Scheduled tasks whose action starts a sample.
+// The scheduled tasks: the paths the scheduler lists and the definition
+// files it keeps, and whether a task still starts a file.
 #include <windows.h>
 
 #include <unordered_set>
 
 #include "cleaner/scan/registry_scan.h"
 #include "cleaner/scan/startup_places.h"
+#include "cleaner/scan/startup_scan.h"
+#include "cleaner/scan/system_startup.h"
 #include "cleaner/scan/task_definition.h"
 #include "common/file_find.h"
 #include "common/process_identity.h"
-#include "common/shortcut.h"
+#include "common/task_scheduler.h"
 
 namespace purgex {
 
@@ -58,16 +61,6 @@ std::wstring Folded(std::wstring path) {
     return path;
 }
 
-// The command taken whole, as the scheduler runs it.
-std::wstring WholeCommand(const TaskExec& action) {
-    return ProgramOfCommand(L"\"" + ValueToPath(action.command) + L"\"");
-}
-
-// The command and its arguments as a command line.
-std::wstring CommandLineProgram(const TaskExec& action) {
-    return ProgramOfCommand(action.command + L" " + action.arguments);
-}
-
 }  // namespace
 
 std::optional<std::wstring> ReadTaskDefinition(const suite::TaskScheduler& scheduler,
@@ -80,30 +73,19 @@ std::optional<std::wstring> ReadTaskDefinition(const suite::TaskScheduler& sched
     return std::nullopt;
 }
 
-std::vector<std::wstring> TaskPrograms(const std::wstring& definition) {
-    std::vector<std::wstring> programs;
-    for (const TaskExec& action : TaskExecActions(definition)) {
-        const std::wstring whole = WholeCommand(action);
-        programs.push_back(suite::FileExists(whole) ? whole : CommandLineProgram(action));
-    }
-    return programs;
-}
-
 bool TaskStarts(const std::wstring& definition, const std::wstring& filePath) {
     // Either reading: the file may be gone by now, deleted just before.
     for (const TaskExec& action : TaskExecActions(definition))
-        if (suite::SamePath(WholeCommand(action), filePath) ||
-            suite::SamePath(CommandLineProgram(action), filePath))
+        if (suite::SamePath(ProgramOfCommand(WholeTaskCommand(action)), filePath) ||
+            suite::SamePath(ProgramOfCommand(TaskCommandLine(action)), filePath))
             return true;
     return false;
 }
 
-void ListScheduledTasks(suite::ListView LVREG, const SampleMatcher& matcher) {
-    const suite::ComApartment com;
-    const suite::TaskScheduler scheduler;
-    // What the scheduler lists, then the definitions kept as files that it
-    // did not list (Wine's scheduler lists none).
-    std::vector<std::wstring> paths = scheduler.TaskPaths();
+// What the scheduler lists, then the definitions kept as files that it did
+// not list (Wine's scheduler lists none).
+std::vector<std::wstring> SystemStartup::TaskPaths() {
+    std::vector<std::wstring> paths = Scheduler().TaskPaths();
     std::vector<std::wstring> files;
     const std::wstring folder = suite::TaskDefinitionFolder();
     if (!folder.empty()) CollectDefinitionFiles(folder, L"", 0, files);
@@ -111,15 +93,11 @@ void ListScheduledTasks(suite::ListView LVREG, const SampleMatcher& matcher) {
     for (const std::wstring& path : paths) listed.insert(Folded(path));
     for (const std::wstring& file : files)
         if (listed.insert(Folded(file)).second) paths.push_back(file);
-    for (const std::wstring& path : paths) {
-        const std::optional<std::wstring> definition = ReadTaskDefinition(scheduler, path);
-        if (!definition) continue;
-        for (const std::wstring& program : TaskPrograms(*definition)) {
-            if (!matcher.CheckFile(program)) continue;
-            LVREG.AddRow({TaskNameOf(path), program, path});
-            break;
-        }
-    }
+    return paths;
+}
+
+std::optional<std::wstring> SystemStartup::TaskDefinition(const std::wstring& taskPath) {
+    return ReadTaskDefinition(Scheduler(), taskPath);
 }
 
 }  // namespace purgex

@@ -671,6 +671,7 @@ TEST_F(MainWindowTest, AFoundProcessIsSuspendedWhenTheMemoryAnimationEnds) {
     Click(Ctl::cmdStart);
     ASSERT_EQ(List(Ctl::LVPRO).Count(), 1);
     EXPECT_EQ(List(Ctl::LVPRO).Cell(0, 2), std::to_wstring(running.id()));
+    EXPECT_TRUE(List(Ctl::LVPRO).IsChecked(0));  // ticked when its phase ends
     Tick(Timer::tmrREG, 100);
     Tick(Timer::tmrPRO, 99);
     EXPECT_EQ(running.SuspendCount(), 0u);

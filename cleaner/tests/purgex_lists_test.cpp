@@ -263,6 +263,160 @@ TEST_F(CommandLineTest, BadArgumentsAnUnreadableListOrNoSampleEndWithThree) {
     EXPECT_EQ(Run(L"/scan /list " + Quoted(listPath_) + L" /drive D: /quiet"), 3u);
 }
 
+// The windows this thread creates while it lives, but for the message-only
+// ones the platform makes for itself (COM's, say).
+class WindowCreations {
+public:
+    WindowCreations() {
+        HWND probe =
+            CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        messageParent_ = GetAncestor(probe, GA_PARENT);
+        DestroyWindow(probe);
+        created_ = &classes_;
+        hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~WindowCreations() {
+        UnhookWindowsHookEx(hook_);
+        created_ = nullptr;
+    }
+    WindowCreations(const WindowCreations&) = delete;
+    WindowCreations& operator=(const WindowCreations&) = delete;
+    bool hooked() const { return hook_ != nullptr; }
+    const std::vector<std::wstring>& classes() const { return classes_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND && created_) {
+            const HWND parent = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->hwndParent;
+            if (parent != HWND_MESSAGE && parent != messageParent_) {
+                wchar_t name[256] = {};
+                GetClassNameW(reinterpret_cast<HWND>(wParam), name, 256);
+                created_->push_back(name);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline std::vector<std::wstring>* created_ = nullptr;
+    static inline HWND messageParent_ = nullptr;
+    std::vector<std::wstring> classes_;
+    HHOOK hook_ = nullptr;
+};
+
+TEST_F(CommandLineTest, QuietScansAndRemovesWithNoWindowAtAll) {
+    const std::vector<uint8_t> virus = Content("quiet virus", 2100);
+    const std::wstring copy = drive_.Write(L"quiet\\copy.bin", virus);
+    WriteList(ListLine(virus, "Quiet.Virus"));
+    const purgex::CommandLine line = purgex::ParseCommandLine(
+        {L"/scan", L"/list", listPath_, L"/drive", L"D:", L"/remove", L"/report", reportPath_, L"/quiet"});
+    ASSERT_TRUE(line.error.empty());
+    WindowCreations windows;
+    ASSERT_TRUE(windows.hooked());
+    EXPECT_EQ(purgex::RunCommandLine(line, true, SW_SHOW), purgex::kExitFound);
+    for (const std::wstring& name : windows.classes())
+        ADD_FAILURE() << "a window was made: " << suite::ToAnsi(name);
+    EXPECT_FALSE(suite::FileExists(copy));
+    EXPECT_NE(ReportText().find(L"            [-] " + copy + L"\r\n"), std::wstring::npos);
+}
+
+TEST_F(CommandLineTest, RepairsRunOnlyWhenTheRemovalRemovedSomething) {
+    const std::wstring autorun = L"D:\\autorun.inf";
+    const std::vector<uint8_t> virus = Content("repaired virus", 2300);
+    const std::wstring arguments = L"/scan /list " + Quoted(listPath_) + L" /drive D: /remove /repair /quiet";
+    WriteList(ListLine(virus, "Repair.Virus"));
+
+    // A clean drive: nothing found, nothing removed, nothing repaired.
+    const std::string content = "[autorun]\r\nopen=setup.exe\r\n";
+    ASSERT_TRUE(suite::WriteWholeFile(autorun, std::vector<uint8_t>(content.begin(), content.end())));
+    EXPECT_EQ(Run(arguments), 0u);
+    EXPECT_TRUE(suite::FileExists(autorun));
+
+    const std::wstring copy = drive_.Write(L"infected\\copy.bin", virus);
+    EXPECT_EQ(Run(arguments), 1u);
+    EXPECT_FALSE(suite::FileExists(copy));
+    EXPECT_FALSE(suite::FileExists(autorun));
+    DeleteFileW(autorun.c_str());
+}
+
+TEST_F(CommandLineTest, ASampleLargerThanAnyCandidateIsRefusedWithThree) {
+    // Sparse: only the end is set.
+    const std::wstring big = folder_ + L"\\big.bin";
+    {
+        suite::UniqueHandle file(
+            CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file);
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(purgex::kMaxCandidateSize) + 1;
+        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+    }
+    const std::string overLimit = Fingerprint(Content("big", 10)) + ":5000001:Too.Big\r\n";
+    const std::vector<uint8_t> virus = Content("listed with a big one", 2400);
+    const std::wstring copy = drive_.Write(L"listed\\copy.bin", virus);
+
+    EXPECT_EQ(Run(L"/scan /sample " + Quoted(big) + L" /drive D: /quiet"), 3u);
+    // In a list such a line is a bad line: alone it leaves no sample, beside
+    // a good one it is told and the scan runs.
+    WriteList(overLimit);
+    EXPECT_EQ(Run(L"/scan /list " + Quoted(listPath_) + L" /drive D: /quiet"), 3u);
+    WriteList(overLimit + ListLine(virus, "Good.Virus"));
+    EXPECT_EQ(Run(L"/scan /list " + Quoted(listPath_) + L" /drive D: /quiet"), 1u);
+    EXPECT_TRUE(suite::FileExists(copy));
+    DeleteFileW(big.c_str());
+}
+
+TEST_F(CommandLineTest, ACandidateThatCouldNotBeReadEndsWithFourAndIsReported) {
+    const std::vector<uint8_t> virus = Content("unread virus", 2500);
+    const std::wstring sample = folder_ + L"\\sample.bin";
+    suite::WriteWholeFile(sample, virus);
+    const std::wstring locked = drive_.Write(L"locked\\same size.bin", Content("unread other", 2500));
+    drive_.Write(L"locked\\other size.bin", Content("unread other", 2501));
+    DWORD code = 99;
+    {
+        // Open without sharing reading: its content cannot be told.
+        suite::UniqueHandle holder(
+            CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        code = Run(L"/scan /sample " + Quoted(sample) + L" /drive D: /report " + Quoted(reportPath_) +
+                   L" /quiet");
+    }
+    DeleteFileW(sample.c_str());
+    EXPECT_EQ(code, 4u);
+    const std::wstring report = ReportText();
+    EXPECT_NE(report.find(L"      [+] Files of a sample's size that could not be read: 1\r\n"
+                          L"            [-] " +
+                          locked),
+              std::wstring::npos)
+        << report;
+}
+
+TEST_F(CommandLineTest, TheReportIsWrittenAfterTheRemovalAndNamesWhatStayed) {
+    const std::vector<uint8_t> virus = Content("stayed virus", 2600);
+    const std::wstring held = drive_.Write(L"stayed\\held.bin", virus);
+    const std::wstring gone = drive_.Write(L"stayed\\gone.bin", virus);
+    WriteList(ListLine(virus, "Stayed.Virus"));
+    DWORD code = 99;
+    {
+        suite::UniqueHandle holder(
+            CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        code = Run(L"/scan /list " + Quoted(listPath_) + L" /drive D: /remove /report " +
+                   Quoted(reportPath_) + L" /quiet");
+    }
+    EXPECT_EQ(code, 2u);
+    EXPECT_FALSE(suite::FileExists(gone));
+    const std::wstring report = ReportText();
+    // The scan's report as the window shows it, both copies in it, then what
+    // the removal left.
+    const size_t section = report.find(L"\r\n\r\n\r\n[o] Purgex /scan:\r\n");
+    ASSERT_NE(section, std::wstring::npos) << report;
+    EXPECT_NE(report.find(gone), std::wstring::npos);
+    EXPECT_EQ(report.substr(section).find(gone), std::wstring::npos);
+    EXPECT_NE(
+        report.find(L"      [+] Stayed after the removal: 1\r\n            [-] " + held + L"\r\n", section),
+        std::wstring::npos)
+        << report;
+}
+
 TEST_F(CommandLineTest, NothingFoundEndsWithZeroAndTheWindowClosesItself) {
     drive_.Write(L"clean.exe", Content("clean", 500));
     WriteList(ListLine(Content("absent virus", 500), "Absent"));

@@ -10,6 +10,7 @@
 
 #include "common/file_find.h"
 #include "common/fingerprint.h"
+#include "common/whole_file.h"
 #include "ui_test_support.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "common/fingerprint.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
+#include "locker/bench/bench_text.h"
 #include "locker/lock_operation.h"
 #include "locker/stub_image.h"
 
@@ -25,20 +26,6 @@ namespace {
 constexpr size_t kFileBytes = 100u << 20;
 constexpr int kRuns = 3;
 const wchar_t kFolder[] = L"D:\\lockbench";
-
-// Text-like bytes with one random byte in eight: compressible, as documents are.
-std::vector<uint8_t> Content() {
-    std::vector<uint8_t> bytes(kFileBytes);
-    uint32_t x = 2463534242u;
-    static const char kWords[] = "the quick brown fox jumps over the lazy dog, 0123456789 ";
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = static_cast<uint8_t>(i % 8 == 0 ? x & 0xFF : kWords[x % (sizeof(kWords) - 1)]);
-    }
-    return bytes;
-}
 
 double Now() {
     LARGE_INTEGER count, frequency;
@@ -130,7 +117,7 @@ int wmain(int argc, wchar_t** argv) {
 
     CreateDirectoryW(kFolder, nullptr);
     const std::wstring file = std::wstring(kFolder) + L"\\data.bin";
-    const std::vector<uint8_t> content = Content();
+    const std::vector<uint8_t> content = sealdex::bench::BenchText(kFileBytes);
     // The machine is shared: the best of a few runs of each is the figure.
     Figures encode, lock, strong;
     bool good = true;

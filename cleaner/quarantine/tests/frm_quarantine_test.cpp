@@ -304,5 +304,60 @@ TEST_F(QuarantineStoreWindow, DamagedIndexIsToldAndSetAside) {
     EXPECT_TRUE(suite::FileExists(folder_ + L"\\index.pqx.0.bad"));
 }
 
+// The platform's answers, but for a descriptor of the store's folder owned
+// by Users.
+class ForeignOwnerAccess : public quarantine::StoreAccess {
+public:
+    explicit ForeignOwnerAccess(std::wstring folder) : folder_(std::move(folder)) {}
+    quarantine::ObjectFacts Query(const std::wstring& path) override {
+        if (path != folder_) return quarantine::PlatformAccess().Query(path);
+        quarantine::ObjectFacts facts;
+        facts.descriptor = quarantine::StoreDescriptor();
+        facts.descriptor[20 + 12] = 0x21;  // the owner's 544 becomes 545
+        return facts;
+    }
+    bool MakeFolder(const std::wstring& path) override {
+        return quarantine::PlatformAccess().MakeFolder(path);
+    }
+    bool Protect(const std::wstring& path) override { return quarantine::PlatformAccess().Protect(path); }
+    quarantine::Viewer Who() override { return quarantine::PlatformAccess().Who(); }
+
+private:
+    std::wstring folder_;
+};
+
+// A store whose folder someone else owns: told once the window shows, with
+// a message naming the folder, and nothing of it listed.
+TEST_F(QuarantineStoreWindow, AStoreWithForeignRightsIsToldAndNotRead) {
+    const std::wstring victim = dir_.Write(L"kept.exe", std::string("MZ kept"));
+    {
+        quarantine::Store store(folder_);
+        ASSERT_NE(store.RecordPath(victim, quarantine::ItemKind::File), 0u);
+        ASSERT_TRUE(store.Compact());
+    }
+    ForeignOwnerAccess access(folder_);
+    testsupport::MessageBoxCatcher boxes;
+    frmQuarantine window(folder_, &access);
+    ASSERT_TRUE(window.Create(nullptr));
+    testsupport::PumpFor(100);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text.rfind(L"Kho cach ly", 0), 0u) << boxes.shown()[0].text;
+    EXPECT_NE(boxes.shown()[0].text.find(folder_), std::wstring::npos) << boxes.shown()[0].text;
+    EXPECT_EQ(Items(WindowDriver(window.handle())).Count(), 0);
+}
+
+// While another Purgex holds the store, the window waits for it, then says
+// it is in use.
+TEST_F(QuarantineStoreWindow, AStoreHeldElsewhereIsToldInUse) {
+    quarantine::Store held(folder_);
+    ASSERT_TRUE(held.Open());
+    testsupport::MessageBoxCatcher boxes;
+    frmQuarantine window(folder_);
+    ASSERT_TRUE(window.Create(nullptr));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !boxes.shown().empty(); }, 30000));
+    EXPECT_EQ(boxes.shown()[0].text, quarantine::kStoreBusyMessage);
+    EXPECT_EQ(Items(WindowDriver(window.handle())).Count(), 0);
+}
+
 }  // namespace
 }  // namespace purgex

@@ -3,10 +3,13 @@
 // copies on the test drive; the quarantine's growth per copy removed; and
 // the time the virus report takes for 10,000 findings; and the folders
 // hidden beside those 10,000 copies, as the USB worm leaves them, shown
-// again.
+// again; and the opening of a quarantine of 100,000 records, in a process
+// of its own so that its peak memory is the open's.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <psapi.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,10 +23,13 @@
 #include "cleaner/removal/report_facts.h"
 #include "cleaner/removal/unhide_folders.h"
 #include "cleaner/removal/virus_report.h"
+#include "cleaner/sample_list.h"
 #include "common/controls.h"
+#include "common/file_beside.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/message_loop.h"
+#include "common/whole_file.h"
 #include "common/window_work_host.h"
 
 namespace {
@@ -117,7 +123,8 @@ double FilePhase(const std::vector<std::wstring>& paths, purgex::SystemRemoval& 
     return seconds;
 }
 
-// The main window's records as list views: 10,000 file findings.
+// The main window's records and the list views that show them: 10,000
+// file findings.
 class BenchResults final : public purgex::ScanResults {
 public:
     BenchResults() {
@@ -128,9 +135,11 @@ public:
             for (int c = 0; c < 3; ++c) suite::ListView(lists_[i]).AddColumns(&column, 1, 96);
         }
         lstFile().AddRow({kSample, L""});
-        for (size_t i = 0; i < kFindings; ++i)
-            LVFILE().AddRow({L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" +
-                             std::to_wstring(i % 100) + L".exe"});
+        for (size_t i = 0; i < kFindings; ++i) {
+            findings_.files.push_back({L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" +
+                                       std::to_wstring(i % 100) + L".exe"});
+            purgex::AddFindingRow(LVFILE(), findings_.files.back());
+        }
     }
     ~BenchResults() {
         for (HWND list : lists_) DestroyWindow(list);
@@ -143,10 +152,14 @@ public:
     suite::ListView LVPRO() const { return suite::ListView(lists_[2]); }
     suite::ListView LVFILE() const { return suite::ListView(lists_[3]); }
 
-    purgex::KillRequest KillRows() const override { return purgex::KillRowsOf(Lists()); }
-    purgex::ReportInput ReportRows() const override { return purgex::ReportRowsOf(Lists()); }
+    purgex::KillRequest KillRows() const override {
+        return purgex::KillRowsOf(purgex::SamplesOf(lstFile()), findings_, Lists());
+    }
+    purgex::ReportInput ReportRows() const override {
+        return purgex::ReportInputOf(purgex::SamplesOf(lstFile()), findings_);
+    }
     void RemoveDealt(const purgex::RemovalResult& result) override {
-        purgex::RemoveDealtRows(Lists(), result);
+        purgex::RemoveDealtRows(findings_, Lists(), result);
     }
     void ReturnToIdle() override {}
 
@@ -156,19 +169,100 @@ private:
     purgex::ResultLists Lists() const { return {lstFile(), LVREG(), LVPRO(), LVFILE()}; }
 
     HWND lists_[4] = {};
+    purgex::Findings findings_;
 };
 
-// As the main window builds it at the end of a scan: read from its lists,
-// the sample's size and attributes read again, the clock, the text.
+// As the main window builds it at the end of a scan: from its records, the
+// sample's size and attributes read again, the clock, the text.
 double ReportSeconds(const BenchResults& results, size_t& length) {
     const double start = Now();
     length = purgex::BuildVirusReport(results, purgex::CurrentReportClock()).size();
     return Now() - start;
 }
 
+constexpr size_t kQuarantineRecords = 100000;
+const wchar_t kQuarantineFolder[] = L"C:\\bench-quarantine";
+const wchar_t kOpenQuarantine[] = L"--open-quarantine";
+
+// 100,000 file records with 60-character paths, signed with the store's
+// own key, as its index.
+bool PlantQuarantine(const std::string& fingerprint) {
+    {
+        purgex::quarantine::Store store(kQuarantineFolder);
+        if (!store.Open()) return false;
+    }
+    const std::vector<uint8_t> keyFile = suite::ReadWholeFile(std::wstring(kQuarantineFolder) + L"\\key.pqk");
+    purgex::quarantine::KeyState state;
+    uint8_t secret[purgex::quarantine::kKeyBytes];
+    purgex::quarantine::StoreKey key;
+    if (!purgex::quarantine::ParseKeyFile(keyFile.data(), keyFile.size(), state, secret) || !key.Set(secret))
+        return false;
+    std::vector<purgex::quarantine::Item> items(kQuarantineRecords);
+    for (size_t i = 0; i < items.size(); ++i) {
+        purgex::quarantine::Item& item = items[i];
+        item.id = static_cast<uint32_t>(i + 1);
+        item.killTime = 0x01D9000000000000ull + i / 1000;
+        std::wstring path = L"D:\\bench\\quarantine\\dir" + std::to_wstring(i / 100) + L"\\copy" +
+                            std::to_wstring(i % 100) + L".exe";
+        path.insert(path.size() - 4, 60 - path.size(), L'x');
+        item.file = {path, FILE_ATTRIBUTE_ARCHIVE, 1, 2, 3, 4321, fingerprint};
+    }
+    const std::vector<uint8_t> index =
+        purgex::quarantine::IndexBytes(static_cast<uint32_t>(items.size() + 1), items, key);
+    return !index.empty() && suite::ReplaceWholeFile(std::wstring(kQuarantineFolder) + L"\\index.pqx", index);
+}
+
+uint64_t PeakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize
+                                                                                 : 0;
+}
+
+// In the process started for it: the store opened as the window opens it.
+int OpenQuarantine() {
+    const uint64_t before = PeakWorkingSet();
+    const double start = Now();
+    purgex::quarantine::Store store(kQuarantineFolder);
+    const bool opened = store.Open();
+    const double seconds = Now() - start;
+    const uint64_t after = PeakWorkingSet();
+    std::printf("figure quarantine_open_100k_seconds %.3f s\n", seconds);
+    std::printf("figure quarantine_open_100k_peak_mb %.1f MB\n",
+                static_cast<double>(after - before) / (1024.0 * 1024.0));
+    std::fflush(stdout);
+    return opened && store.items().size() == kQuarantineRecords && before > 0 ? 0 : 1;
+}
+
+bool OpenQuarantineInItsOwnProcess() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + kOpenQuarantine;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code == 0;
+}
+
+bool OpenQuarantineAsked() {
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    const bool asked = argv && count == 2 && std::wstring(argv[1]) == kOpenQuarantine;
+    LocalFree(argv);
+    return asked;
+}
+
 }  // namespace
 
 int main() {
+    if (OpenQuarantineAsked()) return OpenQuarantine();
     suite::InitCommonControls();
     const std::vector<uint8_t> bytes = SampleBytes();
     CreateDirectoryW(L"C:\\bench-samples", nullptr);
@@ -242,5 +336,8 @@ int main() {
                 copiesRemoved ? static_cast<double>(storeGrowth) / static_cast<double>(copiesRemoved) : 0);
     std::printf("figure report_build_seconds %.3f s\n", report);
     std::printf("figure unhide_folders_seconds %.3f s\n", unhide / kRounds);
+    std::fflush(stdout);
+
+    good = PlantQuarantine(matcher.samples()[0].fingerprint) && OpenQuarantineInItsOwnProcess() && good;
     return good ? 0 : 1;
 }

@@ -55,6 +55,39 @@ TEST(HiddenFolders, TheFolderEachNameStandsInFor) {
     }
 }
 
+// Which folders a removed copy may show again: never one that leads
+// elsewhere, and on a fixed drive never one Windows itself hides.
+TEST(HiddenFolders, WhichFoldersMayBeShown) {
+    constexpr uint32_t kHidden = kFolderAttribute | kHiddenAttribute;
+    struct Case {
+        const wchar_t* name;
+        uint32_t attributes;
+        bool fixed, shown;
+    };
+    const Case cases[] = {
+        {L"Photos", kHidden, true, true},
+        {L"Photos", kFolderAttribute | kSystemAttribute, false, true},
+        {L"Photos", kFolderAttribute, true, false},                   // not hidden
+        {L"Photos", kHiddenAttribute, true, false},                   // a file
+        {L"Photos", kHidden | kReparsePointAttribute, false, false},  // a junction or link
+        {L"ProgramData", kHidden, true, false},
+        {L"programdata", kHidden | kSystemAttribute, true, false},
+        {L"ProgramData", kHidden, false, true},  // a USB stick's is the user's
+        {L"AppData", kHidden, true, false},
+        {L"Recovery", kHidden, true, false},
+        {L"All Users", kHidden, true, false},
+        {L"Default User", kHidden, true, false},
+        {L"Config.Msi", kHidden, true, false},
+        {L"$WinREAgent", kHidden, true, false},
+        {L"Documents and Settings", kHidden | kSystemAttribute | kReparsePointAttribute, true, false},
+        {L"$Recycle.Bin", kHidden, true, false},
+        {L"ProgramData2", kHidden, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MayShowFolder(c.name, c.attributes, c.fixed), c.shown) << c.name << " " << c.attributes;
+    for (const wchar_t* own : kWindowsOwnFolderNames) EXPECT_TRUE(WindowsOwnFolder(own)) << own;
+}
+
 TEST(HiddenFolders, CopiesGroupedByTheirFolderOnce) {
     const std::vector<std::wstring> removed = {
         L"D:\\Photos.exe", L"D:\\Music.scr",     L"D:\\e2e\\virus.exe", L"d:\\PHOTOS.EXE", L"d:\\music.bat",

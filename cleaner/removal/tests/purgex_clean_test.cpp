@@ -111,6 +111,11 @@ TEST(PurgexClean, ScanReportKillAndRepairThroughTheWindows) {
     EXPECT_EQ(rows(Ctl::LVREG), 2);
     EXPECT_EQ(rows(Ctl::LVPRO), 1);
     EXPECT_EQ(rows(Ctl::LVFILE), 5);
+    // Every row is ticked once its phase has ended.
+    for (Ctl list : {Ctl::LVREG, Ctl::LVPRO, Ctl::LVFILE}) {
+        const suite::ListView view(WindowDriver(main.handle()).Control(list));
+        for (int row = 0; row < view.Count(); ++row) EXPECT_TRUE(view.IsChecked(row));
+    }
 
     HWND reportWindow = FindWindowW(nullptr, kReportCaption);
     ASSERT_NE(reportWindow, nullptr);

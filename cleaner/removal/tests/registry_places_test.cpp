@@ -246,7 +246,8 @@ TEST(RegistryPlaces, ScanKillAndPutBackThroughTheWindows) {
         for (int row = 0; row < list.Count(); ++row) {
             const bool service = list.Cell(row, 1) == L"Service";
             services += service ? 1 : 0;
-            const bool wanted = (service && list.Cell(row, 2) == expected[3][2]) ||
+            // The place, then what putting it back starts and as whom.
+            const bool wanted = (service && list.Cell(row, 2).rfind(expected[3][2] + L" -> ", 0) == 0) ||
                                 SameIgnoringAsciiCase(list.Cell(row, 2), userPolicy);
             chosen += wanted ? 1 : 0;
             list.Select(row, wanted);
@@ -258,6 +259,13 @@ TEST(RegistryPlaces, ScanKillAndPutBackThroughTheWindows) {
     ASSERT_TRUE(driven);
     EXPECT_EQ(services, 1u);
     EXPECT_EQ(chosen, 2u);
+    // Asked first, naming the program it starts and the account.
+    size_t asked = 0;
+    for (const testsupport::ShownMessage& m : boxes.shown())
+        asked += m.text.rfind(L"Khoi phuc dich vu/tac vu nay?", 0) == 0 &&
+                 m.text.find(kServiceCopy) != std::wstring::npos &&
+                 m.text.find(serviceBefore.account) != std::wstring::npos;
+    EXPECT_EQ(asked, 1u);
     EXPECT_EQ(StateOf(kServiceName), serviceBefore);
     // Wine's service manager keeps no dependencies (Windows does): they are
     // passed on, and compared with the rest, whatever they are here.
@@ -311,8 +319,8 @@ TEST_F(PlaceRemoval, OnlyWhileItsImageStillStartsTheFile) {
     ASSERT_EQ(store_.items().size(), 1u);
     const quarantine::Item item = store_.items()[0];
     EXPECT_EQ(item.kind, quarantine::ItemKind::Service);
-    EXPECT_EQ(item.service.name, L"pgxsvc");
-    EXPECT_EQ(item.service.imagePath, before.imagePath);
+    EXPECT_EQ(item.service->name, L"pgxsvc");
+    EXPECT_EQ(item.service->imagePath, before.imagePath);
 
     EXPECT_EQ(store_.Restore(item, false), quarantine::PutBack::Done);
     EXPECT_EQ(StateOf(L"pgxsvc"), before);

@@ -181,7 +181,9 @@ TEST_F(StartupPlaces, FoundKilledAndPutBackThroughTheWindows) {
         suite::ListView list(ui.Control(QuarantineCtl::lstItems));
         total = static_cast<size_t>(list.Count());
         for (int row = 0; row < list.Count(); ++row) {
-            const bool pick = std::count(wanted.begin(), wanted.end(), list.Cell(row, 2)) > 0;
+            // A task's place is followed by what it starts and as whom.
+            const std::wstring place = list.Cell(row, 2).substr(0, list.Cell(row, 2).find(L" -> "));
+            const bool pick = std::count(wanted.begin(), wanted.end(), place) > 0;
             listed += pick;
             list.Select(row, pick);
         }
@@ -192,7 +194,13 @@ TEST_F(StartupPlaces, FoundKilledAndPutBackThroughTheWindows) {
     const size_t boxesBefore = boxes.shown().size();
     WindowDriver(main.handle()).Click(Ctl::cmdQuarantine);
     EXPECT_EQ(listed, wanted.size());
-    EXPECT_EQ(boxes.shown().size(), boxesBefore);  // no failure told
+    // Each task asked for first, naming the copy it starts; no failure told.
+    ASSERT_EQ(boxes.shown().size(), boxesBefore + 2);
+    for (size_t i = boxesBefore; i < boxes.shown().size(); ++i) {
+        EXPECT_EQ(boxes.shown()[i].text.rfind(L"Khoi phuc dich vu/tac vu nay?", 0), 0u)
+            << boxes.shown()[i].text;
+        EXPECT_NE(boxes.shown()[i].text.find(kCopy), std::wstring::npos) << boxes.shown()[i].text;
+    }
     EXPECT_EQ(left, total - wanted.size());
     for (const std::wstring& folder : {user_, common_})
         EXPECT_TRUE(suite::SamePath(suite::ShortcutTarget(folder + L"\\Photos.lnk"), kCopy)) << folder;
@@ -243,8 +251,8 @@ TEST_F(StartupRemoval, EntriesThatNoLongerStartTheFileStay) {
     const std::vector<quarantine::Item>& items = store_.items();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].kind, quarantine::ItemKind::Task);
-    EXPECT_EQ(items[0].task.path, L"\\PgxStill");
-    EXPECT_EQ(items[0].task.definition, definition);
+    EXPECT_EQ(items[0].task->path, L"\\PgxStill");
+    EXPECT_EQ(items[0].task->definition, definition);
     DeleteFileW((tasks_ + L"\\PgxMoved").c_str());
     DeleteFileW((user_ + L"\\Moved.lnk").c_str());
 }

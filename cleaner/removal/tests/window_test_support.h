@@ -1,6 +1,6 @@
-// What the kill window's tests stand in for: the main window's records, as
-// four hidden list views handed out and trimmed as the main window does it,
-// the drive list, and a count of the returns to idle.
+// What the kill window's tests stand in for: the main window's records, each
+// shown in one of four hidden list views, handed out and trimmed as the main
+// window does it, the drive list, and a count of the returns to idle.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 
 #include "cleaner/frm_main_rows.h"
 #include "cleaner/main_window_link.h"
+#include "cleaner/removal/report_facts.h"
 #include "cleaner/sample_list.h"
 #include "common/controls.h"
 
@@ -40,19 +41,28 @@ public:
 
     purgex::KillRequest KillRows() const override {
         if (failReading) throw std::bad_alloc();
-        purgex::KillRequest request = purgex::KillRowsOf(Lists());
+        purgex::KillRequest request = purgex::KillRowsOf(purgex::SamplesOf(lstFile()), findings_, Lists());
         request.drives = drives;
         return request;
     }
-    purgex::ReportInput ReportRows() const override { return purgex::ReportRowsOf(Lists()); }
+    purgex::ReportInput ReportRows() const override {
+        return purgex::ReportInputOf(purgex::SamplesOf(lstFile()), findings_);
+    }
     void RemoveDealt(const purgex::RemovalResult& result) override {
-        purgex::RemoveDealtRows(Lists(), result);
+        purgex::RemoveDealtRows(findings_, Lists(), result);
     }
     void ReturnToIdle() override { ++returnsToIdle; }
 
     bool AddSample(const std::wstring& path) { return purgex::AddSample(owner_, lstFile(), path); }
-    // A row as the scans leave it: ticked.
+    // A finding, and its row as the scans leave it: ticked.
     void AddRow(suite::ListView list, const std::vector<std::wstring>& cells, bool ticked = true) {
+        const auto cell = [&cells](size_t i) { return i < cells.size() ? cells[i] : std::wstring(); };
+        if (list.handle() == LVREG().handle())
+            findings_.registry.push_back({cell(0), cell(1), cell(2)});
+        else if (list.handle() == LVPRO().handle())
+            findings_.processes.push_back({cell(0), cell(1), cell(2)});
+        else if (list.handle() == LVFILE().handle())
+            findings_.files.push_back({cell(0)});
         const int row = list.AddRow(cells);
         list.SetChecked(row, ticked);
     }
@@ -75,6 +85,7 @@ private:
 
     HWND owner_ = nullptr;
     HWND lists_[4] = {};
+    purgex::Findings findings_;
 };
 
 }  // namespace killtest

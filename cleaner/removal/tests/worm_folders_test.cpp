@@ -13,6 +13,7 @@
 #include "cleaner/frm_main.h"
 #include "cleaner/quarantine/quarantine_store.h"
 #include "cleaner/removal/frm_kill.h"
+#include "cleaner/removal/removal.h"
 #include "cleaner/removal/text_file.h"
 #include "common/controls.h"
 #include "common/file_find.h"
@@ -135,6 +136,62 @@ TEST(WormFolders, TheFoldersTheRemovedCopiesHidAreShownAgain) {
     EXPECT_EQ(keptShortcuts, 1u);
 
     WindowDriver(killWindow).Click(KillCtl::cmdNoKill);
+}
+
+// On a fixed drive (Wine's test drive is one), copies the worm named after
+// Windows' own hidden folders leave those folders hidden. A folder that is
+// shown again is kept in the quarantine with the attributes that hid it, so
+// that putting the kill back hides it again.
+TEST(WormFolders, WindowsOwnFoldersStayHiddenAndAShownOneHidesAgainWhenPutBack) {
+    const std::string virus(20000, 'w');
+    CreateDirectoryW(L"C:\\wormfolders2", nullptr);
+    const std::wstring sample = L"C:\\wormfolders2\\virus.exe";
+    Plant(sample, virus);
+    ASSERT_EQ(GetDriveTypeW(L"D:\\"), static_cast<UINT>(DRIVE_FIXED));
+    CreateDirectoryW(L"D:\\wf2", nullptr);
+    struct Hidden {
+        std::wstring folder, copy;
+        bool shown;
+        DWORD planted = 0;
+    };
+    std::vector<Hidden> hidden = {
+        {L"D:\\wf2\\ProgramData", L"D:\\wf2\\ProgramData.exe", false},
+        {L"D:\\wf2\\AppData", L"D:\\wf2\\AppData.scr", false},
+        {L"D:\\wf2\\Recovery", L"D:\\wf2\\Recovery.exe", false},
+        {L"D:\\wf2\\All Users", L"D:\\wf2\\All Users.com", false},
+        {L"D:\\wf2\\Config.Msi", L"D:\\wf2\\Config.Msi.exe", false},
+        {L"D:\\wf2\\$WinREAgent", L"D:\\wf2\\$WinREAgent.exe", false},
+        {L"D:\\wf2\\Music", L"D:\\wf2\\Music.exe", true},
+    };
+    KillRequest request;
+    request.samples = {TakeSample(sample)};
+    request.repairs = {false, false, false};
+    request.quarantineFolder = L"C:\\wormfolders2\\quarantine";
+    for (Hidden& h : hidden) {
+        MakeFolder(h.folder, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        h.planted = Attributes(h.folder);
+        Plant(h.copy, virus, FILE_ATTRIBUTE_HIDDEN);
+        request.files.push_back({h.copy, true});
+    }
+    struct Turns : suite::WorkHost {
+    } turns;
+    const RemovalResult result = RunKill(request, turns);
+    ASSERT_TRUE(result.storeProblem.empty()) << result.storeProblem;
+    for (const Hidden& h : hidden) {
+        EXPECT_FALSE(suite::FileExists(h.copy)) << h.copy;
+        EXPECT_EQ(Attributes(h.folder), h.shown ? h.planted & ~kHiding : h.planted) << h.folder;
+    }
+
+    quarantine::Store store(request.quarantineFolder);
+    ASSERT_TRUE(store.Open());
+    std::vector<quarantine::Item> folders;
+    for (const quarantine::Item& item : store.items())
+        if (item.kind == quarantine::ItemKind::Folder) folders.push_back(item);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].file.path, L"D:\\wf2\\Music");
+    EXPECT_EQ(folders[0].file.attributes, hidden.back().planted);
+    EXPECT_EQ(store.Restore(folders[0], false), quarantine::PutBack::Done);
+    EXPECT_EQ(Attributes(L"D:\\wf2\\Music"), hidden.back().planted);
 }
 
 }  // namespace

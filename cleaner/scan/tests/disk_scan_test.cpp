@@ -11,6 +11,7 @@
 
 #include "cleaner/scan/disk_scan.h"
 #include "common/file_find.h"
+#include "common/handles.h"
 #include "engine_test_support.h"
 #include "ui_test_support.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 using enginetest::Content;
 using enginetest::MatcherOf;
-using enginetest::TestList;
 
 const std::vector<std::wstring> kTestDrive = {L"D:\\"};
 
@@ -30,9 +30,9 @@ const wchar_t kLinkedReal[] = L"D:\\linked\\real";
 const wchar_t kSecondDrive[] = L"E:\\";
 const wchar_t kUnreadyDrive[] = L"F:\\";
 
-// Records the walk; can press Stop after some files or close the program at
-// some turn of events.
-class RecordingHost : public suite::WorkHost {
+// Records the walk and what it found; can press Stop after some files or
+// close the program at some turn of events.
+class RecordingHost : public purgex::FindingRecorder {
 public:
     size_t stopAfterShown = SIZE_MAX;
     size_t closeAtPump = SIZE_MAX;  // 1-based: this turn answers false
@@ -64,12 +64,6 @@ private:
     bool closed_ = false;
 };
 
-std::vector<std::wstring> Column(const TestList& list) {
-    std::vector<std::wstring> paths;
-    for (const auto& row : list.rows()) paths.push_back(row[0]);
-    return paths;
-}
-
 bool Contains(const std::vector<std::wstring>& texts, const std::wstring& part) {
     return std::any_of(texts.begin(), texts.end(),
                        [&](const std::wstring& t) { return t.find(part) != std::wstring::npos; });
@@ -84,9 +78,8 @@ protected:
     }
     std::vector<std::wstring> Walk(const std::vector<std::wstring>& extensions, RecordingHost& observer,
                                    const std::vector<std::wstring>& drives = kTestDrive) {
-        TestList lvfile(1);
-        purgex::SearchDrives(drives, extensions, lvfile.list(), matcher_, observer);
-        return Column(lvfile);
+        purgex::SearchDrives(drives, extensions, matcher_, observer);
+        return enginetest::PathsOf(observer.findings.files);
     }
 
     testsupport::ScratchFolder dir_{L"disk"};
@@ -256,6 +249,28 @@ TEST_F(DiskScan, DrivesAreTheOuterLoopAndExtensionsTheInner) {
     const std::vector<std::wstring> expected = {onE[1], onE[0], onD[1], onD[0]};
     EXPECT_EQ(found, expected);
     EXPECT_EQ(observer.shown, expected);
+    // Its root is the one folder that could not be listed, once for both
+    // walks of it.
+    EXPECT_EQ(observer.gaps.unlistedCount, 1u);
+    EXPECT_EQ(observer.gaps.firstUnlisted, kUnreadyDrive);
+}
+
+TEST_F(DiskScan, ACandidateThatCannotBeReadIsToldAndNotFound) {
+    const std::wstring held = Copy(L"held\\copy.vxq");
+    const std::wstring copy = Copy(L"held\\readable.vxq");
+    dir_.Write(L"held\\other size.vxq", std::string("other"));
+    RecordingHost observer;
+    std::vector<std::wstring> found;
+    {
+        // Open without sharing reading, as some programs hold their files.
+        suite::UniqueHandle holder(
+            CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        found = Walk({L"VXQ"}, observer);
+    }
+    EXPECT_EQ(found, std::vector<std::wstring>{copy});
+    EXPECT_EQ(observer.gaps.unread, std::vector<std::wstring>{held});
+    EXPECT_EQ(observer.gaps.unlistedCount, 0u);
 }
 
 TEST_F(DiskScan, DriveEntriesNameEveryDriveAndDriveAIsNeverWalked) {

@@ -1,67 +1,33 @@
-// Shared pieces of the scan engine's tests: a hidden result list, its rows as
-// texts, and matchers built from files.
+// Shared pieces of the scan engine's tests: findings as the rows the lists
+// show, and matchers built from files.
 #pragma once
-
-#include <windows.h>
-
-#include <commctrl.h>
 
 #include <string>
 #include <vector>
 
+#include "cleaner/scan/findings.h"
 #include "cleaner/scan/sample_match.h"
-#include "common/controls.h"
 
 namespace enginetest {
 
 using Rows = std::vector<std::vector<std::wstring>>;
 
-// A hidden report list view with check boxes and the given number of
-// columns, destroyed afterwards.
-class TestList {
-public:
-    explicit TestList(int columns) : columns_(columns), window_(CreateListView(columns)), list_(window_) {}
-    ~TestList() { DestroyWindow(window_); }
-    TestList(const TestList&) = delete;
-    TestList& operator=(const TestList&) = delete;
-
-    suite::ListView list() { return list_; }
-
-    Rows rows() const {
-        Rows all;
-        for (int row = 0; row < list_.Count(); ++row) {
-            std::vector<std::wstring> cells;
-            for (int column = 0; column < columns_; ++column) cells.push_back(list_.Cell(row, column));
-            all.push_back(cells);
-        }
-        return all;
-    }
-
-    bool AllChecked() const {
-        for (int row = 0; row < list_.Count(); ++row)
-            if (!list_.IsChecked(row)) return false;
-        return true;
-    }
-
-private:
-    static HWND CreateListView(int columns) {
-        HWND window = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT, 0, 0, 400, 300, nullptr,
-                                      nullptr, GetModuleHandleW(nullptr), nullptr);
-        ListView_SetExtendedListViewStyle(window, LVS_EX_CHECKBOXES);
-        for (int i = 0; i < columns; ++i) {
-            LVCOLUMNW column{};
-            column.mask = LVCF_WIDTH;
-            column.cx = 100;
-            SendMessageW(window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i),
-                         reinterpret_cast<LPARAM>(&column));
-        }
-        return window;
-    }
-
-    int columns_;
-    HWND window_;
-    suite::ListView list_;
-};
+// Findings as the result lists show them, row for row.
+inline Rows RowsOf(const std::vector<purgex::RegistryFinding>& found) {
+    Rows rows;
+    for (const auto& f : found) rows.push_back({f.valueName, f.filePath, f.location});
+    return rows;
+}
+inline Rows RowsOf(const std::vector<purgex::ProcessFinding>& found) {
+    Rows rows;
+    for (const auto& f : found) rows.push_back({f.imageName, f.executablePath, f.processId});
+    return rows;
+}
+inline std::vector<std::wstring> PathsOf(const std::vector<purgex::FileFinding>& found) {
+    std::vector<std::wstring> paths;
+    for (const auto& f : found) paths.push_back(f.path);
+    return paths;
+}
 
 inline purgex::SampleMatcher MatcherOf(const std::vector<std::wstring>& paths) {
     std::vector<purgex::Sample> samples;

@@ -22,7 +22,6 @@ namespace {
 
 using enginetest::MatcherOf;
 using enginetest::Rows;
-using enginetest::TestList;
 
 const std::wstring kSleeper = L"purgex_test_sleeper.exe";
 
@@ -37,10 +36,12 @@ void AppendBytes(const std::wstring& path, size_t count) {
     out << std::string(count, 'p');
 }
 
-Rows Scan(const purgex::SampleMatcher& matcher, TestList& lvpro) {
-    purgex::ScanProcesses(lvpro.list(), matcher);
-    EXPECT_TRUE(lvpro.AllChecked());
-    return lvpro.rows();
+// The rows a scan finds; `found` keeps them for the suspension.
+Rows Scan(const purgex::SampleMatcher& matcher, std::vector<purgex::ProcessFinding>& found) {
+    purgex::FindingRecorder recorder;
+    purgex::ScanProcesses(matcher, recorder);
+    found = recorder.findings.processes;
+    return enginetest::RowsOf(found);
 }
 
 class ProcessScan : public ::testing::Test {
@@ -63,8 +64,7 @@ TEST_F(ProcessScan, ListsEveryProcessOfTheSampleAndSuspendsThem) {
     ASSERT_TRUE(first.WaitUntilImageReadable() && second.WaitUntilImageReadable() &&
                 innocent.WaitUntilImageReadable());
 
-    TestList lvpro(3);
-    lvpro.list().AddRow({L"left from before", L"", L""});
+    std::vector<purgex::ProcessFinding> lvpro;
     const Rows rows = Scan(MatcherOf({virus_}), lvpro);
     ASSERT_EQ(rows.size(), 2u);
     std::set<std::wstring> ids;
@@ -76,7 +76,7 @@ TEST_F(ProcessScan, ListsEveryProcessOfTheSampleAndSuspendsThem) {
     EXPECT_EQ(ids, (std::set<std::wstring>{std::to_wstring(first.id()), std::to_wstring(second.id())}));
 
     EXPECT_EQ(first.SuspendCount(), 0u);
-    purgex::SuspendFoundProcesses(lvpro.list(), host_);
+    purgex::SuspendFoundProcesses(lvpro, host_);
     EXPECT_GE(first.SuspendCount(), 1u);
     EXPECT_GE(second.SuspendCount(), 1u);
     EXPECT_EQ(innocent.SuspendCount(), 0u);
@@ -86,15 +86,15 @@ TEST_F(ProcessScan, NoMatchListsNothingAndIdsThatAreNotNumbersAreLeftAlone) {
     Started sleeper(virus_);
     ASSERT_TRUE(sleeper.running());
     const std::wstring other = dir_.Write(L"other.exe", std::string("not a running program"));
-    TestList lvpro(3);
+    std::vector<purgex::ProcessFinding> lvpro;
     EXPECT_TRUE(Scan(MatcherOf({other}), lvpro).empty());
 
     // Forged rows: nothing is suspended for them.
     const std::wstring id = std::to_wstring(sleeper.id());
     for (const std::wstring& text :
          std::vector<std::wstring>{L"", L"x" + id, id + L"x", L" " + id, L"-" + id, L"99999999999"})
-        lvpro.list().AddRow({L"virus.exe", virus_, text});
-    purgex::SuspendFoundProcesses(lvpro.list(), host_);
+        lvpro.push_back({L"virus.exe", virus_, text});
+    purgex::SuspendFoundProcesses(lvpro, host_);
     EXPECT_EQ(sleeper.SuspendCount(), 0u);
 }
 
@@ -106,7 +106,7 @@ TEST_F(ProcessScan, ARunningSampleOverTheCandidateLimitIsNeverFound) {
     Started sleeper(big);
     ASSERT_TRUE(sleeper.running());
     ASSERT_TRUE(sleeper.WaitUntilImageReadable());
-    TestList lvpro(3);
+    std::vector<purgex::ProcessFinding> lvpro;
     EXPECT_TRUE(Scan(MatcherOf({big}), lvpro).empty());
 }
 
@@ -117,13 +117,13 @@ TEST(ProcessScanSelf, TheCleanerNeverListsOrSuspendsItself) {
     ASSERT_LE(sample.size, purgex::kMaxCandidateSize) << "the own executable must be a matchable sample";
     ASSERT_TRUE(purgex::SampleMatcher({sample}).CheckFile(own));
 
-    TestList lvpro(3);
+    std::vector<purgex::ProcessFinding> lvpro;
     EXPECT_TRUE(Scan(purgex::SampleMatcher({sample}), lvpro).empty());
 
     EXPECT_FALSE(purgex::SuspendProcessThreads(GetCurrentProcessId()));
-    lvpro.list().AddRow({L"self.exe", own, std::to_wstring(GetCurrentProcessId())});
+    lvpro.push_back({L"self.exe", own, std::to_wstring(GetCurrentProcessId())});
     suite::WindowWorkHost host;
-    purgex::SuspendFoundProcesses(lvpro.list(), host);  // would never return if it suspended this thread
+    purgex::SuspendFoundProcesses(lvpro, host);  // would never return if it suspended this thread
     SUCCEED();
 }
 
@@ -193,9 +193,9 @@ TEST_F(ProcessScan, AFoundProcessIsSuspendedOnlyWhileItRunsFromTheRowsExecutable
         {"the same executable, letter case aside", upper, virus, true},
     };
     for (const auto& c : cases) {
-        TestList lvpro(3);
-        lvpro.list().AddRow({L"virus.exe", c.path, std::to_wstring(c.process.id())});
-        purgex::SuspendFoundProcesses(lvpro.list(), host_);
+        const std::vector<purgex::ProcessFinding> lvpro = {
+            {L"virus.exe", c.path, std::to_wstring(c.process.id())}};
+        purgex::SuspendFoundProcesses(lvpro, host_);
         EXPECT_EQ(c.process.SuspendCount() >= 1, c.suspended) << c.what;
     }
     EXPECT_FALSE(purgex::SuspendProcessRunningFrom(GetCurrentProcessId(), suite::OwnProgramPath()));

@@ -18,7 +18,6 @@ namespace {
 using enginetest::Content;
 using enginetest::MatcherOf;
 using enginetest::Rows;
-using enginetest::TestList;
 
 const std::wstring kHkcuRun = purgex::kStartupKeys[0];
 const std::wstring kHkcuRunOnce = purgex::kStartupKeys[1];
@@ -126,11 +125,9 @@ private:
 };
 
 Rows Scan(const purgex::SampleMatcher& matcher) {
-    TestList lvreg(3);
-    lvreg.list().AddRow({L"left from before", L"", L""});
-    purgex::ScanRegistry(lvreg.list(), matcher);
-    EXPECT_TRUE(lvreg.AllChecked());
-    return lvreg.rows();
+    purgex::FindingRecorder found;
+    purgex::ScanRegistry(matcher, found);
+    return enginetest::RowsOf(found.findings.registry);
 }
 
 class RegistryScan : public ::testing::Test {
