@@ -190,15 +190,15 @@ bool PendingFile::Create() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[sizeof g_cleanUp.pendingName];
         std::snprintf(name, sizeof name, ".sealdex-open-%ld-%u.tmp", static_cast<long>(getpid()), ++counter);
-        // Known to the signal handler before it exists, so it is never left behind.
-        std::memcpy(g_cleanUp.pendingName, name, sizeof name);
-        g_cleanUp.folderFd = folder_.fd();
         fd_ = openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ >= 0) {
+            // Told to the signal handler only once it is ours: a file of that
+            // name that was there already is never removed.
             name_ = name;
+            g_cleanUp.folderFd = folder_.fd();
+            std::memcpy(g_cleanUp.pendingName, name, sizeof name);
             return true;
         }
-        g_cleanUp.pendingName[0] = 0;
         if (errno != EEXIST) break;
     }
     code_ = errno;
