@@ -21,6 +21,8 @@ endif()
 # symbols.
 option(SUITE_OPENER_STATIC "Build sealdex-open as the Linux release ships it" OFF)
 if(SUITE_OPENER_STATIC AND NOT WIN32)
+  # Before any part of the tree looks for OpenSSL: the first look is cached.
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
   add_link_options(-s -static-libstdc++ -static-libgcc)
 endif()
