@@ -5,6 +5,9 @@
 // The cleaner's windows use the platform's own dialogs, never the common
 // dialog control that a start-up step once installed into the system folder,
 // so nothing is written there and no registration is started.
+//
+// A 32-bit Purgex on 64-bit Windows sees the files as the 64-bit one does
+// (native_path.h): the real System32, where 64-bit copies sit.
 #include <windows.h>
 
 #include "cleaner/command_line.h"
@@ -12,8 +15,10 @@
 #include "cleaner/scan/scan_rules.h"
 #include "cleaner/scripted_scan.h"
 #include "common/message_loop.h"
+#include "common/native_path.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+    suite::SeeNativeSystemFolder();
     const std::vector<std::wstring> args = purgex::ProgramArguments();
     const purgex::CommandLine line = purgex::ParseCommandLine(args);
     if (line.scan || line.help || !line.error.empty()) {

@@ -11,6 +11,7 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "common/whole_file.h"
 
@@ -66,7 +67,7 @@ NewSample ReadNewSample(const std::wstring& path) {
     const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
     // The size is tested before reading, so that a huge file is never loaded.
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(suite::NativePath(path).c_str(), GetFileExInfoStandard, &data)) {
         taken.refusal = RefusalOf(GetLastError(), path);
         return taken;
     }

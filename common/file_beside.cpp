@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "common/native_path.h"
 #include "common/whole_file.h"
 
 namespace suite {
@@ -25,8 +26,10 @@ void AppendNumber(std::wstring& text, unsigned long number) {
 
 }  // namespace
 
+// Every call below takes the target as the platform names it (System32
+// through Sysnative for a 32-bit Purgex on 64-bit Windows).
 FileBeside::FileBeside(std::wstring target, const SECURITY_ATTRIBUTES* security)
-    : target_(std::move(target)), security_(security) {}
+    : target_(NativePath(target)), security_(security) {}
 
 FileBeside::~FileBeside() {
     Discard();

@@ -6,18 +6,19 @@
 #include <cwchar>
 
 #include "common/handles.h"
+#include "common/native_path.h"
 #include "common/whole_file.h"
 
 namespace suite {
 
 bool FileExists(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(NativePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::optional<uint64_t> FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
     return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -35,8 +36,8 @@ std::vector<FoundEntry> FindEntries(const std::wstring& query, const std::functi
     std::vector<FoundEntry> entries;
     WIN32_FIND_DATAW found{};
     // Large fetches give the same entries with fewer round trips.
-    FindHandle search(FindFirstFileExW(query.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
-                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    FindHandle search(FindFirstFileExW(NativePath(query).c_str(), FindExInfoStandard, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (error) *error = search ? 0 : GetLastError();
     if (!search) return entries;
     do {
@@ -85,8 +86,8 @@ constexpr size_t kMaxWholeWrite = 0x7FFFFFFF;
 
 DWORD WriteWhole(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     if (bytes.size() > kMaxWholeWrite) return ERROR_FILE_TOO_LARGE;
-    UniqueHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(NativePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return GetLastError();
     if (!WriteAll(file.get(), bytes)) return GetLastError();
     // A late write error shows at closing.

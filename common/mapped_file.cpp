@@ -1,5 +1,7 @@
 #include "common/mapped_file.h"
 
+#include "common/native_path.h"
+
 namespace suite {
 
 MappedFile::~MappedFile() {
@@ -7,8 +9,8 @@ MappedFile::~MappedFile() {
 }
 
 bool MappedFile::Open(const std::wstring& path, uint64_t maxBytes) {
-    file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file_.reset(CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file_ || !GetFileSizeEx(file_.get(), &size) || size.QuadPart <= 0 ||
         static_cast<uint64_t>(size.QuadPart) > maxBytes || static_cast<uint64_t>(size.QuadPart) > SIZE_MAX)

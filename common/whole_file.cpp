@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/handles.h"
+#include "common/native_path.h"
 
 namespace suite {
 
@@ -77,8 +78,8 @@ FileContent ReadOpenFile(HANDLE file, uint64_t maxBytes) {
 }
 
 FileContent ReadFileContent(const std::wstring& path, uint64_t maxBytes) {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         FileContent content;
         content.error = GetLastError();

@@ -4,6 +4,7 @@
 
 #include "common/file_find.h"
 #include "common/fingerprint.h"
+#include "common/native_path.h"
 #include "common/process_identity.h"
 #include "common/ui.h"
 #include "common/whole_file.h"
@@ -87,11 +88,11 @@ std::wstring OwnFolder() {
 
 void MakeFoldersFor(const std::wstring& file) {
     for (size_t i = 3; i < file.size(); ++i)
-        if (file[i] == L'\\') CreateDirectoryW(file.substr(0, i).c_str(), nullptr);
+        if (file[i] == L'\\') CreateDirectoryW(suite::NativePath(file.substr(0, i)).c_str(), nullptr);
 }
 
-std::vector<uint8_t> SleeperVirus(size_t size) {
-    std::vector<uint8_t> bytes = ReadAll(OwnFolder() + L"\\purgex_test_sleeper.exe");
+std::vector<uint8_t> SleeperVirus(size_t size, const std::wstring& sleeper) {
+    std::vector<uint8_t> bytes = ReadAll(OwnFolder() + L"\\" + sleeper);
     if (bytes.empty() || (size && bytes.size() > size)) return {};
     bytes.resize(size ? size : bytes.size() + 777, 0);
     return bytes;
@@ -103,8 +104,8 @@ RunningProgram::RunningProgram(const std::wstring& exePath, const std::wstring& 
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(suite::NativePath(exePath).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
         return;
     process_ = pi.hProcess;
     thread_ = pi.hThread;

@@ -45,16 +45,18 @@ std::wstring OwnFolder();
 void MakeFoldersFor(const std::wstring& file);
 
 // The cleaner's stand-in virus: the harmless sleeper program beside the
-// test, grown with zero bytes to `size` (or by 777 bytes when 0), so that the
-// sleeper itself is no copy of it. Empty when the sleeper is not there or is
-// larger than `size`.
-std::vector<uint8_t> SleeperVirus(size_t size = 0);
+// test (or the one named `sleeper`, such as the other build's), grown with
+// zero bytes to `size` (or by 777 bytes when 0), so that the sleeper itself
+// is no copy of it. Empty when the sleeper is not there or is larger than
+// `size`.
+std::vector<uint8_t> SleeperVirus(size_t size = 0, const std::wstring& sleeper = L"purgex_test_sleeper.exe");
 
 // A program started for a test from its full path; ended by force if it is
 // still running when the test is done.
 class RunningProgram {
 public:
-    // `arguments` follow the quoted path on the program's command line.
+    // `arguments` follow the quoted path on the program's command line. A
+    // path in System32 names the real one, as the file layer's do.
     explicit RunningProgram(const std::wstring& exePath, const std::wstring& arguments = L"");
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;

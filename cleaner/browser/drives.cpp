@@ -5,6 +5,7 @@
 #include "cleaner/browser/browser_text.h"
 #include "cleaner/browser/folder_read.h"
 #include "common/file_find.h"
+#include "common/native_path.h"
 
 namespace purgex {
 
@@ -56,7 +57,7 @@ std::optional<std::wstring> DriveFreeSpaceLine(wchar_t letter) {
 
 FolderAccess ProbeFolder(const std::wstring& folder) {
     const suite::QuietDriveErrors quiet(SEM_FAILCRITICALERRORS);
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    const DWORD attributes = GetFileAttributesW(suite::NativePath(folder).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderAccess::Ok : FolderAccess::Failed;
     const DWORD error = GetLastError();

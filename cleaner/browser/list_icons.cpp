@@ -1,6 +1,7 @@
 #include "cleaner/browser/list_icons.h"
 
 #include "common/handles.h"
+#include "common/native_path.h"
 #include "common/ui.h"
 
 #include <shellapi.h>
@@ -29,8 +30,8 @@ ShellImage AskShell(const Listing& listing, const IconRequest& request) {
         if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
     }
     SHFILEINFOW info{};
-    const auto list =
-        reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(path.c_str(), attributes, &info, sizeof(info), flags));
+    const auto list = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(suite::NativePath(path).c_str(), attributes, &info, sizeof(info), flags));
     return {list, list ? info.iIcon : -1};
 }
 

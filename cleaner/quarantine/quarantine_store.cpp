@@ -9,6 +9,7 @@
 #include "common/file_beside.h"
 #include "common/file_find.h"
 #include "common/fingerprint.h"
+#include "common/native_path.h"
 #include "common/whole_file.h"
 
 namespace purgex::quarantine {
@@ -457,8 +458,9 @@ uint32_t Store::RecordOpenFile(HANDLE file, const std::wstring& path, const std:
 }
 
 uint32_t Store::RecordPath(const std::wstring& path, ItemKind kind) {
-    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    suite::UniqueHandle file(CreateFileW(suite::NativePath(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     return file ? RecordOpenFile(file.get(), path, {}, kind) : 0;
 }
 
@@ -587,7 +589,8 @@ PutBack Store::RestoreFile(const Item& item, bool replaceExisting) {
         // The hosts file in place now is kept before the old one returns.
         if (!RecordPath(f.path, ItemKind::Hosts) || !Flush()) return PutBack::Failed;
     }
-    MakeFoldersFor(f.path);
+    const std::wstring target = suite::NativePath(f.path);
+    MakeFoldersFor(target);
     suite::FileBeside file(f.path);
     const FILETIME created = FileTimeOf(f.creationTime), accessed = FileTimeOf(f.accessTime),
                    written = FileTimeOf(f.writeTime);
@@ -598,7 +601,7 @@ PutBack Store::RestoreFile(const Item& item, bool replaceExisting) {
     if (!file.Place(replace, true))
         return file.error() == ERROR_ALREADY_EXISTS || file.error() == ERROR_FILE_EXISTS ? PutBack::Exists
                                                                                          : PutBack::Failed;
-    SetFileAttributesW(f.path.c_str(), f.attributes ? f.attributes : FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(target.c_str(), f.attributes ? f.attributes : FILE_ATTRIBUTE_NORMAL);
     return PutBack::Done;
 }
 
@@ -619,12 +622,13 @@ PutBack Store::RestoreValue(const Item& item) {
 
 // Hidden again as it was; never through a link to elsewhere.
 PutBack Store::RestoreFolder(const Item& item) {
-    const DWORD now = GetFileAttributesW(item.file.path.c_str());
+    const std::wstring folder = suite::NativePath(item.file.path);
+    const DWORD now = GetFileAttributesW(folder.c_str());
     if (now == INVALID_FILE_ATTRIBUTES || !(now & FILE_ATTRIBUTE_DIRECTORY) ||
         (now & FILE_ATTRIBUTE_REPARSE_POINT))
         return PutBack::Failed;
     const DWORD attributes = item.file.attributes & kFolderSettable;
-    return SetFileAttributesW(item.file.path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL)
+    return SetFileAttributesW(folder.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL)
                ? PutBack::Done
                : PutBack::Failed;
 }

@@ -4,6 +4,7 @@
 
 #include "common/file_find.h"
 #include "common/handles.h"
+#include "common/native_path.h"
 
 namespace purgex {
 
@@ -27,8 +28,8 @@ bool DeleteThrough(HANDLE file) {
 constexpr DWORD kJudgeSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 suite::UniqueHandle OpenToJudge(const std::wstring& path, DWORD access) {
-    return suite::UniqueHandle(CreateFileW(path.c_str(), access, kJudgeSharing, nullptr, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    return suite::UniqueHandle(CreateFileW(suite::NativePath(path).c_str(), access, kJudgeSharing, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The fingerprint of a file judged a copy: that of the one sample of its
@@ -99,8 +100,9 @@ bool KillAndDeleteFile(const std::wstring& path, suite::WorkHost& host, quaranti
     uint32_t id = 0;
     if (store && (!(id = store->RecordPath(path, kind)) || !store->Flush())) return false;
     KillProcessesRunningFrom(path, RunningImages(), host);
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(path.c_str());
+    const std::wstring target = suite::NativePath(path);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(target.c_str());
     const bool gone = !suite::FileExists(path);
     if (!gone && store) store->Forget(id);
     return gone;

@@ -8,6 +8,7 @@
 #include "cleaner/removal/text_file.h"
 #include "cleaner/scan/scan_rules.h"
 #include "common/file_find.h"
+#include "common/native_path.h"
 #include "common/whole_file.h"
 
 namespace purgex {
@@ -97,7 +98,7 @@ bool ChooseHostsBackup(const std::wstring& hostsPath, const std::vector<uint8_t>
                        std::wstring& backup) {
     for (int number = 0; number < kMaxHostsBackups; ++number) {
         const std::wstring name = HostsBackupName(hostsPath, number);
-        const DWORD attributes = GetFileAttributesW(name.c_str());
+        const DWORD attributes = GetFileAttributesW(suite::NativePath(name).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             const DWORD error = GetLastError();
             if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
@@ -126,13 +127,13 @@ bool RestoreHostsFile(const std::wstring& hostsPath, suite::WorkHost& host, quar
         if (!current.complete) return false;
         if (current.bytes == fresh) {
             // Already fresh: nothing to keep, and no backup is touched.
-            return SetFileAttributesW(hostsPath.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+            return SetFileAttributesW(suite::NativePath(hostsPath).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
         }
         if (!ChooseHostsBackup(hostsPath, current.bytes, backup)) return false;
         // Kept as it stands, attributes included, before they are cleared.
         if (store && (!(kept = store->RecordPath(hostsPath, quarantine::ItemKind::Hosts)) || !store->Flush()))
             return false;
-        SetFileAttributesW(hostsPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(suite::NativePath(hostsPath).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     if (ReplaceFileContent(hostsPath, fresh, backup)) return true;
     if (store) store->Forget(kept);

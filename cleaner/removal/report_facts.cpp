@@ -2,13 +2,15 @@
 
 #include <windows.h>
 
+#include "common/native_path.h"
+
 namespace purgex {
 
 ReportSample ReadReportSample(const std::wstring& path) {
     ReportSample sample;
     sample.path = path;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+    if (GetFileAttributesExW(suite::NativePath(path).c_str(), GetFileExInfoStandard, &data) &&
         !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         sample.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         sample.attributes = data.dwFileAttributes;

@@ -4,6 +4,7 @@
 #include "cleaner/removal/removal.h"
 #include "cleaner/scan/startup_places.h"
 #include "common/file_find.h"
+#include "common/native_path.h"
 #include "common/process_identity.h"
 #include "common/shortcut.h"
 
@@ -34,8 +35,9 @@ ValueOutcome SystemRemoval::DeleteStartupEntry(const std::wstring& folder, const
     if (!ShortcutStarts(path, filePath)) return ValueOutcome::Repointed;
     const uint32_t kept = store_.RecordPath(path, quarantine::ItemKind::File);
     if (!kept || !store_.Flush()) return ValueOutcome::Unkept;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path.c_str())) return ValueOutcome::Deleted;
+    const std::wstring target = suite::NativePath(path);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(target.c_str())) return ValueOutcome::Deleted;
     store_.Forget(kept);
     return ValueOutcome::Failed;
 }

@@ -4,19 +4,21 @@
 
 #include "common/file_beside.h"
 #include "common/file_find.h"
+#include "common/native_path.h"
 
 namespace purgex {
 
 bool ReplaceFileContent(const std::wstring& path, const std::vector<uint8_t>& bytes,
                         const std::wstring& backupPath) {
+    const std::wstring target = suite::NativePath(path), backup = suite::NativePath(backupPath);
     // A read-only file is not replaced, whatever the platform's rename allows.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     suite::FileBeside file(path);
     if (!file.Create() || !file.Write(bytes)) return false;
-    if (!backupPath.empty() && suite::FileExists(path)) {
-        SetFileAttributesW(backupPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!CopyFileW(path.c_str(), backupPath.c_str(), FALSE)) return false;
+    if (!backup.empty() && suite::FileExists(path)) {
+        SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!CopyFileW(target.c_str(), backup.c_str(), FALSE)) return false;
     }
     // One rename: the target is never missing, whatever fails.
     return file.Place(MOVEFILE_REPLACE_EXISTING);

@@ -7,6 +7,7 @@
 
 #include "cleaner/removal/hidden_folders.h"
 #include "common/file_find.h"
+#include "common/native_path.h"
 #include "common/shortcut.h"
 
 namespace purgex {
@@ -37,7 +38,7 @@ void ShowFolders(const std::wstring& folder, const std::vector<std::wstring>& na
     std::vector<HiddenFolder> hidden;
     for (const std::wstring& name : names) {
         const std::wstring path = folder + name;
-        const DWORD attributes = GetFileAttributesW(path.c_str());
+        const DWORD attributes = GetFileAttributesW(suite::NativePath(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !MayShowFolder(name, attributes, fixedDrive)) continue;
         if (const uint32_t id = store.RecordFolder(path, attributes))
             hidden.push_back({path, attributes, id});
@@ -45,7 +46,8 @@ void ShowFolders(const std::wstring& folder, const std::vector<std::wstring>& na
     if (hidden.empty() || !store.Flush()) return;
     for (const HiddenFolder& h : hidden) {
         const DWORD kept = h.attributes & kSettable;
-        if (!SetFileAttributesW(h.path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) store.Forget(h.id);
+        if (!SetFileAttributesW(suite::NativePath(h.path).c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
+            store.Forget(h.id);
     }
 }
 
@@ -96,7 +98,7 @@ bool DeleteShortcutsToCopies(const std::wstring& folder, const std::unordered_se
     // None of it is kept when the flush fails: none of it is deleted.
     if (kept.empty() || !store.Flush()) return true;
     for (const KeptShortcut& k : kept) {
-        const std::wstring path = folder + k.name;
+        const std::wstring path = suite::NativePath(folder + k.name);
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileW(path.c_str()) || !suite::FileExists(path)) {
             const std::wstring name = FolderNameOfShortcut(k.name);

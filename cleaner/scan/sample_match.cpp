@@ -8,6 +8,7 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/handles.h"
+#include "common/native_path.h"
 #include "common/whole_file.h"
 
 namespace purgex {
@@ -58,8 +59,9 @@ Verdict SampleMatcher::CheckCandidate(const std::wstring& path) const {
     const uint64_t size = *found;
     // Identical content has an identical size: other sizes are never read.
     if (size > kMaxCandidateSize || !SizeCanMatch(size)) return Verdict::NotACopy;
-    suite::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    suite::UniqueHandle file(CreateFileW(suite::NativePath(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Verdict::NotACopy

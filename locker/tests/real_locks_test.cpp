@@ -144,6 +144,7 @@ protected:
     bool LockWith(const std::wstring& sealdex, const std::wstring& file, const Way& way,
                   const std::wstring& key) {
         RunningProgram program(sealdex);
+        if (!program.started()) return false;  // a 64-bit program on 32-bit Windows
         HWND window = WaitForWindowOf(program, kMainCaption);
         DWORD code = 0;
         if (!window && program.WaitForExit(1000, &code) && code == kCannotStart) return false;

@@ -4,8 +4,9 @@ other build's when it is there and runs) opened by sealdex-open on Linux, byte
 for byte: locker/tests/real_locks_test.cpp makes them, opens them in Sealdex
 and writes them out; this script runs it and then sealdex-open on each.
 
-    real_locks_check.py --wine-test SCRIPT --tests EXE --sealdex EXE
-                        [--other-sealdex EXE] [--sealdex-open PROGRAM]
+    real_locks_check.py --wine-test SCRIPT [--windows win64|win32] --tests EXE --sealdex EXE
+                        [--other-sealdex EXE --other-name Sealdex32.exe|Sealdex64.exe]
+                        [--sealdex-open PROGRAM]
 
 Ends with 0 when all held, 1 on a failure, 77 (skipped) when sealdex-open
 was not built.
@@ -13,7 +14,6 @@ was not built.
 import argparse
 import base64
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,9 +25,11 @@ PASSWORD = "open sesame"
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wine-test", required=True)
+    parser.add_argument("--windows", default="win64")
     parser.add_argument("--tests", required=True)
     parser.add_argument("--sealdex", required=True)
     parser.add_argument("--other-sealdex", default="")
+    parser.add_argument("--other-name", default="Sealdex32.exe")
     parser.add_argument("--sealdex-open", default="")
     args = parser.parse_args()
 
@@ -35,10 +37,8 @@ def main():
         copies = ["--copy", args.sealdex]
         if args.other_sealdex and os.path.isfile(args.other_sealdex):
             # Beside the test under a name of its own: both builds are Sealdex.exe.
-            other = os.path.join(work, "Sealdex32.exe" if "win32" in args.other_sealdex else "Sealdex64.exe")
-            shutil.copy(args.other_sealdex, other)
-            copies += ["--copy", other]
-        run = subprocess.run([args.wine_test, "--timeout", "1500"] + copies + [args.tests],
+            copies += ["--copy-as", "%s=%s" % (args.other_sealdex, args.other_name)]
+        run = subprocess.run([args.wine_test, "--windows", args.windows, "--timeout", "1500"] + copies + [args.tests],
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         files = {}
         for line in run.stdout.splitlines():

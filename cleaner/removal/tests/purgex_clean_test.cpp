@@ -20,6 +20,7 @@
 #include "common/file_find.h"
 #include "common/handles.h"
 #include "common/text.h"
+#include "registry_values.h"
 #include "repair_readback.h"
 #include "ui_test_support.h"
 #include "window_driver.h"
@@ -45,11 +46,7 @@ void Plant(const std::wstring& path, const std::vector<uint8_t>& bytes, DWORD at
 }
 
 void SetRun(HKEY root, const std::wstring& name, const std::wstring& text) {
-    suite::RegKey key;
-    ASSERT_EQ(RegCreateKeyExW(root, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    ASSERT_TRUE(testsupport::SetRegistryText(root, kRunKey, name, text));
 }
 
 bool HasRun(HKEY root, const std::wstring& name) {

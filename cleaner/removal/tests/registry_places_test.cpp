@@ -20,6 +20,7 @@
 #include "common/controls.h"
 #include "common/file_find.h"
 #include "common/handles.h"
+#include "registry_values.h"
 #include "ui_test_support.h"
 #include "window_driver.h"
 
@@ -37,7 +38,8 @@ const std::wstring kHarmless = L"D:\\places\\harmless.exe";
 
 const wchar_t kPolicyKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
 // Since Windows 7 the 32-bit view's path of the machine's policies is a
-// link to the one key, as it is here.
+// link to the one key on 64-bit Windows, as it is here; 32-bit Windows has
+// no such path.
 const wchar_t kWowPolicyKey[] =
     L"Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
 const wchar_t kOptionsKey[] =
@@ -168,8 +170,10 @@ TEST(RegistryPlaces, ScanKillAndPutBackThroughTheWindows) {
     SetText(HKEY_CURRENT_USER, kPolicyKey, L"pgx-keep", kHarmless);
     SetText(HKEY_LOCAL_MACHINE, kPolicyKey, L"pgx-policy", kMachinePolicyCopy, REG_EXPAND_SZ);
     SetText(HKEY_LOCAL_MACHINE, kPolicyKey, L"pgx-keep", kHarmless);
-    ASSERT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kWowPolicyKey, L"pgx-policy"),
-              ReadValue(HKEY_LOCAL_MACHINE, kPolicyKey, L"pgx-policy"));
+    if (testsupport::OnWindows64()) {
+        ASSERT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kWowPolicyKey, L"pgx-policy"),
+                  ReadValue(HKEY_LOCAL_MACHINE, kPolicyKey, L"pgx-policy"));
+    }
     const std::wstring taskmgr = std::wstring(kOptionsKey) + L"\\taskmgr.exe";
     const std::wstring keptOptions = std::wstring(kOptionsKey) + L"\\pgxkeep.exe";
     SetText(HKEY_LOCAL_MACHINE, taskmgr, L"Debugger", kDebuggerCopy + L" -z");  // unquoted, with an argument

@@ -203,7 +203,7 @@ TEST_F(Removal, KillAndDeleteFileClearsAttributesButLeavesFolders) {
 // A value planted for a test and removed afterwards, key included.
 class PlantedValue {
 public:
-    PlantedValue(HKEY root, std::wstring key, const std::wstring& name, REGSAM view = 0,
+    PlantedValue(HKEY root, std::wstring key, const std::wstring& name, REGSAM view = KEY_WOW64_64KEY,
                  const std::wstring& data = L"C:\\x.exe")
         : root_(root), key_(std::move(key)), view_(view) {
         suite::RegKey k;

@@ -13,6 +13,7 @@
 #include "cleaner/removal/text_file.h"
 #include "common/file_find.h"
 #include "common/handles.h"
+#include "common/native_path.h"
 #include "repair_readback.h"
 #include "ui_test_support.h"
 
@@ -46,7 +47,7 @@ TEST(Repair, RepairSystemPutsBackEveryValueOfTheTable) {
 
     // Without that file, the logon program is left alone rather than named
     // wrongly.
-    DeleteFileW(userinit.c_str());
+    DeleteFileW(suite::NativePath(userinit).c_str());
     WriteRegString(Hive::LocalMachine, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
                    L"Userinit", L"C:\\virus.exe");
     RepairSystem(system);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "cleaner/scan/registry_scan.h"
+#include "common/file_find.h"
 #include "common/handles.h"
+#include "common/native_path.h"
 #include "engine_test_support.h"
 #include "ui_test_support.h"
 
@@ -60,9 +62,11 @@ public:
               DWORD type = REG_SZ) {
         Set(keyText, name, type, WideBytes(text));
     }
-    // `view`: KEY_WOW64_32KEY plants where a 32-bit program's writes land.
+    // `view`: the 64-bit one, where either build of a test plants what the
+    // 64-bit system reads; KEY_WOW64_32KEY plants where a 32-bit program's
+    // writes land.
     void Raw(HKEY root, const std::wstring& path, const std::wstring& name, DWORD type,
-             const std::vector<uint8_t>& data, REGSAM view = 0) {
+             const std::vector<uint8_t>& data, REGSAM view = KEY_WOW64_64KEY) {
         suite::RegKey key;
         DWORD disposition = 0;
         ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
@@ -94,7 +98,8 @@ public:
     SavedValue(HKEY root, std::wstring path, std::wstring name)
         : root_(root), path_(std::move(path)), name_(std::move(name)) {
         suite::RegKey key;
-        if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
+        if (RegOpenKeyExW(root_, path_.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS)
+            return;
         DWORD size = 0;
         if (RegQueryValueExW(key.get(), name_.c_str(), nullptr, &type_, nullptr, &size) != ERROR_SUCCESS)
             return;
@@ -104,8 +109,8 @@ public:
     }
     ~SavedValue() {
         suite::RegKey key;
-        if (RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                            nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                            key.put(), nullptr) != ERROR_SUCCESS)
             return;
         if (existed_)
             RegSetValueExW(key.get(), name_.c_str(), 0, type_, data_.data(),
@@ -332,16 +337,12 @@ TEST(RegistryLogon, ShellFindingCarriesTheCurrentShellText) {
 }
 
 TEST(RegistryLogon, UserinitFindingComesFirstWithTheLogonValueText) {
-    // The prefix has no logon program of its own; one is made for the test.
+    // The prefix has no logon program of its own; one is made for the test,
+    // in the real System32 also from a 32-bit test.
     const std::wstring userinit = L"C:\\windows\\system32\\userinit.exe";
-    const bool made = GetFileAttributesW(userinit.c_str()) == INVALID_FILE_ATTRIBUTES;
+    const bool made = !suite::FileExists(userinit);
     if (made) {
-        const auto bytes = Content("userinit", 1500);
-        HANDLE file = CreateFileW(userinit.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
+        ASSERT_TRUE(suite::WriteWholeFile(userinit, Content("userinit", 1500)));
     }
     const auto matcher = MatcherOf({userinit});
     SavedValue saved(HKEY_LOCAL_MACHINE, kWinlogon, L"Userinit");
@@ -364,7 +365,8 @@ TEST(RegistryLogon, UserinitFindingComesFirstWithTheLogonValueText) {
         Planter plant;
         if (c.data.empty()) {
             suite::RegKey key;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogon, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, key.put()) ==
+                ERROR_SUCCESS)
                 RegDeleteValueW(key.get(), L"Userinit");
         } else {
             plant.Raw(HKEY_LOCAL_MACHINE, kWinlogon, L"Userinit", c.type, c.data);
@@ -374,7 +376,7 @@ TEST(RegistryLogon, UserinitFindingComesFirstWithTheLogonValueText) {
                                {L"logon copy", userinit, kHkcuRun + L"\\logon copy"}};
         EXPECT_EQ(Scan(matcher), expected) << c.what;
     }
-    if (made) DeleteFileW(userinit.c_str());
+    if (made) DeleteFileW(suite::NativePath(userinit).c_str());
 }
 
 }  // namespace
