@@ -33,6 +33,18 @@ bool BcryptKey::Generate(BCRYPT_ALG_HANDLE algorithm, const uint8_t* secret, siz
                                                 static_cast<ULONG>(bytes), 0));
 }
 
+bool BcryptKey::Duplicate(const BcryptKey& other) {
+    if (handle_) BCryptDestroyKey(handle_);
+    handle_ = nullptr;
+    return other.handle_ && Succeeded(BCryptDuplicateKey(other.handle_, &handle_, nullptr, 0, 0));
+}
+
+std::unique_ptr<lockcore::StrongAead> AesGcm::Twin() {
+    std::unique_ptr<AesGcm> twin(new AesGcm);
+    if (!twin->key_.Duplicate(key_)) return nullptr;
+    return twin;
+}
+
 bool AesGcm::SetKey(const uint8_t (&key)[lockcore::kStrongKeyBytes]) {
     if (!algorithm_.get()) {
         if (!algorithm_.Open(BCRYPT_AES_ALGORITHM)) return false;

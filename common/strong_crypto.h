@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/thread.h"
@@ -40,16 +41,22 @@ public:
     BcryptKey(const BcryptKey&) = delete;
     BcryptKey& operator=(const BcryptKey&) = delete;
     bool Generate(BCRYPT_ALG_HANDLE algorithm, const uint8_t* secret, size_t bytes);
+    // A key of its own with `other`'s secret, for use at the same time.
+    bool Duplicate(const BcryptKey& other);
     BCRYPT_KEY_HANDLE get() const { return handle_; }
 
 private:
     BCRYPT_KEY_HANDLE handle_ = nullptr;
 };
 
-// AES-256-GCM under one key.
+// AES-256-GCM under one key. One object serves one thread at a time: the
+// platform's key keeps the state of a call.
 class AesGcm : public lockcore::StrongAead {
 public:
     bool SetKey(const uint8_t (&key)[lockcore::kStrongKeyBytes]);
+    // A key handle of its own under the same key; it must go before this
+    // object does, whose algorithm it uses.
+    std::unique_ptr<lockcore::StrongAead> Twin() override;
 
 protected:
     bool Run(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,
@@ -90,6 +97,8 @@ public:
     // Whether it was started for this password (its UTF-8 bytes), under this salt and count.
     bool StartedFor(const std::string& password, const uint8_t (&salt)[lockcore::kStrongSaltBytes],
                     uint32_t iterations) const;
+    // Whether it has ended (derived or failed), without waiting.
+    bool Ended() const { return job_ && thread_.WaitFor(0); }
     enum class Outcome { Derived, Failed, Stopped };
     // Waits for the key while the host's events run (every 10 ms; a host
     // that shows progress does it there). Stopped when the host asks to stop

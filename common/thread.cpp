@@ -2,10 +2,15 @@
 
 namespace suite {
 
-bool Thread::Start(DWORD(WINAPI* run)(void*), void* context) {
+bool Thread::Start(DWORD(WINAPI* run)(void*), void* context, SIZE_T stackBytes) {
     Join();
-    thread_.reset(CreateThread(nullptr, 0, run, context, 0, nullptr));
+    thread_.reset(CreateThread(nullptr, stackBytes, run, context,
+                               stackBytes ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, nullptr));
     return started();
+}
+
+bool Thread::WaitFor(DWORD ms) const {
+    return !thread_ || WaitForSingleObject(thread_.get(), ms) != WAIT_TIMEOUT;
 }
 
 void Thread::Join() {

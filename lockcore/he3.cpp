@@ -168,8 +168,7 @@ void He3Decoder::Impl::DecodeByteCodes(const uint8_t* in, size_t size) {
         const size_t count =
             static_cast<size_t>(std::min<uint64_t>({size, nextCheckpoint - pos, limit - pos}));
         out.resize(produced + count);
-        for (size_t i = 0; i < count; ++i) out[produced + i] = byteMap[in[i]];
-        x ^= XorOf(out.data() + produced, count);
+        x ^= MapBytes(byteMap, in, count, out.data() + produced);
         produced += count;
         in += count;
         size -= count;

@@ -24,6 +24,8 @@
 
 namespace lockcore {
 
+class Parallel;
+
 enum class He3Status {
     Ok,
     Aborted,            // work.AbortRequested(); the array is left unfinished
@@ -37,7 +39,12 @@ enum class He3Status {
 // output bytes are fixed by the input. HE0 is used when the Huffman data would
 // take 0 bytes (one distinct value) or more than n bytes, and also for inputs
 // of 2^31 bytes or more, whose length the signed 32-bit N cannot hold.
-He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work);
+// With `parallel`, an input of some MiB is counted and packed in segments,
+// one a part, all at once: the same bytes come out (its progress then shows
+// only between the passes). The form's vector keeps room for `spareBytes`
+// more, for a caller that grows it in place.
+He3Status HuffmanEncode(std::vector<uint8_t>& data, Work& work, Parallel* parallel = nullptr,
+                        size_t spareBytes = 0);
 
 // The most bytes HuffmanEncode can give for `size` bytes: the HE3 header, a
 // table of all 256 values with codes of the longest length kept, and data no

@@ -138,6 +138,11 @@ void BuildTables(const std::vector<DecodeNode>& tree, std::vector<uint32_t>& fir
                                             BitReader& r, const uint8_t* stop, uint8_t* dst, size_t& produced,
                                             size_t limit, int32_t& ended);
 
+// Byte codes (256 codes of 8 bits): each input byte maps to one output byte.
+// Gives the XOR of the bytes written.
+[[gnu::noinline, gnu::hot]] uint8_t MapBytes(const uint8_t (&byteMap)[256], const uint8_t* in, size_t count,
+                                             uint8_t* out);
+
 // ---- Several readers at once ----
 //
 // A lone reader waits on each table lookup before it knows where the next

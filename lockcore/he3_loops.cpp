@@ -24,6 +24,29 @@ int Walk(const std::vector<DecodeNode>& tree, int32_t& node, BitReader& r) {
     }
 }
 
+uint8_t MapBytes(const uint8_t (&byteMap)[256], const uint8_t* in, size_t count, uint8_t* out) {
+#ifdef SUITE_COMPACT_BUILD
+    // The stub's: a byte at a time, a third of the size.
+    uint8_t x = 0;
+    for (size_t i = 0; i < count; ++i) x ^= out[i] = byteMap[in[i]];
+    return x;
+#else
+    // Eight lookups to a store, the XOR taken as it goes.
+    uint64_t acc = 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t w = 0;
+        for (unsigned k = 0; k < 8; ++k) w |= uint64_t{byteMap[in[i + k]]} << (8 * k);
+        StoreLe<uint64_t>(out + i, w);
+        acc ^= w;
+    }
+    for (int s = 32; s >= 8; s /= 2) acc ^= acc >> s;
+    uint8_t x = static_cast<uint8_t>(acc);
+    for (; i < count; ++i) x ^= out[i] = byteMap[in[i]];
+    return x;
+#endif
+}
+
 namespace {
 
 // The hot loop: four lookups per 8-byte refill while in < stop and o <= last.

@@ -45,9 +45,9 @@ inline int Percent(int a, int b, uint64_t pos, uint64_t n) {
     return x;
 }
 
-inline void MakeStored(std::vector<uint8_t>& data) {
+inline void MakeStored(std::vector<uint8_t>& data, size_t spareBytes = 0) {
     std::vector<uint8_t> out;
-    out.reserve(data.size() + 4);
+    out.reserve(data.size() + 4 + spareBytes);
     out.insert(out.end(), kStoredId, kStoredId + 4);
     out.insert(out.end(), data.begin(), data.end());
     data.swap(out);

@@ -36,6 +36,52 @@ void Md5::Init() {
     buffered_ = 0;
 }
 
+#ifdef SUITE_COMPACT_BUILD
+// The stub digests only texts and heads of a few bytes: the rolled loop, a
+// tenth of the unrolled one's size.
+void Md5::Blocks(const uint8_t* p, size_t count) {
+    static const uint32_t kT[64] = {
+        0xd76aa478u, 0xe8c7b756u, 0x242070dbu, 0xc1bdceeeu, 0xf57c0fafu, 0x4787c62au, 0xa8304613u,
+        0xfd469501u, 0x698098d8u, 0x8b44f7afu, 0xffff5bb1u, 0x895cd7beu, 0x6b901122u, 0xfd987193u,
+        0xa679438eu, 0x49b40821u, 0xf61e2562u, 0xc040b340u, 0x265e5a51u, 0xe9b6c7aau, 0xd62f105du,
+        0x02441453u, 0xd8a1e681u, 0xe7d3fbc8u, 0x21e1cde6u, 0xc33707d6u, 0xf4d50d87u, 0x455a14edu,
+        0xa9e3e905u, 0xfcefa3f8u, 0x676f02d9u, 0x8d2a4c8au, 0xfffa3942u, 0x8771f681u, 0x6d9d6122u,
+        0xfde5380cu, 0xa4beea44u, 0x4bdecfa9u, 0xf6bb4b60u, 0xbebfbc70u, 0x289b7ec6u, 0xeaa127fau,
+        0xd4ef3085u, 0x04881d05u, 0xd9d4d039u, 0xe6db99e5u, 0x1fa27cf8u, 0xc4ac5665u, 0xf4292244u,
+        0x432aff97u, 0xab9423a7u, 0xfc93a039u, 0x655b59c3u, 0x8f0ccc92u, 0xffeff47du, 0x85845dd1u,
+        0x6fa87e4fu, 0xfe2ce6e0u, 0xa3014314u, 0x4e0811a1u, 0xf7537e82u, 0xbd3af235u, 0x2ad7d2bbu,
+        0xeb86d391u};
+    static const uint8_t kS[16] = {7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21};
+    for (; count > 0; --count, p += 64) {
+        uint32_t v[4] = {state_[0], state_[1], state_[2], state_[3]};
+        for (unsigned i = 0; i < 64; ++i) {
+            const uint32_t b = v[1], c = v[2], d = v[3];
+            const unsigned round = i >> 4;
+            uint32_t f;
+            unsigned g;
+            if (round == 0) {
+                f = MD5_F(b, c, d);
+                g = i;
+            } else if (round == 1) {
+                f = (b & d) | (c & ~d);
+                g = 5 * i + 1;
+            } else if (round == 2) {
+                f = MD5_H(b, c, d);
+                g = 3 * i + 5;
+            } else {
+                f = MD5_I(b, c, d);
+                g = 7 * i;
+            }
+            const uint32_t a = v[0] + f + kT[i] + LoadLe<uint32_t>(p + 4 * (g & 15));
+            v[0] = d;
+            v[3] = c;
+            v[2] = b;
+            v[1] = b + Rotl(a, kS[4 * round + (i & 3)]);
+        }
+        for (int k = 0; k < 4; ++k) state_[k] += v[k];
+    }
+}
+#else
 void Md5::Blocks(const uint8_t* p, size_t count) {
     uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
     for (; count > 0; --count, p += 64) {
@@ -127,6 +173,7 @@ void Md5::Blocks(const uint8_t* p, size_t count) {
     state_[2] = c;
     state_[3] = d;
 }
+#endif
 
 void Md5::Update(const void* data, size_t length) {
     const uint8_t* p = static_cast<const uint8_t*>(data);

@@ -7,6 +7,7 @@
 #include "lockcore/locked_file.h"
 #include "lockcore/locked_file_parts.h"
 #include "lockcore/md5.h"
+#include "lockcore/strong_chunks.h"
 
 // The reading half, which the stub links: kept small, since every locked
 // file carries it.
@@ -97,26 +98,75 @@ bool StrongPace(Work& work, uint64_t index, uint64_t count) {
     return !work.ProcessEventsAndCheckAbort();
 }
 
-StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work) {
-    const uint64_t count = head.ChunkCount();
-    StrongOpen result = data.size() == head.DataBytes() ? StrongOpen::Ok : StrongOpen::Tampered;
-    for (uint64_t i = 0; i < count && result == StrongOpen::Ok; ++i) {
-        if (!StrongPace(work, i, count)) return StrongOpen::Stopped;
-        const size_t from = static_cast<size_t>(i * head.chunkBytes);
-        const size_t bytes = static_cast<size_t>(std::min<uint64_t>(head.chunkBytes, head.formBytes - from));
-        uint8_t* at = data.data() + from + static_cast<size_t>(i) * kStrongTagBytes;
-        uint8_t nonce[kStrongNonceBytes];
-        StrongNonce(head, static_cast<uint32_t>(i), i + 1 == count, nonce);
-        if (!aead.Open(nonce, head.bound.data(), head.bound.size(), at, bytes, at + bytes))
-            result = StrongOpen::Tampered;
-        // Close up over the tags before it: the form ends up contiguous.
-        else
-            std::memmove(data.data() + from, at, bytes);
+StrongChunks::StrongChunks(const StrongHead& head, uint8_t* data, const uint8_t* aad, size_t aadBytes,
+                           bool seal)
+    : head_(head),
+      data_(data),
+      aad_(aad),
+      aadBytes_(aadBytes),
+      seal_(seal),
+      count_(static_cast<uint32_t>(head.ChunkCount())) {}
+
+bool StrongChunks::Chunk(StrongAead& aead, uint32_t index) {
+    size_t bytes = 0;
+    uint8_t* const at = data_ + head_.ChunkAt(index, bytes);
+    uint8_t nonce[kStrongNonceBytes];
+    StrongNonce(head_, index, index + 1 == count_, nonce);
+    return seal_ ? aead.Seal(nonce, aad_, aadBytes_, at, bytes, at + bytes)
+                 : aead.Open(nonce, aad_, aadBytes_, at, bytes, at + bytes);
+}
+
+void StrongChunks::RunPart(unsigned part) {
+    StrongAead& aead = *aeads_[part];
+    while (!stop) {
+        const uint32_t index = next_++;
+        if (index >= count_) return;
+        if (!Chunk(aead, index)) {
+            failed_ = true;
+            stop = true;
+        }
     }
-    if (result == StrongOpen::Tampered)
-        data.clear();
-    else
-        data.resize(static_cast<size_t>(head.formBytes));
+}
+
+StrongOpen StrongChunks::Run(StrongAead& aead, Work& work, Parallel* parallel) {
+    // A twin for each part past the first; as many parts as twins come.
+    std::unique_ptr<StrongAead> twins[kMaxParts];
+    aeads_[0] = &aead;
+    const unsigned width = parallel ? std::min(parallel->Width(), kMaxParts) : 1;
+    unsigned parts = 1;
+    while (parts < width && parts < count_ && (twins[parts] = aead.Twin())) {
+        aeads_[parts] = twins[parts].get();
+        ++parts;
+    }
+    if (parts > 1) {
+        if (!parallel->Run(*this, parts, work)) return StrongOpen::Stopped;
+        return failed_ ? StrongOpen::Tampered : StrongOpen::Ok;
+    }
+    for (uint32_t index = 0; index < count_; ++index) {
+        if (!StrongPace(work, index, count_)) return StrongOpen::Stopped;
+        if (!Chunk(aead, index)) return StrongOpen::Tampered;
+    }
+    return StrongOpen::Ok;
+}
+
+StrongOpen OpenStrongChunks(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work,
+                            Parallel* parallel) {
+    if (data.size() != head.DataBytes()) return StrongOpen::Tampered;
+    return StrongChunks(head, data.data(), head.bound.data(), head.bound.size()).Run(aead, work, parallel);
+}
+
+StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work,
+                          Parallel* parallel) {
+    const StrongOpen result = OpenStrongChunks(head, data, aead, work, parallel);
+    if (result == StrongOpen::Tampered) data.clear();
+    if (result != StrongOpen::Ok) return result;
+    // Closed up over the tags, in order: each chunk moves onto the tags before it.
+    for (uint64_t i = 1; i < head.ChunkCount(); ++i) {
+        size_t bytes = 0;
+        const size_t at = head.ChunkAt(i, bytes);
+        std::memmove(data.data() + static_cast<size_t>(i * head.chunkBytes), data.data() + at, bytes);
+    }
+    data.resize(static_cast<size_t>(head.formBytes));
     return result;
 }
 

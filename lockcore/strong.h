@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lockcore/bag.h"
+#include "lockcore/parallel.h"
 #include "lockcore/work.h"
 
 namespace lockcore {
@@ -51,6 +53,10 @@ public:
               const uint8_t* tag) {
         return Run(false, nonce, aad, aadBytes, data, bytes, const_cast<uint8_t*>(tag));
     }
+    // Another AEAD under the same key, for another thread to use at the same
+    // time as this one; null when there is none, and the chunks are then
+    // worked on by this one alone.
+    virtual std::unique_ptr<StrongAead> Twin() { return nullptr; }
 
 protected:
     // One entry for both ways: the stub, which only opens, links one function.
@@ -73,6 +79,13 @@ struct StrongHead {
 
     uint64_t ChunkCount() const;
     uint64_t DataBytes() const { return formBytes + ChunkCount() * kStrongTagBytes; }
+    // Where chunk `index` lies in the sealed data (its tag right after its
+    // bytes), and its count of bytes.
+    size_t ChunkAt(uint64_t index, size_t& bytes) const {
+        const uint64_t from = index * chunkBytes;
+        bytes = static_cast<size_t>(formBytes - from < chunkBytes ? formBytes - from : chunkBytes);
+        return static_cast<size_t>(from + index * kStrongTagBytes);
+    }
 };
 
 // The head's bytes: the bound fields (the chunks' authenticated data), the
@@ -96,16 +109,31 @@ bool KeyCheckPasses(const StrongHead& head, StrongAead& aead);
 // and lengths: nothing may act on them before.
 bool FirstChunkOpens(const StrongHead& head, const std::vector<uint8_t>& data, StrongAead& aead);
 
-// The HE3 form, sealed chunk by chunk: each chunk's bytes then its tag.
-// `work` may stop it (nothing then).
-std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,
-                                                   StrongAead& aead, Work& work);
-
 enum class StrongOpen { Ok, Tampered, Stopped };
-// Opens every chunk of `data` in place and leaves the HE3 form in it; any
-// chunk that does not open, or a length that does not fit the head, is
-// Tampered and `data` is cleared.
-StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work);
+
+// The HE3 form, sealed chunk by chunk: each chunk's bytes then its tag.
+// `work` may stop it (nothing then). With `parallel`, the chunks are sealed
+// on its parts: the same bytes.
+std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,
+                                                   StrongAead& aead, Work& work,
+                                                   Parallel* parallel = nullptr);
+// The same in place: `form` becomes the sealed data, its chunks moved apart
+// for their tags; with StrongTagRoom reserved beforehand, it is not copied
+// at all. False (the form then lost) when stopped or failed.
+bool SealStrongForm(const StrongHead& head, std::vector<uint8_t>& form, StrongAead& aead, Work& work,
+                    Parallel* parallel = nullptr);
+// The room the tags of a form of at most `formBytes` take.
+size_t StrongTagRoom(uint64_t formBytes, uint32_t chunkBytes);
+
+// Opens every chunk of `data` in place, each chunk's bytes left where they
+// lie (head.ChunkAt); any chunk that does not open, or a length that does
+// not fit the head, is Tampered.
+StrongOpen OpenStrongChunks(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work,
+                            Parallel* parallel = nullptr);
+// The same, then the chunks closed up over their tags: the HE3 form is left
+// in `data`, which is cleared when Tampered.
+StrongOpen OpenStrongData(const StrongHead& head, std::vector<uint8_t>& data, StrongAead& aead, Work& work,
+                          Parallel* parallel = nullptr);
 
 // Pending events before each chunk and progress over the chunks; false to stop.
 bool StrongPace(Work& work, uint64_t index, uint64_t count);

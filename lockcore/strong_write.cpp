@@ -6,6 +6,7 @@
 #include "lockcore/locked_file.h"
 #include "lockcore/md5.h"
 #include "lockcore/strong.h"
+#include "lockcore/strong_chunks.h"
 
 namespace lockcore {
 
@@ -59,22 +60,32 @@ bool SealKeyCheck(StrongHead& head, StrongAead& aead) {
     return aead.Seal(nonce, nullptr, 0, head.keyCheck, 16, head.keyCheck + 16);
 }
 
-std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,
-                                                   StrongAead& aead, Work& work) {
-    if (form.size() != head.formBytes) return std::nullopt;
+size_t StrongTagRoom(uint64_t formBytes, uint32_t chunkBytes) {
+    return static_cast<size_t>((formBytes / chunkBytes + 1) * kStrongTagBytes);
+}
+
+bool SealStrongForm(const StrongHead& head, std::vector<uint8_t>& form, StrongAead& aead, Work& work,
+                    Parallel* parallel) {
+    if (form.size() != head.formBytes) return false;
     const std::vector<uint8_t> aad = StrongBoundFields(head);
-    const uint64_t count = head.ChunkCount();
-    std::vector<uint8_t> data(static_cast<size_t>(head.DataBytes()));
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!StrongPace(work, i, count)) return std::nullopt;
-        const size_t from = static_cast<size_t>(i * head.chunkBytes);
-        const size_t bytes = static_cast<size_t>(std::min<uint64_t>(head.chunkBytes, head.formBytes - from));
-        uint8_t* out = data.data() + from + static_cast<size_t>(i) * kStrongTagBytes;
-        if (bytes) std::memcpy(out, form.data() + from, bytes);
-        uint8_t nonce[kStrongNonceBytes];
-        StrongNonce(head, static_cast<uint32_t>(i), i + 1 == count, nonce);
-        if (!aead.Seal(nonce, aad.data(), aad.size(), out, bytes, out + bytes)) return std::nullopt;
+    // Each chunk moved to its place, the last first, so that none lands on
+    // bytes not yet moved.
+    form.resize(static_cast<size_t>(head.DataBytes()));
+    for (uint64_t i = head.ChunkCount(); i-- > 1;) {
+        size_t bytes = 0;
+        const size_t at = head.ChunkAt(i, bytes);
+        std::memmove(form.data() + at, form.data() + static_cast<size_t>(i * head.chunkBytes), bytes);
     }
+    return StrongChunks(head, form.data(), aad.data(), aad.size(), true).Run(aead, work, parallel) ==
+           StrongOpen::Ok;
+}
+
+std::optional<std::vector<uint8_t>> SealStrongData(const StrongHead& head, const std::vector<uint8_t>& form,
+                                                   StrongAead& aead, Work& work, Parallel* parallel) {
+    std::vector<uint8_t> data;
+    data.reserve(form.size() + StrongTagRoom(form.size(), head.chunkBytes));
+    data = form;
+    if (!SealStrongForm(head, data, aead, work, parallel)) return std::nullopt;
     return data;
 }
 

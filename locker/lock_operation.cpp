@@ -225,9 +225,10 @@ std::optional<LockOutcome> OpenOriginal(LockJob& job) {
 // ---- the three ways ----
 
 // Builds the locked file under the temporary name and renames it into place,
-// never replacing a file.
-std::optional<LockOutcome> PlaceLockedFile(LockJob& job, const lockcore::LockedFileDescription& description) {
-    if (const DWORD error = WriteNewLockedFile(job.temporary, job.request.stub, description, job.made))
+// never replacing a file. Without `flush`, the caller puts it on the disk.
+std::optional<LockOutcome> PlaceLockedFile(LockJob& job, const lockcore::LockedFileDescription& description,
+                                           bool flush = true) {
+    if (const DWORD error = WriteNewLockedFile(job.temporary, job.request.stub, description, job.made, flush))
         return FailWithPlatformError(error);
     if (!MoveFileExW(job.temporary.c_str(), job.lockedPath.c_str(), MOVEFILE_WRITE_THROUGH))
         return FailWithPlatformError(GetLastError());
@@ -281,11 +282,14 @@ LockOutcome LockStrong(LockJob& job, std::vector<uint8_t>& content, suite::KeyDe
     bool keep = false;
     if (auto refused = ChooseOriginalFile(job, host, keep)) return *refused;
     host.Work().PumpEvents();
-    if (auto failed =
-            PlaceLockedFile(job, lockcore::BuildStrongDescription(head, std::move(sealed), job.request.icon)))
+    if (auto failed = PlaceLockedFile(
+            job, lockcore::BuildStrongDescription(head, std::move(sealed), job.request.icon), false))
         return *failed;
+    // On the disk while it is read back, and before the original may go.
+    FlushOnThread flush(job.lockedPath);
     if (!ReadsBackAsTheOriginal(job.lockedPath, job.ExpectedInFile(&key), host))
         return Fail(kNotReadBack + std::wstring(kUnchanged));
+    if (const DWORD error = flush.Wait(host.Work())) return FailWithPlatformError(error);
     return job.Placed(keep);
 }
 

@@ -48,9 +48,31 @@ DWORD WriteToFile(HANDLE file, const uint8_t* data, size_t size);
 // may have, streaming the description instead of joining it in memory; the
 // stub's reader checks the result before it counts. `made` names the file
 // once it exists: the caller removes it unless the lock succeeds. Gives the
-// platform's error code, 0 on success.
+// platform's error code, 0 on success. Without `flush`, the caller puts it
+// on the disk (FlushOnThread) before the original may go.
 DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
-                         const lockcore::LockedFileDescription& description, std::wstring& made);
+                         const lockcore::LockedFileDescription& description, std::wstring& made,
+                         bool flush = true);
+
+// A written file put on the disk on a thread of its own while the caller
+// reads it back.
+class FlushOnThread {
+public:
+    explicit FlushOnThread(const std::wstring& path);
+    ~FlushOnThread() { thread_.Join(); }
+    FlushOnThread(const FlushOnThread&) = delete;
+    FlushOnThread& operator=(const FlushOnThread&) = delete;
+    // Waits for it while the host's events run: the platform's error code, 0
+    // once the file is on the disk.
+    DWORD Wait(suite::WorkHost& host);
+
+    void operator()();  // the flushing thread
+
+private:
+    suite::UniqueHandle file_;
+    DWORD error_ = 0;
+    suite::Thread thread_;  // last: joined before the rest goes
+};
 
 // Called once the locked file is complete and in place (a test seam).
 void ProbePlaced(const std::wstring& lockedPath);
@@ -86,6 +108,33 @@ private:
     const uint64_t bytes_;
     uint64_t compared_ = 0;
     std::vector<uint8_t> block_;
+};
+
+// Each stretch compared with the original on a thread of its own while the
+// next one expands, as the stub writes them; a stretch that differs stops it.
+class ComparisonOnThread : public latchkin::ContentSink {
+public:
+    explicit ComparisonOnThread(OriginalComparison& original);
+    ~ComparisonOnThread() override;
+    ComparisonOnThread(const ComparisonOnThread&) = delete;
+    ComparisonOnThread& operator=(const ComparisonOnThread&) = delete;
+
+    bool Put(std::vector<uint8_t>& stretch) override;
+    // Once every stretch is in: whether all of them matched.
+    bool Same();
+
+    void operator()();  // the comparing thread
+
+private:
+    // Waits for the stretch being compared; false once one differed.
+    bool Settle();
+
+    OriginalComparison& original_;
+    std::vector<uint8_t> comparing_;
+    suite::UniqueHandle more_, done_;
+    bool busy_ = false, ending_ = false;
+    std::atomic<bool> same_{true};
+    suite::Thread thread_;  // last: joined before the rest goes
 };
 
 // Reads the locked file back with the stub's own reading, and its content

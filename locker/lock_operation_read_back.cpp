@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/mapped_file.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "lockcore/cipher.h"
 #include "lockcore/derive.h"
@@ -42,6 +43,52 @@ bool OriginalComparison::Put(std::vector<uint8_t>& stretch) {
     return same;
 }
 
+ComparisonOnThread::ComparisonOnThread(OriginalComparison& original)
+    : original_(original),
+      more_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    // Without a thread, each stretch is compared in turn.
+    if (more_ && done_) thread_.Start(*this);
+}
+
+ComparisonOnThread::~ComparisonOnThread() {
+    Settle();
+    if (thread_.started()) {
+        ending_ = true;
+        SetEvent(more_.get());
+        thread_.Join();
+    }
+}
+
+bool ComparisonOnThread::Settle() {
+    if (busy_) WaitForSingleObject(done_.get(), INFINITE);
+    busy_ = false;
+    return same_;
+}
+
+bool ComparisonOnThread::Put(std::vector<uint8_t>& stretch) {
+    if (!Settle()) return false;
+    comparing_.swap(stretch);
+    stretch.clear();
+    if (!thread_.started()) return same_ = original_.GoesOn(comparing_);
+    busy_ = true;
+    SetEvent(more_.get());
+    return true;
+}
+
+bool ComparisonOnThread::Same() {
+    return Settle();
+}
+
+void ComparisonOnThread::operator()() {
+    for (;;) {
+        WaitForSingleObject(more_.get(), INFINITE);
+        if (ending_) return;
+        if (!original_.GoesOn(comparing_)) same_ = false;
+        SetEvent(done_.get());
+    }
+}
+
 namespace {
 
 // The stub's own reading of the locked file, mapped as the stub maps itself:
@@ -73,6 +120,7 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
     if (!GetFileSizeEx(expected.original, &size)) return false;
     OriginalComparison original(expected.original, static_cast<uint64_t>(size.QuadPart));
     latchkin::RecoveredContent recovered;
+    bool same = true;
     {
         // The description goes at the end of this block, its content taken
         // rather than copied.
@@ -85,11 +133,17 @@ bool ReadsBackAsTheOriginal(const std::wstring& lockedPath, const Expected& expe
         // The window runs meanwhile; Stop counted for the enciphering only.
         lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
         if (!original.Rewind()) return false;
-        recovered = latchkin::RecoverContent(*opened->description, opened->info, expected.password, work,
-                                             expected.strongKey, expected.strongKey ? &original : nullptr);
+        suite::ThreadParallel parallel;
+        std::optional<ComparisonOnThread> comparison;
+        if (expected.strongKey) comparison.emplace(original);
+        recovered =
+            latchkin::RecoverContent(*opened->description, opened->info, expected.password, work,
+                                     expected.strongKey, comparison ? &*comparison : nullptr, &parallel);
+        same = !comparison || comparison->Same();
     }
     // A strong lock's content was compared as it expanded; the others' whole.
-    return recovered.ok && (expected.strongKey || original.GoesOn(recovered.bytes)) && original.Whole();
+    return recovered.ok && same && (expected.strongKey || original.GoesOn(recovered.bytes)) &&
+           original.Whole();
 }
 
 ContentReadBack::ContentReadBack(suite::UniqueHandle file, uint64_t offset, uint64_t bytes, std::string key,

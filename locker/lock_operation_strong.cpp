@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/parallel.h"
 #include "common/scope.h"
 #include "lockcore/he3.h"
 #include "locker/lock_operation_parts.h"
@@ -64,13 +65,19 @@ LockResult SealStrong(std::vector<uint8_t>& content, suite::KeyDerivation& deriv
                       LockHost& host) {
     host.SetStopEnabled(true);
     suite::ScopeExit stopOff([&host] { host.SetStopEnabled(false); });
+    // Compression and sealing run on every processor.
+    suite::ThreadParallel parallel;
     {
-        const ULONGLONG expectedMs = ExpectedDerivationMs(head.iterations);
         lockcore::Work work(&host.Work());
-        const lockcore::He3Status packed = lockcore::HuffmanEncode(content, work);
+        // With room for the tags, so that the form is sealed where it lies.
+        const size_t room =
+            lockcore::StrongTagRoom(lockcore::MaxHe3FormBytes(content.size()), head.chunkBytes);
+        const lockcore::He3Status packed = lockcore::HuffmanEncode(content, work, &parallel, room);
         if (packed == lockcore::He3Status::Aborted) return LockResult::Stopped;
         if (packed != lockcore::He3Status::Ok) return LockResult::Failed;
-        // The key, when the compression did not outlast it.
+        // The key, when the compression did not outlast it: only then is its
+        // progress worth the timing.
+        const ULONGLONG expectedMs = derivation.Ended() ? 1 : ExpectedDerivationMs(head.iterations);
         DerivationProgress progress(host.Work(), expectedMs, 50);
         uint8_t key[lockcore::kStrongKeyBytes];
         const suite::KeyDerivation::Outcome derived = derivation.Wait(progress, true, key);
@@ -83,10 +90,9 @@ LockResult SealStrong(std::vector<uint8_t>& content, suite::KeyDerivation& deriv
     if (!lockcore::SealKeyCheck(head, aead)) return LockResult::Failed;
     // Sealing runs at memory speed: its events run, the bar stays where it is.
     lockcore::Work work(&host.Work(), lockcore::Work::Use::EventsOnly);
-    std::optional<std::vector<uint8_t>> data = lockcore::SealStrongData(head, content, aead, work);
-    if (!data) return LockResult::Failed;
+    if (!lockcore::SealStrongForm(head, content, aead, work, &parallel)) return LockResult::Failed;
+    sealed.swap(content);
     content = {};
-    sealed = std::move(*data);
     return LockResult::Locked;
 }
 

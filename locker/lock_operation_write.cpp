@@ -98,7 +98,7 @@ private:
 }  // namespace
 
 DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& stub,
-                         const lockcore::LockedFileDescription& description, std::wstring& made) {
+                         const lockcore::LockedFileDescription& description, std::wstring& made, bool flush) {
     if (!lockcore::LockedFileFits(stub.size(), description.SerializedSize())) return ERROR_FILE_TOO_LARGE;
     suite::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -114,8 +114,26 @@ DWORD WriteNewLockedFile(const std::wstring& path, const std::vector<uint8_t>& s
         error = sink.error();
     }
     // On the disk before the original may go.
-    if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
+    if (error == 0 && flush && !FlushFileBuffers(file.get())) error = GetLastError();
     return error;
+}
+
+FlushOnThread::FlushOnThread(const std::wstring& path)
+    : file_(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (!file_)
+        error_ = GetLastError();
+    else if (!thread_.Start(*this))
+        (*this)();  // no thread to spare: flushed here
+}
+
+void FlushOnThread::operator()() {
+    if (!FlushFileBuffers(file_.get())) error_ = GetLastError();
+}
+
+DWORD FlushOnThread::Wait(suite::WorkHost& host) {
+    if (!thread_.Wait(host)) thread_.Join();  // the program closes: no more events
+    return error_;
 }
 
 void ProbePlaced(const std::wstring& lockedPath) {

@@ -6,6 +6,7 @@
 #include "common/file_find.h"
 #include "common/fingerprint.h"
 #include "common/mapped_file.h"
+#include "common/parallel.h"
 #include "common/scope.h"
 #include "common/strong_crypto.h"
 #include "common/text.h"
@@ -346,8 +347,9 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
         return Failure(host, texts::kPendingTaken + name.name + texts::kPendingTakenEnd);
 
     lockcore::Work work(&host.Work());
-    RecoveredContent content =
-        RecoverContent(*lock.description, info, passwordText, work, &aead, info.strong ? &pending : nullptr);
+    suite::ThreadParallel parallel;
+    RecoveredContent content = RecoverContent(*lock.description, info, passwordText, work, &aead,
+                                              info.strong ? &pending : nullptr, &parallel);
     lock.description.reset();
     if (content.tampered) {
         host.ShowMessage(texts::kTamperedText, texts::kTamperedTitle, MB_ICONERROR);

@@ -15,13 +15,19 @@ namespace {
 // that no digest equals, so every attempt fails.
 constexpr char kMissingCheckValue[] = "xxxxx";
 
-// Expands the HE3 form into `sink` a stretch at a time: the writing of one
-// stretch can then overlap the expanding of the next.
-lockcore::He3Status ExpandInto(const std::vector<uint8_t>& form, lockcore::Work& work, ContentSink& sink) {
-    constexpr size_t kStretch = size_t{1} << 20;  // of the form
-    lockcore::He3Decoder decoder(form.size(), work);
-    for (size_t at = 0; at < form.size(); at += kStretch) {
-        if (!decoder.Feed(form.data() + at, std::min(kStretch, form.size() - at))) break;
+// Expands the HE3 form from the opened chunks, where they lie, into `sink`
+// a stretch at a time: the writing of one stretch can then overlap the
+// expanding of the next.
+lockcore::He3Status ExpandInto(const lockcore::StrongHead& head, const std::vector<uint8_t>& data,
+                               lockcore::Work& work, ContentSink& sink) {
+    constexpr size_t kStretch = size_t{1} << 20;  // of the output, at least
+    lockcore::He3Decoder decoder(head.formBytes, work);
+    const uint64_t count = head.ChunkCount();
+    for (uint64_t i = 0; i < count; ++i) {
+        size_t bytes = 0;
+        const size_t at = head.ChunkAt(i, bytes);
+        if (!decoder.Feed(data.data() + at, bytes)) break;
+        if (decoder.Output().size() < kStretch && i + 1 < count) continue;
         if (!sink.Put(decoder.Output())) return lockcore::He3Status::Aborted;
         decoder.DropOutput();
     }
@@ -89,7 +95,7 @@ bool HeadProven(const lockcore::LockedFileDescription& description, const LockIn
 
 RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
                                 std::string_view passwordText, lockcore::Work& work,
-                                lockcore::StrongAead* aead, ContentSink* sink) {
+                                lockcore::StrongAead* aead, ContentSink* sink, lockcore::Parallel* parallel) {
     RecoveredContent recovered;
     std::optional<std::vector<uint8_t>> stored = description.TakeBytes(info.contentEntryName);
     if (!stored) {
@@ -102,13 +108,16 @@ RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, co
         return recovered;
     }
     if (info.strong) {
-        const lockcore::StrongOpen opened =
-            aead ? lockcore::OpenStrongData(info.strongHead, recovered.bytes, *aead, work)
-                 : lockcore::StrongOpen::Stopped;
+        // With a sink the chunks stay where they lie, and are expanded from there.
+        lockcore::StrongOpen opened = lockcore::StrongOpen::Stopped;
+        if (aead)
+            opened = sink
+                         ? lockcore::OpenStrongChunks(info.strongHead, recovered.bytes, *aead, work, parallel)
+                         : lockcore::OpenStrongData(info.strongHead, recovered.bytes, *aead, work, parallel);
         lockcore::He3Status expanded = lockcore::He3Status::Aborted;
         if (opened == lockcore::StrongOpen::Ok) {
             if (sink) {
-                expanded = ExpandInto(recovered.bytes, work, *sink);
+                expanded = ExpandInto(info.strongHead, recovered.bytes, work, *sink);
                 recovered.bytes.clear();
             } else {
                 expanded = lockcore::HuffmanDecode(recovered.bytes, work);

@@ -83,9 +83,11 @@ public:
 // is moved out of `description` and worked on in place. `work` reports
 // progress and may stop it. With a `sink`, a strong lock's bytes go there as
 // they expand, once every chunk opened, and none are kept; a sink that
-// refuses stops it, as the window's closing does.
+// refuses stops it, as the window's closing does. With `parallel`, a strong
+// lock's chunks are opened on its parts at once.
 RecoveredContent RecoverContent(lockcore::LockedFileDescription& description, const LockInfo& info,
                                 std::string_view passwordText, lockcore::Work& work,
-                                lockcore::StrongAead* aead = nullptr, ContentSink* sink = nullptr);
+                                lockcore::StrongAead* aead = nullptr, ContentSink* sink = nullptr,
+                                lockcore::Parallel* parallel = nullptr);
 
 }  // namespace latchkin

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/strong_crypto.h"
+#include "common/thread.h"
 
 namespace {
 
@@ -91,6 +92,52 @@ TEST(AesGcm, SealsAndOpensPublishedVectors) {
             << c.tag;
         EXPECT_EQ(data, Hex(c.plain)) << c.tag;
     }
+}
+
+// Twins of one key seal and open the published vectors on threads of their
+// own, all at once and over and over, as the key itself does.
+TEST(AesGcm, TwinsWorkAsTheirKeyOnThreadsAtOnce) {
+    struct Sealer {
+        lockcore::StrongAead* aead = nullptr;
+        const GcmCase* c = nullptr;
+        int wrong = 0;
+        void operator()() {
+            const std::vector<uint8_t> nonce = Hex(c->nonce), aad = Hex(c->aad), plain = Hex(c->plain),
+                                       cipher = Hex(c->cipher), tag = Hex(c->tag);
+            for (int round = 0; round < 300; ++round) {
+                std::vector<uint8_t> data = plain;
+                uint8_t sealed[16] = {};
+                if (!aead->Seal(nonce.data(), aad.data(), aad.size(), data.data(), data.size(), sealed) ||
+                    data != cipher || !std::equal(sealed, sealed + 16, tag.begin()) ||
+                    !aead->Open(nonce.data(), aad.data(), aad.size(), data.data(), data.size(), tag.data()) ||
+                    data != plain)
+                    ++wrong;
+            }
+        }
+    };
+    for (const GcmCase& c : kGcmCases) {
+        const std::vector<uint8_t> keyBytes = Hex(c.key);
+        uint8_t key[32];
+        std::copy(keyBytes.begin(), keyBytes.end(), key);
+        suite::AesGcm gcm;
+        ASSERT_TRUE(gcm.SetKey(key));
+        constexpr int kTwins = 4;
+        std::unique_ptr<lockcore::StrongAead> twins[kTwins];
+        Sealer sealers[kTwins + 1];
+        sealers[0] = {&gcm, &c};
+        for (int i = 0; i < kTwins; ++i) {
+            twins[i] = gcm.Twin();
+            ASSERT_TRUE(twins[i]);
+            sealers[i + 1] = {twins[i].get(), &c};
+        }
+        {
+            suite::Thread threads[kTwins + 1];
+            for (int i = 0; i <= kTwins; ++i) ASSERT_TRUE(threads[i].Start(sealers[i]));
+        }  // joined
+        for (const Sealer& sealer : sealers) EXPECT_EQ(sealer.wrong, 0) << c.tag;
+    }
+    suite::AesGcm keyless;
+    EXPECT_FALSE(keyless.Twin());
 }
 
 TEST(AesGcm, RefusesAnyChangedByte) {

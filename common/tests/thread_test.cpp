@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "common/parallel.h"
+
 namespace {
 
 // Runs until released, then records that it ended.
@@ -60,6 +62,59 @@ TEST(Thread, WaitsWhileEventsRunAndGivesUpOnlyWhenTold) {
         }  // joined here, before `held` goes
         EXPECT_TRUE(held.ended) << c.what;
     }
+}
+
+// Parts run each once, all at the same time, on threads other than the
+// caller's, whose events run meanwhile; a host that closes stops them, and
+// Run still returns only once every part has ended.
+TEST(ThreadParallel, RunsEveryPartAtOnceAndJoinsThemAll) {
+    struct Job final : lockcore::PartedJob {
+        explicit Job(unsigned count) : parts(count) {}
+        void RunPart(unsigned part) override {
+            ran[part] = GetCurrentThreadId();
+            ++started;
+            // Each waits for all the others: they can only all end if they run at once.
+            while (started < parts && !stop) Sleep(1);
+            while (untilStopped && !stop) Sleep(1);
+            ++ended;
+        }
+        const unsigned parts;
+        bool untilStopped = false;
+        std::atomic<unsigned> started{0}, ended{0};
+        DWORD ran[lockcore::kMaxParts] = {};
+    };
+    class Closing : public suite::WorkHost {
+    public:
+        explicit Closing(int at) : at_(at) {}
+        int turns = 0;
+        bool PumpEvents() override { return ++turns < at_; }
+
+    private:
+        int at_;
+    };
+
+    suite::ThreadParallel parallel;
+    EXPECT_GE(parallel.Width(), 1u);
+    EXPECT_LE(parallel.Width(), lockcore::kMaxParts);
+    for (const unsigned parts : {1u, 4u, lockcore::kMaxParts}) {
+        Job job(parts);
+        Closing never(1000000);
+        lockcore::Work work(&never);
+        EXPECT_TRUE(parallel.Run(job, parts, work)) << parts;
+        EXPECT_EQ(job.ended, parts);
+        for (unsigned part = 0; part < parts; ++part) {
+            EXPECT_NE(job.ran[part], 0u) << part;
+            EXPECT_NE(job.ran[part], GetCurrentThreadId()) << part;
+        }
+    }
+    Job job(4);
+    job.untilStopped = true;
+    Closing closing(3);
+    lockcore::Work work(&closing);
+    EXPECT_FALSE(parallel.Run(job, 4, work));
+    EXPECT_TRUE(job.stop);
+    EXPECT_EQ(job.ended, 4u);
+    EXPECT_EQ(closing.turns, 3);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lockcore/tests/he3_reference.h"
+#include "lockcore/tests/thread_parallel.h"
 
 namespace lockcore {
 namespace {
@@ -291,6 +292,70 @@ TEST(He3Test, RoundTripsOverSizesAndDistributions) {
                                           std::to_string(size));
         }
     }
+}
+
+// Counts 1, 1, 2, 3, 5, ... of k values, shuffled: codes as long as they get.
+Bytes Fibonacci(int k) {
+    Bytes original;
+    uint64_t a = 1, b = 1;
+    for (int i = 0; i < k; ++i) {
+        original.insert(original.end(), static_cast<size_t>(a), static_cast<uint8_t>(i * 7 + 3));
+        const uint64_t next = a + b;
+        a = b;
+        b = next;
+    }
+    std::shuffle(original.begin(), original.end(), std::mt19937(static_cast<uint32_t>(k)));
+    return original;
+}
+
+// Cut in parts, the encoder gives the very bytes it gives in one piece,
+// whatever the codes' lengths and wherever a segment's bits end in a byte.
+TEST(He3Test, InPartsTheSameBytesComeOut) {
+    std::mt19937 rng(33);
+    Bytes balanced(4u << 20);  // every value as often: 256 codes of 8 bits
+    for (size_t i = 0; i < balanced.size(); ++i) balanced[i] = static_cast<uint8_t>(i);
+    std::shuffle(balanced.begin(), balanced.end(), rng);
+    const struct {
+        const char* what;
+        Bytes data;
+        unsigned width;
+    } cases[] = {
+        {"text", MakeData(Shape::Text, (5u << 20) + 3, rng), 3},
+        {"text in the most parts", MakeData(Shape::Text, (17u << 20) + 1, rng), 64},
+        {"geometric", MakeData(Shape::Geometric, (2u << 20) + 1, rng), 2},
+        {"two values", MakeData(Shape::TwoValues, (3u << 20) + 5, rng), 3},
+        {"a few values", MakeData(Shape::Subset, (6u << 20) + 7, rng), 16},
+        {"byte codes", balanced, 4},
+        {"codes of 31 bits", Fibonacci(32), 3},
+        {"random, stored", MakeData(Shape::Uniform256, 2u << 20, rng), 2},
+        {"too short for two parts", MakeData(Shape::Text, (2u << 20) - 1, rng), 16},
+    };
+    for (const auto& c : cases) {
+        const Bytes inTurn = Encode(c.data);
+        testing::ThreadParallel parallel(c.width);
+        Work work;
+        Bytes parted = c.data;
+        ASSERT_EQ(HuffmanEncode(parted, work, &parallel), He3Status::Ok) << c.what;
+        EXPECT_TRUE(parted == inTurn) << c.what;
+        const bool cut = c.data.size() >= (2u << 20);
+        EXPECT_EQ(parallel.runs, !cut ? 0 : IsHe3(inTurn) ? 2 : 1) << c.what;
+        // Room asked for beyond the form, whichever form it is.
+        Bytes roomy = c.data;
+        ASSERT_EQ(HuffmanEncode(roomy, work, &parallel, 4096), He3Status::Ok) << c.what;
+        EXPECT_TRUE(roomy == inTurn) << c.what;
+        EXPECT_GE(roomy.capacity(), roomy.size() + 4096) << c.what;
+    }
+    // Stopped between the passes or in them: Aborted, the input as it was.
+    class Closing : public suite::WorkHost {
+    public:
+        bool PumpEvents() override { return false; }
+    } closing;
+    const Bytes text = MakeData(Shape::Text, 3u << 20, rng);
+    Bytes data = text;
+    testing::ThreadParallel parallel(4);
+    Work closed(&closing);
+    EXPECT_EQ(HuffmanEncode(data, closed, &parallel), He3Status::Aborted);
+    EXPECT_TRUE(data == text);
 }
 
 TEST(He3Test, FibonacciCountsMakeLongCodes) {

@@ -5,19 +5,40 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <numeric>
 
 #include "lockcore/locked_file.h"
 #include "lockcore/md5.h"
+#include "lockcore/tests/thread_parallel.h"
 
 namespace lockcore {
 namespace {
 
 class StandInAead : public StrongAead {
+public:
+    // Twins share the count of them and of the uses of one AEAD by two threads at once.
+    std::unique_ptr<StrongAead> Twin() override {
+        if (!twins_) return nullptr;
+        ++*twins_;
+        return std::make_unique<StandInAead>(twins_, overlaps_);
+    }
+    StandInAead() = default;
+    StandInAead(std::atomic<int>* twins, std::atomic<int>* overlaps) : twins_(twins), overlaps_(overlaps) {}
+
 protected:
     bool Run(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,
              size_t bytes, uint8_t* tag) override {
+        if (busy_++ != 0 && overlaps_) ++*overlaps_;
+        const bool ok = Apply(seal, nonce, aad, aadBytes, data, bytes, tag);
+        --busy_;
+        return ok;
+    }
+
+private:
+    static bool Apply(bool seal, const uint8_t* nonce, const uint8_t* aad, size_t aadBytes, uint8_t* data,
+                      size_t bytes, uint8_t* tag) {
         // The "tag" is an MD5 over everything it must bind; the "cipher" an XOR.
         if (!seal) Xor(nonce, data, bytes);
         Md5 md5;
@@ -33,11 +54,13 @@ protected:
         }
         return std::memcmp(tag, digest, 16) == 0;
     }
-
-private:
     static void Xor(const uint8_t* nonce, uint8_t* data, size_t bytes) {
         for (size_t i = 0; i < bytes; ++i) data[i] ^= static_cast<uint8_t>(nonce[11] + 0x5A);
     }
+
+    std::atomic<int>* twins_ = nullptr;
+    std::atomic<int>* overlaps_ = nullptr;
+    std::atomic<int> busy_{0};
 };
 
 StrongHead Head(uint64_t formBytes, uint32_t chunkBytes = 16) {
@@ -78,6 +101,83 @@ TEST(StrongLayout, SealsAndOpensEveryChunkCountAndBoundary) {
         EXPECT_EQ(OpenStrongData(read, *data, aead, work), StrongOpen::Ok) << n;
         EXPECT_EQ(*data, form) << n;
     }
+}
+
+// Chunks sealed and opened on parts at once, each part with its own twin of
+// the AEAD, give the bytes and refusals they give in turn.
+TEST(StrongLayout, ChunksOnPartsAtOnceAreSealedAndOpenedAsInTurn) {
+    for (const size_t n : {size_t{1}, size_t{16}, size_t{17}, size_t{100}, size_t{1000}}) {
+        for (const unsigned width : {2u, 3u, kMaxParts + 4}) {
+            SCOPED_TRACE(::testing::Message() << n << " bytes, " << width << " parts");
+            StrongHead head = Head(n);
+            std::atomic<int> twins{0}, overlaps{0};
+            StandInAead aead(&twins, &overlaps);
+            testing::ThreadParallel parallel(width);
+            Work work;
+            ASSERT_TRUE(SealKeyCheck(head, aead));
+            const std::vector<uint8_t> form = Form(n);
+            const auto inTurn = SealStrongData(head, form, aead, work);
+            const auto atOnce = SealStrongData(head, form, aead, work, &parallel);
+            ASSERT_TRUE(inTurn && atOnce);
+            EXPECT_EQ(*atOnce, *inTurn);
+            const uint64_t chunks = head.ChunkCount();
+            EXPECT_EQ(parallel.runs, chunks > 1 ? 1 : 0);
+            parallel.runs = 0;
+            EXPECT_EQ(
+                twins,
+                std::min<int>(static_cast<int>(chunks), static_cast<int>(std::min(width, kMaxParts))) - 1);
+
+            // Sealed where it lies, in room kept for the tags: the same bytes, not moved.
+            std::vector<uint8_t> inPlace = form;
+            inPlace.reserve(n + StrongTagRoom(n, head.chunkBytes));
+            const uint8_t* const where = inPlace.data();
+            ASSERT_TRUE(SealStrongForm(head, inPlace, aead, work, &parallel));
+            EXPECT_EQ(inPlace, *inTurn);
+            EXPECT_EQ(inPlace.data(), where);
+
+            std::vector<uint8_t> opened = *atOnce;
+            EXPECT_EQ(OpenStrongData(head, opened, aead, work, &parallel), StrongOpen::Ok);
+            EXPECT_EQ(opened, form);
+            // Any chunk changed, or its tag, fails however the chunks are shared out.
+            for (uint64_t i = 0; i < chunks; ++i) {
+                size_t bytes = 0;
+                const size_t at = head.ChunkAt(i, bytes);
+                for (const size_t offset : {size_t{0}, bytes}) {
+                    std::vector<uint8_t> changed = *atOnce;
+                    changed[at + offset] ^= 0x01;
+                    EXPECT_EQ(OpenStrongData(head, changed, aead, work, &parallel), StrongOpen::Tampered)
+                        << i;
+                    EXPECT_TRUE(changed.empty());
+                }
+            }
+            EXPECT_EQ(overlaps, 0) << "an AEAD was used by two parts at once";
+        }
+    }
+}
+
+// A job whose window closes stops its parts and says so; an AEAD without
+// twins works in turn.
+TEST(StrongLayout, PartsStopWhenTheWorkEndsAndWithoutTwinsTheChunksGoInTurn) {
+    class Closing : public suite::WorkHost {
+    public:
+        bool PumpEvents() override { return false; }
+    } closing;
+    StrongHead head = Head(1000);
+    std::atomic<int> twins{0};
+    StandInAead aead(&twins, nullptr);
+    testing::ThreadParallel parallel(4);
+    Work work;
+    ASSERT_TRUE(SealKeyCheck(head, aead));
+    std::vector<uint8_t> data = *SealStrongData(head, Form(1000), aead, work, &parallel);
+    Work closed(&closing);
+    EXPECT_EQ(OpenStrongChunks(head, data, aead, closed, &parallel), StrongOpen::Stopped);
+
+    StandInAead single;
+    testing::ThreadParallel unused(4);
+    std::vector<uint8_t> sealed = *SealStrongData(head, Form(1000), single, work, &unused);
+    EXPECT_EQ(unused.runs, 0);
+    EXPECT_EQ(OpenStrongData(head, sealed, single, work, &unused), StrongOpen::Ok);
+    EXPECT_EQ(sealed, Form(1000));
 }
 
 TEST(StrongLayout, TheLastChunkIsMarkedAndTheIndexCounts) {
