@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "common/ui.h"
 #include "locker/program_check.h"
+#include "stub/file_name.h"
 #include "stub/texts.h"
 #include "uniui/msgbox.h"
 #include "uniui/open_dialog.h"
@@ -137,6 +138,7 @@ void frmOpen::Save() {
         SetFocus(control(OpenCtl::txtFolder));
         return;
     }
+    if (!MayReplaceIn(folder_)) return;
     {
         const suite::ScopedFlag restoring(restoring_);
         SetInputsEnabled(false);
@@ -180,7 +182,15 @@ void frmOpen::PasswordAccepted() {
     ShowWindow(control(OpenCtl::Bar1), SW_SHOW);
 }
 
-bool frmOpen::MayReplace(const std::wstring& target) {
+// A file of the restored file's name in the folder is replaced only after a
+// question; "No" writes nothing.
+bool frmOpen::MayReplaceIn(const std::wstring& folder) {
+    const latchkin::RestoreName name = latchkin::SafeRestoreName(latchkin::ShownText(info_, info_.fileName));
+    if (name.verdict != latchkin::NameVerdict::Usable) return true;  // the restore says why not
+    const std::wstring target =
+        folder.back() == L'\\' || folder.back() == L'/' ? folder + name.name : folder + L'\\' + name.name;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
     return Ask(target + open_texts::kReplaceQuestion, suite::WidenAscii(kProgramTitle),
                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }

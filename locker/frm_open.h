@@ -85,7 +85,6 @@ public:
     void PasswordAccepted() override;
     std::wstring ChooseFolder() override { return folder_; }
     std::wstring Templates() override { return {}; }  // "Save" only: the Templates folder is not touched
-    bool MayReplace(const std::wstring& target) override;
 
 protected:
     bool OnCreate() override;
@@ -109,6 +108,7 @@ private:
     void ChooseKey();
     void ChooseSaveFolder();
     void Save();
+    bool MayReplaceIn(const std::wstring& folder);
     void SetInputsEnabled(bool enabled);
 
     std::wstring lockedPath_;

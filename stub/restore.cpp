@@ -328,18 +328,6 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
         }
     }
     const std::wstring target = Join(folder, name.name);
-    // "Save" replaces a file of that name in the chosen folder once the host
-    // agrees; "Run" puts nothing over a file of the user's in the Templates folder.
-    bool replace = false;
-    const DWORD existing = GetFileAttributesW(target.c_str());
-    if (action == RestoreAction::Save && existing != INVALID_FILE_ATTRIBUTES &&
-        !(existing & FILE_ATTRIBUTE_DIRECTORY)) {
-        if (!host.MayReplace(target)) {
-            result.outcome = RestoreOutcome::Kept;
-            return result;
-        }
-        replace = true;
-    }
     // A strong lock's bytes are written as they expand, once every chunk
     // opened; the others' once recovered whole. Never over a file found there.
     PendingFile pending(target);
@@ -359,6 +347,9 @@ RestoreResult RestoreFile(const std::wstring& lockedPath, const std::wstring& pa
     std::wstring error = pending.Error();
     if (!error.empty()) return Failure(host, error);
     if (!content.ok) return Failure(host, suite::WidenAscii(content.error));
+    // "Save" replaces a file of that name in the chosen folder; "Run" puts
+    // nothing over a file of the user's in the Templates folder.
+    const bool replace = action == RestoreAction::Save;
     if (!info.strong) pending.Put(content.bytes);
     if (!pending.MoveInto(replace, error)) return Failure(host, error);
 

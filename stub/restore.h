@@ -62,12 +62,6 @@ public:
     virtual void PasswordAccepted() {}  // the window shows its progress bar
     virtual std::wstring ChooseFolder() { return BrowseForFolder(Owner()); }  // empty when cancelled
     virtual std::wstring Templates() { return TemplatesFolder(); }
-    // "Save" onto a file of that name in the chosen folder: true to replace
-    // it. The stub replaces it; Sealdex asks first.
-    virtual bool MayReplace(const std::wstring& target) {
-        (void)target;
-        return true;
-    }
     // Opens the file with its associated program; false with the reason.
     virtual bool Open(const std::wstring& path, std::wstring& error);
 
@@ -79,7 +73,6 @@ enum class RestoreOutcome {
     NotLocked,        // no locked file to restore from: nothing shown
     PasswordRefused,  // "Password Failed!" was shown
     Cancelled,        // "Save" and no folder chosen: the stub ends
-    Kept,             // "Save", and the host kept the file of that name: nothing was written
     Failed,           // after "Password OK!": the reason was shown, nothing was written
     Tampered,         // a strong lock's chunk did not open: "Nice try! ;)" was shown, the stub ends
     Restored,         // the stub ends

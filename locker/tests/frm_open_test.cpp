@@ -91,13 +91,13 @@ public:
     using frmOpen::frmOpen;
     std::wstring keyFile, folder;  // "": cancelled
     bool closed = false;
-    std::function<void()> whileAsked;  // once, at the first question during a restore
+    std::function<void()> whenAccepted;  // once, as "Password OK!" shows
 
     std::wstring ChooseKeyFile() override { return keyFile; }
     std::wstring BrowseFolder(const std::wstring&) override { return folder; }
-    bool MayReplace(const std::wstring& target) override {
-        if (whileAsked) std::exchange(whileAsked, nullptr)();
-        return frmOpen::MayReplace(target);
+    void ShowMessage(const std::wstring& text, const wchar_t* title, UINT icon) override {
+        if (text == texts::kPasswordOk && whenAccepted) std::exchange(whenAccepted, nullptr)();
+        frmOpen::ShowMessage(text, title, icon);
     }
 };
 
@@ -284,16 +284,16 @@ TEST_F(OpenWindow, AnExistingFileIsReplacedOnlyAfterAQuestion) {
     const std::wstring existing = scratch.Write(L"chosen\\report.doc", own);
     auto window = Open(latchkin::testing::Lock(recipe, stub));
     ASSERT_TRUE(window);
-    boxes.Answer(IDOK);  // "Password OK!"
     boxes.Answer(IDNO);
     Save(*window, L"open sesame", chosen);
     EXPECT_EQ(boxes.shown().back().text, existing + open_texts::kReplaceQuestion);
+    EXPECT_EQ(boxes.shown().back().icon, static_cast<UINT>(MB_ICONQUESTION));
     EXPECT_FALSE(window->closed);
     EXPECT_EQ(testsupport::ReadAll(existing), Bytes(own.begin(), own.end()));
     EXPECT_EQ(testsupport::NamesIn(chosen), std::vector<std::wstring>{L"report.doc"});  // nothing beside it
 
-    boxes.Answer(IDOK);
     boxes.Answer(IDYES);
+    boxes.Answer(IDOK);  // "Password OK!"
     Save(*window, L"open sesame", chosen);
     EXPECT_TRUE(window->closed);
     EXPECT_EQ(testsupport::ReadAll(existing), recipe.content);
@@ -333,9 +333,9 @@ TEST_F(OpenWindow, KeysAndClosingBehaveAsInTheStub) {
     large.content = Content(3000000);
     auto third = Open(latchkin::testing::Lock(large, stub), Language::English, L"third.exe");
     ASSERT_TRUE(third);
-    third->whileAsked = [&] { PostMessageW(third->handle(), WM_CLOSE, 0, 0); };
-    boxes.Answer(IDOK);
+    third->whenAccepted = [&] { PostMessageW(third->handle(), WM_CLOSE, 0, 0); };
     boxes.Answer(IDYES);
+    boxes.Answer(IDOK);
     Save(*third, L"open sesame", chosen);
     EXPECT_TRUE(third->closed);
     EXPECT_EQ(testsupport::ReadAll(chosen + L"\\report.doc"), Bytes(kept.begin(), kept.end()));
