@@ -15,5 +15,16 @@ if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 endif()
+
+# The Linux release of sealdex-open: libcrypto and the C++ runtime linked in,
+# so that it needs only the C library; no folder of the build in it, and no
+# symbols.
+option(SUITE_OPENER_STATIC "Build sealdex-open as the Linux release ships it" OFF)
+if(SUITE_OPENER_STATIC AND NOT WIN32)
+  # Before any part of the tree looks for OpenSSL: the first look is cached.
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+  add_link_options(-s -static-libstdc++ -static-libgcc)
+endif()
 # Where the programs' resource scripts find suite_version.h.
 include_directories(${SUITE_GENERATED_DIR})

@@ -12,9 +12,11 @@
 #include "common/text.h"
 #include "common/ui.h"
 #include "locker/file_icon.h"
+#include "locker/frm_open.h"
 #include "locker/key_file.h"
 #include "locker/password_quality.h"
 #include "locker/path_parts.h"
+#include "locker/stub_image.h"
 #include "uniui/msgbox.h"
 #include "uniui/open_dialog.h"
 
@@ -31,6 +33,7 @@ constexpr Ctl kSwitched[kSwitchedCaptionCount] = {
     Ctl::fm1,           Ctl::optNo,   Ctl::optYes,     Ctl::optStrong,
     Ctl::fm2,           Ctl::opt1,    Ctl::opt2,       Ctl::opt3,
     Ctl::ll1,           Ctl::ll2,     Ctl::ll3,        Ctl::cmdGotoHomePages,
+    Ctl::cmdOpenLocked,
 };
 
 // DisableKey and EnableKey touch these, in this order.
@@ -173,6 +176,9 @@ void frmMain::OnClick(int id, HWND) {
         case Ctl::cmdExit:
             Close();
             break;
+        case Ctl::cmdOpenLocked:
+            OpenLockedFile();
+            break;
         case Ctl::cmdGotoHomePages:
             // A fixed address through the shell: the user's browser, no command line.
             ShellExecuteW(handle(), L"open", kHomePage, nullptr, nullptr, SW_SHOWNORMAL);
@@ -276,6 +282,24 @@ void frmMain::ChooseKeyFile() {
 
 void frmMain::ShowPasswordQuality() {
     SetText(Ctl::txtSafe, std::to_wstring(PasswordQuality(suite::ToAnsi(Text(Ctl::lblEnterPass)))) + L" %");
+}
+
+}  // namespace sealdex
+
+namespace sealdex {
+
+// The locked file is read as data, never started: the content goes into a
+// folder through the stub's own restore.
+void frmMain::OpenLockedFile() {
+    const std::wstring path = uniui::ShowOpenDialog(
+        {std::wstring(open_texts::kChooseFilter, std::size(open_texts::kChooseFilter) - 1),
+         0,
+         {},
+         open_texts::kChooseTitle},
+        DialogDefaults());
+    if (path.empty()) return;
+    frmOpen window(path, language(), LoadStubImage());
+    if (window.Create(handle())) window.RunModal();
 }
 
 }  // namespace sealdex

@@ -59,6 +59,7 @@ enum class Ctl {
     cmdStop,            // stops the enciphering
     cmdLock,            // starts the lock
     cmdExit,            // closes the window
+    cmdOpenLocked,      // opens a locked file's content without running it (frmOpen)
     pgOption,           // page "Option"
     fm1,                // frame "Encrypt option"
     optNo,              // store the file as it is
@@ -137,6 +138,7 @@ private:
     void ShowFileInformation();
     void ChooseKeyFile();
     void ShowPasswordQuality();
+    void OpenLockedFile();
     int Show(const MessageText& message);
 
     // The checks and the lock (frm_main_lock.cpp).

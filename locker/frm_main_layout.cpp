@@ -81,6 +81,7 @@ const suite::ControlDef<Ctl> kControls[] = {
     {Ctl::cmdStop, kind::Button, L"Stop", {120, 4410, 1440, 450}, Ctl::pgLock},
     {Ctl::cmdLock, kind::Button, L"Lock", {2580, 4350, 1920, 540}, Ctl::pgLock},
     {Ctl::cmdExit, kind::Button, L"Exit", {5160, 4410, 1440, 450}, Ctl::pgLock},
+    {Ctl::cmdOpenLocked, kind::Button, L"Open locked file", {4680, 2730, 1920, 375}, Ctl::pgLock},
 
     {Ctl::pgOption, kind::Frame, L"", kPage, kForm, suite::Anchor::None, 0, false},
     {Ctl::fm1, kind::Frame, L"Encrypt option", {120, 180, 6480, 1530}, Ctl::pgOption},

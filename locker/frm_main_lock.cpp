@@ -69,6 +69,7 @@ void frmMain::RunLock() {
     request.stub = LoadStubImage();
 
     DisableKey();
+    Enable(Ctl::cmdOpenLocked, false);
     work_.Begin();
     LockOutcome outcome;
     {
@@ -78,6 +79,7 @@ void frmMain::RunLock() {
     suite::WipeText(request.password);
     if (work_.Closing()) return;  // the window is gone, or the program quits
     EnableKey();
+    Enable(Ctl::cmdOpenLocked, true);
     suite::ProgressBar(control(Ctl::Bar1)).SetValue(0);
     ShowOutcome(outcome);
     if (closeAfterLock_) Close();

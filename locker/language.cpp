@@ -34,6 +34,7 @@ const CaptionRow kSwitchedCaptions[kSwitchedCaptionCount] = {
      "Based on idea of:", "Chu7o7ng tri2nh d9u7o75c vie61t du75a tre6n y1 tu7o73ng cu3a:"},
     {SwitchedCaption::ThanksLabel, "Great Thank To:", "Gu73i lo72i ca3m o7n d9e61n:"},
     {SwitchedCaption::HomePage, "Home Page", "Trang chu3"},
+    {SwitchedCaption::OpenLocked, "Open locked file", "Mo73 file d9a4 kho1a"},
 };
 
 const BilingualMessage kKeyFileWarning = {
@@ -59,6 +60,19 @@ const BilingualMessage kChooseFileFirst = {
 const BilingualMessage kDeleteSourceQuestion = {
     "Do you want to delete original file?",        kStyleYesNo, "OK?",
     "Ba5n co1 muo61n xo1a file go61c hay kho6ng?", kStyleYesNo, "OK?",
+};
+
+// MB_OK | MB_ICONWARNING.
+const BilingualMessage kAlteredProgram = {
+    "The program inside this locked file is not the one Sealdex writes. Do not run it; Sealdex can still "
+    "open "
+    "its content.",
+    kStyleOk | 0x30,
+    "Warning ! ",
+    "Chu7o7ng tri2nh trong file bi5 kho1a na2y kho6ng pha3i la2 chu7o7ng tri2nh do Sealdex ta5o ra. D9u72ng "
+    "cha5y no1; Sealdex va64n co1 the63 mo73 no65i dung cu3a no1.",
+    kStyleOk | 0x30,
+    "Warning ! ",
 };
 
 // MB_YESNO | MB_ICONSTOP for the one question; the others have OK alone.

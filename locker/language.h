@@ -40,8 +40,9 @@ enum class SwitchedCaption : uint8_t {
     IdeaLabel,        // ll2
     ThanksLabel,      // ll3
     HomePage,         // cmdGotoHomePages
+    OpenLocked,       // cmdOpenLocked
 };
-constexpr int kSwitchedCaptionCount = 28;
+constexpr int kSwitchedCaptionCount = 29;
 
 struct CaptionRow {
     SwitchedCaption control;
@@ -72,6 +73,9 @@ constexpr unsigned kStyleYesNo = 4;  // MB_YESNO
 extern const BilingualMessage kKeyFileWarning;
 extern const BilingualMessage kChooseFileFirst;
 extern const BilingualMessage kDeleteSourceQuestion;
+// Before the password, when the program at the head of a locked file is not
+// a stub this version writes.
+extern const BilingualMessage kAlteredProgram;
 
 // One shown text: its text, MB_ style and title, ready for the message box.
 struct MessageText {

@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
 """The parts of scripts/release that work on files: the guide as plain text,
-reproducible zips, the sums, and the check of a release folder (sums, zip
-entries, the programs' version resources, each Sealdex's own stub), and the
+reproducible zips and the Linux tar.gz, the sums, and the check of a release
+folder (sums, archive entries, the programs' version resources, each
+Sealdex's own stub, the stub digests Sealdex and sealdex-open carry), and the
 check that the guide's pictures and docs/images agree.
 
     release_tool.py pack --bin DIR --arch win64|win32 --top REPO --time EPOCH ZIP
+    release_tool.py pack-linux --bin DIR --top REPO --time EPOCH TARGZ
     release_tool.py sums DIR
     release_tool.py check --top REPO DIR
     release_tool.py guide-images --top REPO
 """
 import argparse
+import gzip
 import hashlib
+import io
 import os
 import re
 import struct
 import sys
+import tarfile
 import textwrap
 import time
 import zipfile
@@ -25,6 +30,10 @@ MACHINES = {"win64": 0x8664, "win32": 0x014C}
 COMPANY = "Solvane"
 PRODUCT = "Purgex Suite"
 STUB_MAX_BYTES = 128 * 1024
+LINUX_ARCH = "linux-x86_64"
+LINUX_ENTRIES = ["sealdex-open", "README.txt", "LICENSE.txt"]
+# What sealdex-open may ask of the system it runs on: the C library alone.
+LINUX_LIBRARIES = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"}
 IMAGE_REF = re.compile(r"!\[[^\]]*\]\((images/[^)\s]+)\)")
 
 
@@ -42,10 +51,11 @@ def _inline(text):
     return text.replace("`", "")
 
 
-def guide_text(markdown):
+def guide_text(markdown, windows=True):
     """The guide for Notepad: headings underlined, pictures left out (the text
     stands without them), paragraphs and list items wrapped at 78 columns,
-    CR LF line ends, UTF-8 with its byte-order mark (Vietnamese letters)."""
+    CR LF line ends, UTF-8 with its byte-order mark (Vietnamese letters).
+    Not `windows`: LF line ends and no byte-order mark, for Linux."""
     out = []
     block = []
     table = []
@@ -117,6 +127,8 @@ def guide_text(markdown):
     flush_table()
     while out and out[-1] == "":
         out.pop()
+    if not windows:
+        return "\n".join(out) + "\n"
     return "\ufeff" + "\r\n".join(out) + "\r\n"
 
 
@@ -170,8 +182,41 @@ def release_zips(folder):
     return sorted(n for n in os.listdir(folder) if re.fullmatch(r"purgex-suite-.+-win(32|64)\.zip", n))
 
 
+def release_files(folder):
+    """Every archive of a release: the zips and the Linux tar.gz."""
+    return sorted(n for n in os.listdir(folder)
+                  if re.fullmatch(r"purgex-suite-.+-(win(32|64)\.zip|%s\.tar\.gz)" % LINUX_ARCH, n))
+
+
+def linux_entries(bin_dir, top):
+    with open(os.path.join(bin_dir, "sealdex-open"), "rb") as f:
+        program = f.read()
+    return [("sealdex-open", program, 0o755),
+            ("README.txt", guide_text(read_text(os.path.join(top, "docs", "guide.md")), windows=False)
+             .encode("utf-8"), 0o644),
+            ("LICENSE.txt", read_text(os.path.join(top, "LICENSE")).replace("\r\n", "\n").encode("utf-8"), 0o644)]
+
+
+def pack_linux(path, folder_name, entries, epoch):
+    """Same entries, order, times, owners and modes, and a gzip header
+    without name or time: the same bytes."""
+    data = io.BytesIO()
+    with tarfile.open(fileobj=data, mode="w", format=tarfile.USTAR_FORMAT) as tar:
+        for name, content, mode in entries:
+            info = tarfile.TarInfo("%s/%s" % (folder_name, name))
+            info.size = len(content)
+            info.mtime = int(epoch)
+            info.mode = mode
+            info.uid = info.gid = 0
+            info.uname = info.gname = ""
+            tar.addfile(info, io.BytesIO(content))
+    with open(path, "wb") as f:
+        with gzip.GzipFile(filename="", mode="wb", fileobj=f, mtime=0, compresslevel=9) as z:
+            z.write(data.getvalue())
+
+
 def write_sums(folder):
-    lines = ["%s  %s\n" % (sha256(os.path.join(folder, n)), n) for n in release_zips(folder)]
+    lines = ["%s  %s\n" % (sha256(os.path.join(folder, n)), n) for n in release_files(folder)]
     with open(os.path.join(folder, "SHA256SUMS"), "w", newline="\n") as f:
         f.writelines(lines)
 
@@ -339,6 +384,64 @@ def check_program(data, name, arch, version):
         check_version(stub, "Latchkin.exe", version)
 
 
+# --- Reading an ELF file's needs ---------------------------------------------
+
+def _u64(data, at):
+    if at < 0 or at + 8 > len(data):
+        raise ReleaseError("truncated at %d" % at)
+    return struct.unpack_from("<Q", data, at)[0]
+
+
+def elf_libraries(data):
+    """The shared libraries a 64-bit x86 ELF program needs (DT_NEEDED)."""
+    if data[:4] != b"\x7fELF" or data[4:6] != b"\x02\x01":
+        raise ReleaseError("sealdex-open is not a 64-bit little-endian ELF program")
+    if _u16(data, 18) != 62 or _u16(data, 16) not in (2, 3):
+        raise ReleaseError("sealdex-open is not an x86-64 program (machine %#x)" % _u16(data, 18))
+    phoff, phsize, phnum = _u64(data, 32), _u16(data, 54), _u16(data, 56)
+    loads, dynamic = [], None
+    for i in range(phnum):
+        at = phoff + i * phsize
+        kind, offset, vaddr, filesz = _u32(data, at), _u64(data, at + 8), _u64(data, at + 16), _u64(data, at + 32)
+        if kind == 1:
+            loads.append((vaddr, filesz, offset))
+        elif kind == 2:
+            dynamic = (offset, filesz)
+    if dynamic is None:
+        return set()
+
+    def offset_of(vaddr):
+        for start, size, offset in loads:
+            if start <= vaddr < start + size:
+                return offset + vaddr - start
+        raise ReleaseError("sealdex-open: address %#x lies in no segment" % vaddr)
+
+    entries = [(_u64(data, dynamic[0] + 16 * i), _u64(data, dynamic[0] + 16 * i + 8))
+               for i in range(dynamic[1] // 16)]
+    strtab = next((value for tag, value in entries if tag == 5), None)
+    if strtab is None:
+        raise ReleaseError("sealdex-open has no string table")
+    names = set()
+    for tag, value in entries:
+        if tag == 0:
+            break
+        if tag == 1:
+            start = offset_of(strtab) + value
+            end = data.find(b"\0", start)
+            if end < 0:
+                raise ReleaseError("sealdex-open: a library name runs past the end")
+            names.add(data[start:end].decode("ascii", "replace"))
+    return names
+
+
+def check_linux_program(data, version):
+    extra = sorted(elf_libraries(data) - LINUX_LIBRARIES)
+    if extra:
+        raise ReleaseError("sealdex-open needs %s, not only the C library" % ", ".join(extra))
+    if ("sealdex-open %s\n" % version).encode() not in data:
+        raise ReleaseError("sealdex-open is not of version %s" % version)
+
+
 # --- Checks -----------------------------------------------------------------
 
 def project_version(top):
@@ -348,11 +451,41 @@ def project_version(top):
     return match.group(1)
 
 
+def linux_name(version):
+    return "purgex-suite-%s-%s" % (version, LINUX_ARCH)
+
+
+def check_linux(path, top, version, stubs):
+    """The tar.gz: its entries, sealdex-open itself and the stub digests it carries."""
+    folder = linux_name(version)
+    with tarfile.open(path, "r:gz") as tar:
+        members = tar.getmembers()
+        names = [m.name for m in members]
+        if names != ["%s/%s" % (folder, n) for n in LINUX_ENTRIES]:
+            raise ReleaseError("%s holds %s, not %s" % (os.path.basename(path), names, LINUX_ENTRIES))
+        if not all(m.isfile() for m in members):
+            raise ReleaseError("%s holds an entry that is no plain file" % os.path.basename(path))
+        if members[0].mode & 0o111 != 0o111:
+            raise ReleaseError("sealdex-open is not executable in %s" % os.path.basename(path))
+        read = {n: tar.extractfile(m).read() for n, m in zip(LINUX_ENTRIES, members)}
+    program = read["sealdex-open"]
+    check_linux_program(program, version)
+    for arch, stub in sorted(stubs.items()):
+        if hashlib.sha256(stub).digest() not in program:
+            raise ReleaseError("sealdex-open does not carry the digest of the %s stub" % arch)
+    if read["README.txt"] != guide_text(read_text(os.path.join(top, "docs", "guide.md")), windows=False).encode():
+        raise ReleaseError("%s: README.txt is not the guide of this tree" % os.path.basename(path))
+    if read["LICENSE.txt"] != read_text(os.path.join(top, "LICENSE")).replace("\r\n", "\n").encode():
+        raise ReleaseError("%s: LICENSE.txt is not LICENSE" % os.path.basename(path))
+
+
 def check_release(folder, top):
     version = project_version(top)
     expected = ["purgex-suite-%s-%s.zip" % (version, arch) for arch in ("win32", "win64")]
-    if release_zips(folder) != expected:
-        raise ReleaseError("the folder holds %s, not %s" % (release_zips(folder), expected))
+    linux = linux_name(version) + ".tar.gz"
+    everything = sorted(expected + [linux])
+    if release_files(folder) != everything:
+        raise ReleaseError("the folder holds %s, not %s" % (release_files(folder), everything))
     sums_path = os.path.join(folder, "SHA256SUMS")
     if not os.path.isfile(sums_path):
         raise ReleaseError("no SHA256SUMS")
@@ -362,7 +495,7 @@ def check_release(folder, top):
         if not match:
             raise ReleaseError("SHA256SUMS: unreadable line %r" % line)
         listed[match.group(2)] = match.group(1)
-    if sorted(listed) != expected:
+    if sorted(listed) != everything:
         raise ReleaseError("SHA256SUMS lists %s" % sorted(listed))
     for name, digest in listed.items():
         if sha256(os.path.join(folder, name)) != digest:
@@ -370,6 +503,7 @@ def check_release(folder, top):
 
     readme = guide_text(read_text(os.path.join(top, "docs", "guide.md"))).encode("utf-8")
     license_text = crlf(read_text(os.path.join(top, "LICENSE"))).encode("utf-8")
+    sealdex, stubs = {}, {}
     for arch, name in zip(("win32", "win64"), expected):
         with zipfile.ZipFile(os.path.join(folder, name)) as z:
             if z.namelist() != ENTRIES:
@@ -378,6 +512,8 @@ def check_release(folder, top):
                 raise ReleaseError("%s: a damaged entry" % name)
             for program in PROGRAMS:
                 check_program(z.read(program), program, arch, version)
+            sealdex[arch] = z.read("Sealdex.exe")
+            stubs[arch] = PeImage(sealdex[arch]).resources()[("FILE_LOCKED", 101)]
             text = z.read("README.txt")
             if text != readme:
                 raise ReleaseError("%s: README.txt is not the guide of this tree" % name)
@@ -385,13 +521,18 @@ def check_release(folder, top):
                 raise ReleaseError("%s: README.txt has a line without CR LF" % name)
             if z.read("LICENSE.txt") != license_text:
                 raise ReleaseError("%s: LICENSE.txt is not LICENSE" % name)
-    return "release %s in %s: sums, entries, versions and stubs check out" % (version, folder)
+    # Each Sealdex knows the other architecture's stub of this very release.
+    for arch, other in (("win64", "win32"), ("win32", "win64")):
+        if hashlib.sha256(stubs[other]).digest() not in sealdex[arch]:
+            raise ReleaseError("Sealdex.exe (%s) does not carry the digest of the %s stub" % (arch, other))
+    check_linux(os.path.join(folder, linux), top, version, stubs)
+    return "release %s in %s: sums, entries, versions, stubs and digests check out" % (version, folder)
 
 
 # What a damaged or forged file can raise while it is read: each becomes a
 # refusal with its reason, never a crash.
 READ_ERRORS = (ReleaseError, OSError, zipfile.BadZipFile, zipfile.LargeZipFile, struct.error, UnicodeDecodeError,
-               KeyError, ValueError, EOFError)
+               KeyError, ValueError, EOFError, tarfile.TarError)
 
 
 def main_check(folder, top):
@@ -424,6 +565,11 @@ def main():
     p.add_argument("--top", required=True)
     p.add_argument("--time", type=int, required=True)
     p.add_argument("zip")
+    p = sub.add_parser("pack-linux")
+    p.add_argument("--bin", required=True)
+    p.add_argument("--top", required=True)
+    p.add_argument("--time", type=int, required=True)
+    p.add_argument("targz")
     p = sub.add_parser("sums")
     p.add_argument("folder")
     p = sub.add_parser("check")
@@ -438,6 +584,11 @@ def main():
             for name, data in entries[:2]:
                 check_program(data, name, args.arch, project_version(args.top))
             pack(args.zip, entries, args.time)
+        elif args.command == "pack-linux":
+            version = project_version(args.top)
+            entries = linux_entries(args.bin, args.top)
+            check_linux_program(entries[0][1], version)
+            pack_linux(args.targz, linux_name(version), entries, args.time)
         elif args.command == "sums":
             write_sums(args.folder)
         elif args.command == "check":

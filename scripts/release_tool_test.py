@@ -8,9 +8,11 @@ refuse it with its own message.
 """
 import argparse
 import os
+import hashlib
 import shutil
 import struct
 import sys
+import tarfile
 import tempfile
 import zipfile
 
@@ -31,6 +33,42 @@ def rewrite(folder, arch, change):
     """Re-packs one zip with `change` applied to its entries, then the sums."""
     path = os.path.join(folder, zip_name(folder, arch))
     rt.pack(path, change(read_entries(path)), 1767225600)
+    rt.write_sums(folder)
+
+
+def linux_path(folder):
+    return os.path.join(folder, next(n for n in rt.release_files(folder) if n.endswith(".tar.gz")))
+
+
+def read_linux(path):
+    with tarfile.open(path, "r:gz") as tar:
+        return [(m.name.split("/", 1)[1], tar.extractfile(m).read(), m.mode) for m in tar.getmembers()]
+
+
+def rewrite_linux(folder, change):
+    """Re-packs the Linux archive with `change` applied to its entries, then the sums."""
+    path = linux_path(folder)
+    folder_name = os.path.basename(path)[:-len(".tar.gz")]
+    rt.pack_linux(path, folder_name, change(read_linux(path)), 1767225600)
+    rt.write_sums(folder)
+
+
+def change_program(change):
+    return lambda entries: [(n, change(d) if n == "sealdex-open" else d, m) for n, d, m in entries]
+
+
+def stub_digest(folder, arch):
+    sealdex = dict(read_entries(os.path.join(folder, zip_name(folder, arch))))["Sealdex.exe"]
+    return hashlib.sha256(rt.PeImage(sealdex).resources()[("FILE_LOCKED", 101)]).digest()
+
+
+def without_digest(folder, arch):
+    digest = stub_digest(folder, arch)
+    return lambda data: data.replace(digest, bytes(len(digest)))
+
+
+def remove_linux(folder):
+    os.remove(linux_path(folder))
     rt.write_sums(folder)
 
 
@@ -78,6 +116,22 @@ CASES = [
      lambda f: rewrite(f, "win64", replace_entry("README.txt", lambda d: d.replace(b"\r\n", b"\n"))), "README.txt"),
     ("another licence", lambda f: rewrite(f, "win32", replace_entry("LICENSE.txt", lambda d: d + b"more\r\n")),
      "LICENSE.txt"),
+    ("a 64-bit Sealdex that does not know the 32-bit stub",
+     lambda f: rewrite(f, "win64", replace_entry("Sealdex.exe", without_digest(f, "win32"))),
+     "Sealdex.exe (win64) does not carry the digest of the win32 stub"),
+    ("no Linux archive", remove_linux, "the folder holds"),
+    ("the Linux archive's entries in another order", lambda f: rewrite_linux(f, lambda e: e[::-1]), "holds"),
+    ("a sealdex-open that does not know the 32-bit stub",
+     lambda f: rewrite_linux(f, change_program(without_digest(f, "win32"))),
+     "sealdex-open does not carry the digest of the win32 stub"),
+    ("a sealdex-open for another machine",
+     lambda f: rewrite_linux(f, change_program(lambda d: d[:18] + struct.pack("<H", 183) + d[20:])), "x86-64"),
+    ("a sealdex-open that needs another library",
+     lambda f: rewrite_linux(f, change_program(lambda d: d.replace(b"libc.so.6\0", b"libq.so.6\0", 1))),
+     "needs libq.so.6"),
+    ("a sealdex-open of another version",
+     lambda f: rewrite_linux(f, change_program(lambda d: d.replace(b"sealdex-open 1.", b"sealdex-open 9.", 1))),
+     "is not of version"),
 ]
 
 

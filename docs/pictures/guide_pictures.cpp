@@ -29,6 +29,8 @@
 #include "common/message_loop.h"
 #include "common/ui.h"
 #include "locker/frm_main.h"
+#include "locker/frm_open.h"
+#include "locker/stub_image.h"
 #include "stub/frm_unlock.h"
 #include "ui_test_support.h"
 #include "uniui/open_dialog.h"
@@ -312,6 +314,15 @@ void SealdexPictures() {
     open.Click(latchkin::Ctl::cmdUnlock);
     PumpFor(800);
     DestroyWindow(unlock.handle());
+    PumpFor(300);
+
+    // The same file opened in Sealdex, without running it.
+    sealdex::frmOpen opened(locked, sealdex::Language::English, sealdex::LoadStubImage());
+    if (!opened.Create(nullptr, SW_SHOW)) return Fail(L"Sealdex's open window");
+    PumpFor(500);
+    WindowDriver(opened.handle()).SetText(sealdex::OpenCtl::txtPassword, L"Sunflower-42");
+    Capture(opened.handle(), L"sealdex-open");
+    DestroyWindow(opened.handle());
     PumpFor(300);
 }
 

@@ -130,7 +130,9 @@ TEST_F(LockerWindow, LanguageSwitchesEveryCaptionAndBack) {
                             Ctl::lblBar1,       Ctl::cmdLock, Ctl::cmdExit,    Ctl::cmdStop,
                             Ctl::fm1,           Ctl::optNo,   Ctl::optYes,     Ctl::optStrong,
                             Ctl::fm2,           Ctl::opt1,    Ctl::opt2,       Ctl::opt3,
-                            Ctl::ll1,           Ctl::ll2,     Ctl::ll3,        Ctl::cmdGotoHomePages};
+                            Ctl::ll1,           Ctl::ll2,     Ctl::ll3,        Ctl::cmdGotoHomePages,
+                            Ctl::cmdOpenLocked};
+    static_assert(std::size(switched) == sealdex::kSwitchedCaptionCount);
     Click(Ctl::chkVN);
     for (int i = 0; i < sealdex::kSwitchedCaptionCount; ++i)
         EXPECT_EQ(Text(switched[i]),

@@ -41,6 +41,7 @@ TEST(Language, EveryCaptionSwitchesToItsVietnameseLetters) {
         L"t\u01B0\u1EDFng c\u1EE7a:",
         L"G\u1EEDi l\u1EDDi c\u1EA3m \u01A1n \u0111\u1EBFn:",
         L"Trang ch\u1EE7",
+        L"M\u1EDF file \u0111\u00E3 kh\u00F3a",
     };
     std::set<sealdex::SwitchedCaption> controls;
     for (int i = 0; i < sealdex::kSwitchedCaptionCount; ++i) {
@@ -49,7 +50,7 @@ TEST(Language, EveryCaptionSwitchesToItsVietnameseLetters) {
         controls.insert(row.control);
         EXPECT_EQ(sealdex::CaptionText(row, Language::Vietnamese), shown[i]) << row.english;
     }
-    EXPECT_EQ(controls.size(), 28u);
+    EXPECT_EQ(controls.size(), 29u);
     EXPECT_EQ(sealdex::LanguageBoxCaption(), L"Ti\u1EBFng Vi\u1EC7t");
 }
 
@@ -72,6 +73,10 @@ TEST(Language, MessagesFollowTheLanguage) {
     EXPECT_EQ(sealdex::InLanguage(sealdex::kChooseFileFirst, Language::Vietnamese).title, L"");
     EXPECT_EQ(sealdex::InLanguage(sealdex::kDeleteSourceQuestion, Language::Vietnamese).text,
               L"B\u1EA1n c\u00F3 mu\u1ED1n x\u00F3a file g\u1ED1c hay kh\u00F4ng?");
+    EXPECT_EQ(sealdex::InLanguage(sealdex::kAlteredProgram, Language::Vietnamese).text,
+              L"Ch\u01B0\u01A1ng tr\u00ECnh trong file b\u1ECB kh\u00F3a n\u00E0y kh\u00F4ng ph\u1EA3i "
+              L"l\u00E0 ch\u01B0\u01A1ng tr\u00ECnh do Sealdex t\u1EA1o ra. \u0110\u1EEBng ch\u1EA1y "
+              L"n\u00F3; Sealdex v\u1EABn c\u00F3 th\u1EC3 m\u1EDF n\u1ED9i dung c\u1EE7a n\u00F3.");
 }
 
 }  // namespace
