@@ -6,7 +6,7 @@ namespace purgex {
 
 const wchar_t kUsageText[] =
     L"Purgex.exe /scan [/sample FILE]... [/list FILE]... [/drive X:]... [/remove [/repair]] [/report FILE] "
-    L"[/quiet]\r\n"
+    L"[/quiet] [/anyname]\r\n"
     L"\r\n"
     L"  /sample FILE   a virus sample file (repeatable)\r\n"
     L"  /list FILE     a fingerprint list, lines MD5:size:name (repeatable)\r\n"
@@ -15,13 +15,14 @@ const wchar_t kUsageText[] =
     L"  /repair        with /remove: also repair the system, the hosts file and autorun\r\n"
     L"  /report FILE   write the virus report to FILE\r\n"
     L"  /quiet         show no window\r\n"
+    L"  /anyname       also find copies of a sample file renamed with any other extension or none\r\n"
     L"\r\n"
     L"Exit code: 0 nothing found, 1 found (and removed), 2 something could not be removed, 3 bad "
     L"arguments or samples, 4 incomplete (a file of a sample's size could not be read).";
 
 namespace {
 
-enum class Option { Scan, Sample, List, Drive, Remove, Repair, Report, Quiet, Help };
+enum class Option { Scan, Sample, List, Drive, Remove, Repair, Report, Quiet, AnyName, Help };
 
 struct OptionDef {
     const wchar_t* name;
@@ -30,11 +31,11 @@ struct OptionDef {
 };
 
 const OptionDef kOptions[] = {
-    {L"/scan", Option::Scan, false},     {L"/sample", Option::Sample, true},
-    {L"/list", Option::List, true},      {L"/drive", Option::Drive, true},
-    {L"/remove", Option::Remove, false}, {L"/repair", Option::Repair, false},
-    {L"/report", Option::Report, true},  {L"/quiet", Option::Quiet, false},
-    {L"/?", Option::Help, false},
+    {L"/scan", Option::Scan, false},       {L"/sample", Option::Sample, true},
+    {L"/list", Option::List, true},        {L"/drive", Option::Drive, true},
+    {L"/remove", Option::Remove, false},   {L"/repair", Option::Repair, false},
+    {L"/report", Option::Report, true},    {L"/quiet", Option::Quiet, false},
+    {L"/anyname", Option::AnyName, false}, {L"/?", Option::Help, false},
 };
 
 const OptionDef* FindOption(const std::wstring& arg) {
@@ -106,6 +107,9 @@ CommandLine ParseCommandLine(const std::vector<std::wstring>& args) {
                 break;
             case Option::Quiet:
                 line.quiet = true;
+                break;
+            case Option::AnyName:
+                line.anyName = true;
                 break;
         }
         anyOption = true;

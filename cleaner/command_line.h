@@ -31,7 +31,8 @@ struct CommandLine {
     bool repair = false;
     std::wstring report;  // empty: no report written
     bool quiet = false;
-    std::wstring error;  // not empty: the arguments are bad, and why
+    bool anyName = false;  // every file a candidate for file samples too, whatever its extension
+    std::wstring error;    // not empty: the arguments are bad, and why
 };
 
 // The arguments after the program's name. Option names ignore ASCII letter

@@ -110,6 +110,7 @@ void frmMain::SetEvents(MainWindowEvents events) {
 bool frmMain::OnCreate() {
     if (!controls_.Create(*this)) return false;
     SetUpControls();
+    samples_.Show(lstFile());
     host_.SetWindow(handle());
     host_.ShowItemInPanel(control(Ctl::Bar1), 1);
     host_.SetItemShown([this](const std::wstring& path) {
@@ -127,17 +128,24 @@ bool frmMain::IsTimerEnabled(Timer timer) const {
 bool frmMain::AddSample(const std::wstring& path) {
     // A refusal is told in the window the user is in: the browser, while open.
     HWND active = GetActiveWindow();
-    const bool accepted = purgex::AddSample(active ? active : handle(), lstFile(), path);
+    const bool accepted = purgex::AddSample(active ? active : handle(), samples_, path);
     if (accepted) LayDanhSachEXT();
     return accepted;
 }
 
 void frmMain::DeleteSelectedSamples() {
-    purgex::DeleteSelectedSamples(lstFile(), suite::ListBox(control(Ctl::lstEXT)));
+    samples_.DeleteSelected();
+    LayDanhSachEXT();
 }
 
 void frmMain::LayDanhSachEXT() {
-    purgex::LayDanhSachEXT(lstFile(), suite::ListBox(control(Ctl::lstEXT)));
+    suite::ListBox(control(Ctl::lstEXT)).SetTexts(SampleExtensions(samples_.samples()));
+}
+
+LRESULT frmMain::OnNotify(NMHDR& header) {
+    LRESULT result = 0;
+    samples_.OnNotify(header, result);
+    return result;
 }
 
 std::vector<std::wstring> frmMain::Drive1() const {
@@ -210,9 +218,11 @@ void frmMain::EnterState(ScanState state) {
     const ButtonStates& b = kButtonsOf[static_cast<size_t>(state)];
     EnableWindow(control(Ctl::cmdAdd), b.add);
     EnableWindow(control(Ctl::cmdDel), b.del);
-    // The lists change the samples like Add does.
+    // The lists change the samples like Add does, and the box what a scan
+    // looks at.
     EnableWindow(control(Ctl::cmdLoadList), b.add);
     EnableWindow(control(Ctl::cmdSaveList), b.add);
+    EnableWindow(control(Ctl::chkAnyName), b.add);
     EnableWindow(control(Ctl::cmdStart), b.start);
     EnableWindow(control(Ctl::cmdOption), b.kill);
     ShowWindow(control(Ctl::cmdStop), b.stopVisible ? SW_SHOW : SW_HIDE);
@@ -244,7 +254,7 @@ void frmMain::SetStatus(const std::wstring& text) {
 
 void frmMain::StartScan() {
     if (state_ != ScanState::Idle) return;
-    if (lstFile().Count() == 0) {
+    if (samples_.size() == 0) {
         MessageBoxW(handle(), kNoSampleMessage, L"Error", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -310,7 +320,9 @@ void frmMain::AnimationTick(size_t index) {
 void frmMain::ScanDisks() {
     EnterState(ScanState::DiskSearch);
     FoundRows rows(*this);
-    SearchDrives(Drive1(), suite::ListBox(control(Ctl::lstEXT)).Texts(), *matcher_, rows);
+    const bool anyName = suite::CheckBox(control(Ctl::chkAnyName)).IsChecked();
+    SearchDrives(Drive1(), WalkedExtensions(suite::ListBox(control(Ctl::lstEXT)).Texts(), anyName), *matcher_,
+                 rows);
     if (host_.Closing()) return;
     SetStatus(kScanFinishedText);
     LVFILE().CheckAll();

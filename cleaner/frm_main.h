@@ -1,9 +1,9 @@
-// frmMain: Purgex's main window. It holds the samples and their extensions
-// in its controls and the findings of a scan as records, each shown as a row
-// of its result list the moment the scan hands it over, and runs the scan's
-// state machine: the registry and memory phases inside the Start click, two
-// 100-tick progress animations on timers, then the disk phase inside the
-// last tick.
+// frmMain: Purgex's main window. It holds the samples as records shown by
+// its sample list, their extensions in a hidden list, and the findings of a
+// scan as records, each shown as a row of its result list the moment the
+// scan hands it over, and runs the scan's state machine: the registry and
+// memory phases inside the Start click, two 100-tick progress animations on
+// timers, then the disk phase inside the last tick.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +20,7 @@
 #include "cleaner/removal/frm_kill.h"
 #include "cleaner/removal/frm_report.h"
 #include "cleaner/removal/report_facts.h"
+#include "cleaner/sample_list.h"
 #include "cleaner/scan/findings.h"
 #include "cleaner/scan/fingerprint_list.h"
 #include "cleaner/scan/sample_match.h"
@@ -68,6 +69,10 @@ enum class Ctl {
     // Opens the quarantine window; it sits right of cmdStart (the table's
     // order, which is the tab order, says so).
     cmdQuarantine,
+    // "Tim ca ban sao doi ten": the disk search takes every file as a
+    // candidate, so that renamed copies of a sample file are found too. It
+    // sits in the top strip of fm, right of its caption.
+    chkAnyName,
     Count
 };
 
@@ -135,13 +140,15 @@ public:
 
     // Walks only these drives ("D:"...) from now on, in place of all.
     void SetDrives(const std::vector<std::wstring>& drives);
+    // Ticks or clears "Tim ca ban sao doi ten".
+    void SetAnyName(bool anyName);
     // Starts a scan as cmdStart does; false when none could start.
     bool StartScanNow();
     // The virus report of the last scan, as the report window shows it.
     std::wstring ReportText() const;
     // Rows in the three result lists; rows of samples.
     int FoundCount() const;
-    int SampleCount() const { return lstFile().Count(); }
+    int SampleCount() const { return static_cast<int>(samples_.size()); }
     // The findings of the last scan, row for row as the result lists show
     // them; what it could not look at; its samples.
     const Findings& found() const { return findings_; }
@@ -175,6 +182,7 @@ protected:
     void OnTimer(UINT_PTR id) override;
     void OnSize(int width, int height) override;
     void OnMinMaxInfo(MINMAXINFO& info) override;
+    LRESULT OnNotify(NMHDR& header) override;
     bool OnDrawItem(const DRAWITEMSTRUCT& item) override;
     void OnDestroy() override;
 
@@ -216,6 +224,7 @@ private:
     // The host of the scan's long work: Stop, the path in panel 2, the
     // window's events, and the program told what is examined.
     suite::WindowWorkHost host_;
+    SampleRows samples_;                      // row for row as lstFile shows them
     std::unique_ptr<SampleMatcher> matcher_;  // the samples of the running scan
     Findings findings_;                       // row for row as LVREG, LVPRO and LVFILE show them
     ScanGaps gaps_;

@@ -26,7 +26,8 @@ constexpr Ctl kForm = Ctl::Count;  // parent: the window itself
 const suite::ControlDef<Ctl> kControls[] = {
     {Ctl::lbl1, kind::Picture, L"", {1200, 0, 7560, 900}},
     {Ctl::Label1, kind::Label, L"Hay chon mau virus cua ban.", {120, 720, 6975, 255}},
-    {Ctl::lstFile, kind::ListView, L"", {120, 960, 7095, 1575}},
+    // Virtual: the rows are the window's sample records (SampleRows).
+    {Ctl::lstFile, kind::ListView, L"", {120, 960, 7095, 1575}, kForm, suite::Anchor::None, LVS_OWNERDATA},
     {Ctl::cmdAdd, kind::Button, L"Them vao mau virus", {7320, 960, 1695, 375}},
     {Ctl::cmdDel, kind::Button, L"Xoa mau virus", {7320, 1440, 1695, 375}},
     {Ctl::cmdOption, kind::ColourButton, L"Diet Virus", {7320, 1920, 1695, 1215}},
@@ -35,6 +36,7 @@ const suite::ControlDef<Ctl> kControls[] = {
     {Ctl::cmdSaveList, kind::Button, L"Luu danh sach", {1620, 2640, 1440, 375}},
     {Ctl::cmdQuarantine, kind::Button, L"Cach ly", {6360, 2640, 855, 375}},
     {Ctl::fm, kind::Frame, L"Ket qua quet", {120, 3240, 8895, 3495}},
+    {Ctl::chkAnyName, kind::CheckBox, L"Tim ca ban sao doi ten", {6480, 120, 2295, 225}, Ctl::fm},
     {Ctl::lblREG, kind::Label, L"Tim trong Registry", {120, 360, 2775, 255}, Ctl::fm},
     {Ctl::lblPro, kind::Label, L"Tim trong bo nho", {3000, 360, 2775, 255}, Ctl::fm},
     {Ctl::lblFile, kind::Label, L"Tim trong o cung", {5880, 360, 2055, 255}, Ctl::fm},
@@ -207,6 +209,8 @@ void frmMain::Layout() {
         label.top = bar.top - label.height - 60;
         label.width = bar.width;
     }
+    // Right of fm's caption, above the column captions, which start lower.
+    r[Ctl::chkAnyName].left = r[Ctl::fm].width - r[Ctl::chkAnyName].width - 120;
     r[Ctl::cmdStop].top = r[Ctl::LVFILE].top + 800;
     r[Ctl::cmdStop].left = r[Ctl::LVFILE].left + 800;
     r.Place();

@@ -51,15 +51,12 @@ std::optional<std::wstring> AskListPath(HWND owner, bool save) {
 }
 
 void frmMain::AddSamples(const std::vector<Sample>& samples) {
-    {
-        const suite::RedrawSuspended quiet(lstFile().handle());
-        for (const Sample& sample : samples) AddSampleRow(lstFile(), sample);
-    }
+    samples_.Add(samples);
     LayDanhSachEXT();
 }
 
 size_t frmMain::AddListedSamples(const std::vector<ListedSample>& listed) {
-    const size_t added = purgex::AddListedSamples(lstFile(), listed);
+    const size_t added = samples_.AddListed(listed);
     LayDanhSachEXT();
     return added;
 }
@@ -81,13 +78,13 @@ void frmMain::LoadList() {
 
 void frmMain::SaveList() {
     if (state_ != ScanState::Idle) return;
-    if (lstFile().Count() == 0) {
+    if (samples_.size() == 0) {
         MessageBoxW(handle(), kNoSampleMessage, L"Error", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     const std::optional<std::wstring> path = listDialog_(handle(), true);
     if (!path) return;
-    if (WriteListFile(*path, SamplesOf(lstFile())))
+    if (WriteListFile(*path, samples_.samples()))
         MessageBoxW(handle(), kListSavedMessage, L"OK!", MB_OK | MB_ICONINFORMATION);
     else
         MessageBoxW(handle(), kListNotSavedMessage, L"Error", MB_OK | MB_ICONERROR);
@@ -95,6 +92,10 @@ void frmMain::SaveList() {
 
 void frmMain::SetDrives(const std::vector<std::wstring>& drives) {
     suite::ListBox(control(Ctl::Drive1)).SetTexts(drives);
+}
+
+void frmMain::SetAnyName(bool anyName) {
+    suite::CheckBox(control(Ctl::chkAnyName)).SetChecked(anyName);
 }
 
 bool frmMain::StartScanNow() {
@@ -111,7 +112,7 @@ int frmMain::FoundCount() const {
 }
 
 std::vector<Sample> frmMain::Samples() const {
-    return SamplesOf(lstFile());
+    return samples_.samples();
 }
 
 RemovalResult frmMain::RemoveFound(const RepairChoice& repairs) {

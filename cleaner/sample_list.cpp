@@ -1,5 +1,7 @@
 #include "cleaner/sample_list.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
@@ -19,29 +21,6 @@ namespace purgex {
 
 namespace {
 
-// Size, read state and origin of a sample, kept in its row. Sizes are at
-// most kMaxSampleSize, so the packed value fits a 32-bit LPARAM too.
-LPARAM PackSampleState(const Sample& sample) {
-    return static_cast<LPARAM>((sample.size << 2) | (sample.fromList ? 2u : 0u) |
-                               (sample.contentRead ? 1u : 0u));
-}
-
-void UnpackSampleState(LPARAM packed, Sample& sample) {
-    const auto bits = static_cast<uint64_t>(static_cast<uint32_t>(packed));
-    sample.size = bits >> 2;
-    sample.fromList = (bits & 2u) != 0;
-    sample.contentRead = (bits & 1u) != 0;
-}
-
-std::wstring UpperCase(std::wstring text) {
-    if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
-
-}  // namespace
-
-namespace {
-
 // What a failed open or measure says about the file. A path whose drive root
 // cannot be reached either is the drive's fault, not the file's.
 SampleRefusal RefusalOf(DWORD error, const std::wstring& path) {
@@ -57,6 +36,11 @@ SampleRefusal RefusalOf(DWORD error, const std::wstring& path) {
 
 bool SizeFits(uint64_t size) {
     return size > 0 && size <= kMaxSampleSize;
+}
+
+std::wstring UpperCase(std::wstring text) {
+    if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
 }
 
 }  // namespace
@@ -110,18 +94,14 @@ const wchar_t* RefusalMessage(SampleRefusal refusal) {
     return kSampleUnreadableMessage;
 }
 
-bool AddSample(HWND owner, suite::ListView lstFile, const std::wstring& path) {
-    const NewSample taken = ReadNewSample(path);
+bool AddSample(HWND owner, SampleRows& rows, const std::wstring& path) {
+    NewSample taken = ReadNewSample(path);
     if (taken.refusal != SampleRefusal::None) {
         MessageBoxW(owner, RefusalMessage(taken.refusal), L"Error", MB_OK | MB_ICONERROR);
         return false;
     }
-    return AddSampleRow(lstFile, taken.sample);
-}
-
-bool AddSampleRow(suite::ListView lstFile, const Sample& sample) {
-    const std::wstring text = sample.fromList ? sample.path + kListSampleSuffix : sample.path;
-    return lstFile.AddRow({text, suite::WidenAscii(sample.fingerprint)}, PackSampleState(sample)) >= 0;
+    rows.Add({std::move(taken.sample)});
+    return true;
 }
 
 std::vector<Sample> NewListedSamples(const std::vector<Sample>& samples,
@@ -142,12 +122,109 @@ std::vector<Sample> NewListedSamples(const std::vector<Sample>& samples,
     return added;
 }
 
-size_t AddListedSamples(suite::ListView lstFile, const std::vector<ListedSample>& listed) {
-    const suite::RedrawSuspended quiet(lstFile.handle());
-    size_t added = 0;
-    for (const Sample& sample : NewListedSamples(SamplesOf(lstFile), listed))
-        if (AddSampleRow(lstFile, sample)) ++added;
-    return added;
+void SampleRows::Show(suite::ListView lstFile) {
+    view_ = lstFile;
+    ShowCount(true);
+}
+
+void SampleRows::Add(std::vector<Sample> samples) {
+    if (samples.empty()) return;
+    if (samples_.empty()) {
+        samples_ = std::move(samples);
+    } else {
+        samples_.insert(samples_.end(), std::make_move_iterator(samples.begin()),
+                        std::make_move_iterator(samples.end()));
+    }
+    ShowCount(false);
+}
+
+size_t SampleRows::AddListed(const std::vector<ListedSample>& listed) {
+    std::vector<Sample> added = NewListedSamples(samples_, listed);
+    const size_t count = added.size();
+    Add(std::move(added));
+    return count;
+}
+
+void SampleRows::DeleteSelected() {
+    HWND list = view_.handle();
+    if (!list) return;
+    std::vector<bool> selected(samples_.size(), false);
+    bool any = false;
+    for (int row = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+         row >= 0 && static_cast<size_t>(row) < samples_.size();
+         row = ListView_GetNextItem(list, row, LVNI_SELECTED)) {
+        selected[static_cast<size_t>(row)] = true;
+        any = true;
+    }
+    if (!any) return;
+    size_t kept = 0;
+    for (size_t row = 0; row < samples_.size(); ++row)
+        if (!selected[row]) samples_[kept++] = std::move(samples_[row]);
+    samples_.resize(kept);
+    // The list keeps its selection by position, and the rows that held it are
+    // gone. Emptied first, it forgets the selection at once, where clearing
+    // each row's state would visit every row.
+    ListView_SetItemCountEx(list, 0, LVSICF_NOSCROLL);
+    ShowCount(true);
+}
+
+std::wstring SampleRows::CellText(size_t row, int column) const {
+    if (row >= samples_.size()) return {};
+    const Sample& sample = samples_[row];
+    if (column == 1) return suite::WidenAscii(sample.fingerprint);
+    if (column != 0) return {};
+    return sample.fromList ? sample.path + kListSampleSuffix : sample.path;
+}
+
+bool SampleRows::OnNotify(NMHDR& header, LRESULT& result) const {
+    if (header.hwndFrom != view_.handle() || !view_.handle()) return false;
+    if (header.code == LVN_GETDISPINFOW) {
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+        if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+            const std::wstring text =
+                item.iItem >= 0 ? CellText(static_cast<size_t>(item.iItem), item.iSubItem) : std::wstring();
+            lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
+        }
+        result = 0;
+        return true;
+    }
+    // Typing in the list: without an answer the list would take row 0.
+    if (header.code == LVN_ODFINDITEMW) {
+        const NMLVFINDITEMW& find = reinterpret_cast<NMLVFINDITEMW&>(header);
+        const bool byText = (find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) && find.lvfi.psz;
+        result = byText ? FindRow(find.lvfi.psz, (find.lvfi.flags & LVFI_PARTIAL) != 0, find.iStart,
+                                  (find.lvfi.flags & LVFI_WRAP) != 0)
+                        : -1;
+        return true;
+    }
+    return false;
+}
+
+int SampleRows::FindRow(const wchar_t* text, bool partial, int start, bool wrap) const {
+    const size_t length = wcslen(text);
+    const size_t count = samples_.size();
+    if (count == 0) return -1;
+    const size_t first = start >= 0 && static_cast<size_t>(start) < count ? static_cast<size_t>(start) : 0;
+    for (size_t step = 0; step < count; ++step) {
+        const size_t row = first + step < count ? first + step : first + step - count;
+        if (row < first && !wrap) break;
+        const std::wstring cell = CellText(row, 0);
+        if (partial ? cell.size() < length : cell.size() != length) continue;
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, cell.c_str(), static_cast<int>(length), text,
+                           static_cast<int>(length)) == CSTR_EQUAL)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+void SampleRows::ShowCount(bool rowsMoved) {
+    HWND list = view_.handle();
+    if (!list) return;
+    // Appended rows leave the others as they are; after a deletion every
+    // visible row may show another sample.
+    ListView_SetItemCountEx(list, static_cast<int>(samples_.size()),
+                            rowsMoved ? LVSICF_NOSCROLL : LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+    if (rowsMoved) InvalidateRect(list, nullptr, TRUE);
 }
 
 std::vector<ListedSample> ListedSamplesOf(const std::vector<Sample>& samples) {
@@ -178,17 +255,6 @@ bool WriteListFile(const std::wstring& path, const std::vector<Sample>& samples)
     return suite::ReplaceWholeFile(path, WriteFingerprintList(ListedSamplesOf(samples)));
 }
 
-void DeleteSelectedSamples(suite::ListView lstFile, suite::ListBox lstEXT) {
-    for (int row = lstFile.Count() - 1; row >= 0; --row) {
-        if (lstFile.IsSelected(row)) lstFile.RemoveRow(row);
-    }
-    LayDanhSachEXT(lstFile, lstEXT);
-}
-
-void LayDanhSachEXT(suite::ListView lstFile, suite::ListBox lstEXT) {
-    lstEXT.SetTexts(SampleExtensions(SamplesOf(lstFile)));
-}
-
 std::vector<std::wstring> SampleExtensions(const std::vector<Sample>& samples) {
     std::vector<std::wstring> paths;
     for (const Sample& sample : samples) {
@@ -208,24 +274,9 @@ std::vector<std::wstring> DistinctExtensions(const std::vector<std::wstring>& pa
     return extensions;
 }
 
-std::vector<Sample> SamplesOf(suite::ListView lstFile) {
-    std::vector<Sample> samples;
-    for (int row = 0, n = lstFile.Count(); row < n; ++row) {
-        Sample sample;
-        sample.path = lstFile.Cell(row, 0);
-        sample.fingerprint = suite::ToAnsi(lstFile.Cell(row, 1));
-        UnpackSampleState(lstFile.Data(row), sample);
-        // A list sample is its name; the row only shows where it came from.
-        constexpr size_t kSuffix = std::size(kListSampleSuffix) - 1;
-        if (sample.fromList && sample.path.size() >= kSuffix)
-            sample.path.resize(sample.path.size() - kSuffix);
-        samples.push_back(std::move(sample));
-    }
-    return samples;
-}
-
-std::vector<std::wstring> SamplePaths(suite::ListView lstFile) {
-    return lstFile.ColumnTexts(0);
+std::vector<std::wstring> WalkedExtensions(std::vector<std::wstring> extensions, bool anyName) {
+    if (anyName) return {kAllFilesExtension};
+    return extensions;
 }
 
 }  // namespace purgex

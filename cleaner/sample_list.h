@@ -1,7 +1,7 @@
-// The virus samples of the main window. The list view lstFile is their only
-// record: each row shows the path and the fingerprint, and keeps the sample's
-// size and whether its content was read whole in the row's data. The hidden
-// list box lstEXT holds the samples' distinct extensions for the disk search.
+// The virus samples of the main window: their records, shown by the list
+// view lstFile (path, fingerprint), and the rules that add, read, save and
+// delete them. The hidden list box lstEXT holds the samples' distinct
+// extensions for the disk search.
 #pragma once
 
 #include <windows.h>
@@ -37,25 +37,55 @@ NewSample ReadNewSample(const std::wstring& path);
 // The message box text of a refusal.
 const wchar_t* RefusalMessage(SampleRefusal refusal);
 
-// Appends the file as a sample row (path, fingerprint) and gives true; a file
-// ReadNewSample refuses is refused with a message box owned by `owner`. The
-// same file may be added more than once.
-bool AddSample(HWND owner, suite::ListView lstFile, const std::wstring& path);
-
 // The row text of a list sample ends with this after its name.
 constexpr wchar_t kListSampleSuffix[] = L" [list]";
-
-// Appends a sample already read whole (or taken from a list) as a row.
-bool AddSampleRow(suite::ListView lstFile, const Sample& sample);
 
 // The list's samples whose fingerprint none of `samples` holds yet, in list
 // order.
 std::vector<Sample> NewListedSamples(const std::vector<Sample>& samples,
                                      const std::vector<ListedSample>& listed);
 
-// Appends a list's samples whose fingerprint no row holds yet, in list
-// order; gives how many were added.
-size_t AddListedSamples(suite::ListView lstFile, const std::vector<ListedSample>& listed);
+// The samples, row for row as lstFile shows them. The list view is virtual
+// (owner data): it asks for the text of the rows it paints, so that a list
+// of a hundred thousand samples is shown, scrolled and selected as fast as
+// one of ten. It keeps only which rows are selected.
+class SampleRows {
+public:
+    // The list view that shows the rows, made with LVS_OWNERDATA.
+    void Show(suite::ListView lstFile);
+    const std::vector<Sample>& samples() const { return samples_; }
+    size_t size() const { return samples_.size(); }
+
+    // Appends samples already read whole (or taken from a list), in order.
+    void Add(std::vector<Sample> samples);
+    // Appends a list's samples whose fingerprint no row holds yet, in list
+    // order; gives how many were added.
+    size_t AddListed(const std::vector<ListedSample>& listed);
+    // Removes every selected row.
+    void DeleteSelected();
+
+    // A cell as the list shows it: column 0 the path (a list sample's name
+    // and kListSampleSuffix), column 1 the fingerprint.
+    std::wstring CellText(size_t row, int column) const;
+    // Answers the list's requests: the text of a row, and the row a typed
+    // prefix leads to. False for any other notification.
+    bool OnNotify(NMHDR& header, LRESULT& result) const;
+
+private:
+    void ShowCount(bool rowsMoved);
+    // The first row from `start` on whose path begins with (or, not
+    // `partial`, is) `text`, letter case ignored, wrapping round when asked;
+    // -1 for none.
+    int FindRow(const wchar_t* text, bool partial, int start, bool wrap) const;
+
+    suite::ListView view_;
+    std::vector<Sample> samples_;
+};
+
+// Appends the file as a sample and gives true; a file ReadNewSample refuses
+// is refused with a message box owned by `owner`. The same file may be added
+// more than once.
+bool AddSample(HWND owner, SampleRows& rows, const std::wstring& path);
 
 // The samples as list lines: a file sample by its file name, a list sample
 // by its name.
@@ -77,12 +107,6 @@ ListFile ReadListFile(const std::wstring& path, uint64_t maxSampleSize = kMaxLis
 // when it could not be written.
 bool WriteListFile(const std::wstring& path, const std::vector<Sample>& samples);
 
-// Removes every selected row, then rebuilds lstEXT.
-void DeleteSelectedSamples(suite::ListView lstFile, suite::ListBox lstEXT);
-
-// Rebuilds lstEXT from the rows of lstFile.
-void LayDanhSachEXT(suite::ListView lstFile, suite::ListBox lstEXT);
-
 // The upper-cased ExtensionOf of each path, every text once, first
 // occurrences kept in their place.
 std::vector<std::wstring> DistinctExtensions(const std::vector<std::wstring>& paths);
@@ -93,10 +117,8 @@ std::vector<std::wstring> DistinctExtensions(const std::vector<std::wstring>& pa
 // every extension at once.
 std::vector<std::wstring> SampleExtensions(const std::vector<Sample>& samples);
 
-// The rows of lstFile as the samples a scan matches against.
-std::vector<Sample> SamplesOf(suite::ListView lstFile);
-
-// The paths of the rows of lstFile, in order.
-std::vector<std::wstring> SamplePaths(suite::ListView lstFile);
+// The extensions the disk phase walks: the samples' own, or when copies are
+// sought whatever their name, the one walk over every file.
+std::vector<std::wstring> WalkedExtensions(std::vector<std::wstring> extensions, bool anyName);
 
 }  // namespace purgex

@@ -130,7 +130,7 @@ int RunWithoutWindow(const CommandLine& line, const std::vector<Sample>& samples
     ScanRegistry(matcher, scan);
     ScanProcesses(matcher, scan);
     SuspendFoundProcesses(scan.findings.processes, scan);
-    SearchDrives(drives, SampleExtensions(samples), matcher, scan);
+    SearchDrives(drives, WalkedExtensions(SampleExtensions(samples), line.anyName), matcher, scan);
     if (afterScan) afterScan();
     return FinishScan(line, samples, scan.findings, scan.gaps, [&](const RepairChoice& repairs) {
         KillRequest request = KillRequestOf(samples, scan.findings);
@@ -159,6 +159,7 @@ int RunInWindow(const CommandLine& line, const std::vector<Sample>& samples, int
                       }});
     if (!window.Create(show)) return kExitBadArguments;
     if (!line.drives.empty()) window.SetDrives(line.drives);
+    window.SetAnyName(line.anyName);
     window.AddSamples(samples);
     if (!window.StartScanNow()) return kExitBadArguments;
     return suite::RunMessageLoop();

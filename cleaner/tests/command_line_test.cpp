@@ -19,10 +19,12 @@ TEST(CommandLine, GoodAndBadArgumentsAsATable) {
         {{L"/?"}, false},
         {{L"/scan", L"/sample", L"C:\\v.exe"}, false},
         {{L"/SCAN", L"/List", L"D:\\my list.hdb", L"/drive", L"d:", L"/drive", L"E:\\", L"/remove",
-          L"/repair", L"/report", L"D:\\r.txt", L"/quiet"},
+          L"/repair", L"/report", L"D:\\r.txt", L"/quiet", L"/AnyName"},
          false},
         {{L"/scan"}, true},                                        // no sample
         {{L"/sample", L"C:\\v.exe"}, true},                        // options without /scan
+        {{L"/anyname"}, true},                                     // options without /scan
+        {{L"/scan", L"/anyname"}, true},                           // no sample
         {{L"C:\\v.exe"}, true},                                    // not an option
         {{L"/scan", L"/sample"}, true},                            // value missing
         {{L"/scan", L"/sample", L""}, true},                       // empty value
@@ -56,7 +58,9 @@ TEST(CommandLine, KeepsSourcesInOrderAndDrivesUpperCased) {
     EXPECT_TRUE(line.remove);
     EXPECT_FALSE(line.repair);
     EXPECT_FALSE(line.quiet);
+    EXPECT_FALSE(line.anyName);
     EXPECT_EQ(line.report, L"C:\\r.txt");
+    EXPECT_TRUE(ParseCommandLine({L"/scan", L"/anyname", L"/sample", L"v.exe"}).anyName);
 }
 
 TEST(CommandLine, NoArgumentsStartTheWindowAndHelpRunsNothing) {

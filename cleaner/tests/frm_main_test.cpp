@@ -152,8 +152,10 @@ TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndTexts) {
         {Ctl::lblx1, L"San sang!"},
         {Ctl::lblx2, L"San sang!"},
         {Ctl::cmdStop, L"Dung lai"},
+        {Ctl::chkAnyName, L"Tim ca ban sao doi ten"},
     };
     for (const auto& t : texts) EXPECT_EQ(Text(t.id), t.text);
+    EXPECT_FALSE(suite::CheckBox(Control(Ctl::chkAnyName)).IsChecked());
     EXPECT_EQ(StatusPanel(0), L"Trang thai");
     EXPECT_EQ(StatusPanel(1), L"San sang");
 
@@ -273,6 +275,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
             {Ctl::pREG, -1, listHeight / 2 - 255 / 2, listWidth - 240, 255},
             {Ctl::lblx1, -1, listHeight / 2 - 255 / 2 - 255 - 60, listWidth - 240, -1},
             {Ctl::cmdStop, 120 + 2 * (listWidth + 120) + 800, 600 + 800, -1, -1},
+            {Ctl::chkAnyName, fmWidth - 2295 - 120, 120, 2295, 225},
         };
         for (const auto& e : expected) {
             SCOPED_TRACE(static_cast<int>(e.id));
@@ -344,6 +347,40 @@ TEST_F(MainWindowTest, SnapsToTheMinimumSize) {
     ShowWindow(window, SW_MINIMIZE);
     EXPECT_TRUE(SameRect(before, RectInParent(Control(Ctl::LVFILE))));
     ShowWindow(window, SW_RESTORE);
+}
+
+// The box sits in fm beside its caption: at any size it covers neither the
+// caption's text nor any other control of the frame.
+TEST_F(MainWindowTest, TheAnyNameBoxCoversNothingAtAnySize) {
+    HWND window = window_.handle();
+    HWND fm = Control(Ctl::fm);
+    const int dpi = suite::WindowDpi(window);
+    auto px = [dpi](int twips) { return suite::TwipsToPixels(twips, dpi); };
+    for (const SIZE size : {SIZE{8200, 7400}, SIZE{10000, 8500}, SIZE{16000, 12000}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        SetWindowPos(window, nullptr, 0, 0, px(size.cx), px(size.cy), SWP_NOMOVE | SWP_NOZORDER);
+        const RECT box = RectInParent(Control(Ctl::chkAnyName));
+        RECT inside;
+        GetClientRect(fm, &inside);
+        EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= inside.right &&
+                    box.bottom <= inside.bottom);
+
+        suite::WindowDC dc(fm);
+        suite::SelectedObject font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(fm, WM_GETFONT, 0, 0)));
+        const std::wstring caption = L" " + Text(Ctl::fm) + L" ";
+        SIZE extent{};
+        GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &extent);
+        const RECT captionRect{0, 0, 6 + extent.cx, extent.cy};
+
+        std::vector<RECT> others{captionRect};
+        for (HWND child = GetWindow(fm, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (child != Control(Ctl::chkAnyName)) others.push_back(RectInParent(child));
+        for (const RECT& other : others) {
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &box, &other))
+                << other.left << "," << other.top << " " << other.right << "," << other.bottom;
+        }
+    }
 }
 
 // --- The sample list -------------------------------------------------------
@@ -432,6 +469,21 @@ TEST_F(MainWindowTest, DeleteRemovesEverySelectedRowAndRebuildsExtensions) {
     EXPECT_EQ(ListBoxTexts(Ctl::lstEXT), std::vector<std::wstring>{L"BBB"});
 }
 
+// The list asks the window for the row a typed letter leads to: the first
+// sample whose path begins with it, from the row after the focused one on.
+TEST_F(MainWindowTest, ALetterTypedInTheSampleListGoesToTheSampleThatBeginsWithIt) {
+    ASSERT_EQ(window_.AddListedSamples({{std::string(32, 'A'), 10, L"alpha"},
+                                        {std::string(32, 'B'), 11, L"Bravo"},
+                                        {std::string(32, 'C'), 12, L"beta"}}),
+              3u);
+    HWND samples = Control(Ctl::lstFile);
+    SetFocus(samples);
+    SendMessageW(samples, WM_CHAR, L'b', 1);
+    EXPECT_EQ(ListView_GetNextItem(samples, -1, LVNI_FOCUSED), 1);
+    SendMessageW(samples, WM_CHAR, L'E', 1);  // at once: "be"
+    EXPECT_EQ(ListView_GetNextItem(samples, -1, LVNI_FOCUSED), 2);
+}
+
 // --- The scan's state machine ---------------------------------------------
 
 TEST_F(MainWindowTest, StartWithoutSampleShowsTheMessageAndChangesNothing) {
@@ -464,8 +516,10 @@ TEST_F(MainWindowTest, ButtonsFollowTheStateOfTheScan) {
         return Buttons{Enabled(Ctl::cmdAdd),    Enabled(Ctl::cmdDel), Enabled(Ctl::cmdStart),
                        Enabled(Ctl::cmdOption), Shown(Ctl::cmdStop),  BackColor(Ctl::cmdOption)};
     };
-    auto expectButtons = [](const Buttons& want, const Buttons& got, const char* state) {
+    auto expectButtons = [this](const Buttons& want, const Buttons& got, const char* state) {
         SCOPED_TRACE(state);
+        // The box changes what a scan looks at, so it is off while one runs.
+        EXPECT_EQ(Enabled(Ctl::chkAnyName), want.add);
         EXPECT_EQ(got.add, want.add);
         EXPECT_EQ(got.del, want.del);
         EXPECT_EQ(got.start, want.start);
@@ -575,6 +629,43 @@ TEST_F(MainWindowTest, ScanListsEveryCopyOfTheSampleOnTheDrives) {
     EXPECT_EQ(List(Ctl::LVREG).Count(), 0);
     EXPECT_EQ(List(Ctl::LVPRO).Count(), 0);
     EXPECT_EQ(StatusPanel(1), purgex::kScanFinishedText);
+}
+
+// Ticked, every file is a candidate, whatever its extension; the size still
+// decides what is read. Unticked, the sample's extension alone.
+TEST_F(MainWindowTest, RenamedCopiesAreFoundOnlyWithTheAnyNameBoxTicked) {
+    const auto virus = Content("renamed virus", 2700);
+    const std::wstring sample = AddSampleFile(L"samples\\virus." + kExt, virus);
+    const std::wstring sameName = Plant(L"own\\copy." + kExt, virus);
+    const std::wstring renamed[] = {Plant(L"renamed\\holiday.scr", virus),
+                                    Plant(L"renamed\\deep\\no extension", virus),
+                                    Plant(L"renamed\\copy.pgxv.com", virus)};
+    Plant(L"renamed\\same size.scr", Content("not the virus", 2700));
+    Plant(L".cache\\hidden.scr", virus);  // folders with a leading dot stay unentered
+    WalkTestDriveOnly();
+    auto found = [this] {
+        std::vector<std::wstring> paths = List(Ctl::LVFILE).ColumnTexts(0);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    auto sorted = [](std::vector<std::wstring> paths) {
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+
+    RunScan();
+    EXPECT_EQ(found(), sorted({sample, sameName}));
+
+    window_.ReturnToIdle();
+    Click(Ctl::chkAnyName);
+    ASSERT_TRUE(suite::CheckBox(Control(Ctl::chkAnyName)).IsChecked());
+    examined_.clear();
+    RunScan();
+    EXPECT_EQ(found(), sorted({sample, sameName, renamed[0], renamed[1], renamed[2]}));
+    // Each file once: the one walk covers every extension.
+    EXPECT_EQ(std::count(examined_.begin(), examined_.end(), sample), 1);
+    // The extension list is still the samples' own.
+    EXPECT_EQ(ListBoxTexts(Ctl::lstEXT), std::vector<std::wstring>{L"PGXV"});
 }
 
 TEST_F(MainWindowTest, StopDuringTheWalkEndsExaminationButTheScanFinishes) {

@@ -86,7 +86,7 @@ TEST_F(ListButtonsTest, ASavedListLoadsBackIntoTheSameSamples) {
     EXPECT_EQ(rows.Cell(0, 0), L"virus.pgxv [list]");
     EXPECT_EQ(rows.Cell(1, 0), L"Win.Trojan:Agent-1 [list]");
     EXPECT_EQ(rows.ColumnTexts(1), Samples(first_).ColumnTexts(1));
-    const std::vector<purgex::Sample> samples = purgex::SamplesOf(rows);
+    const std::vector<purgex::Sample> samples = second_.Samples();
     EXPECT_EQ(samples[0].size, 777u);
     EXPECT_EQ(samples[1].size, 1234u);
     EXPECT_TRUE(samples[0].fromList && samples[0].contentRead);
@@ -138,6 +138,44 @@ TEST_F(ListButtonsTest, AListSampleFindsItsCopiesWhateverTheirNameAndIsReportedB
                           L"            [-] Attributes: N/A\r\n"),
               std::wstring::npos)
         << report;
+}
+
+// The list view shows the window's records: every row of a long list reads
+// back its own sample, and a deletion of scattered rows keeps the others in
+// their order with nothing left selected.
+TEST_F(ListButtonsTest, AHundredThousandListSamplesShowAndDeleteByRow) {
+    constexpr int kLines = 100000;
+    std::vector<purgex::ListedSample> lines;
+    for (int i = 0; i < kLines; ++i) {
+        char fingerprint[33];
+        std::snprintf(fingerprint, sizeof(fingerprint), "%032X", i + 1);
+        lines.push_back({fingerprint, static_cast<uint64_t>(100 + i), L"Line." + std::to_wstring(i)});
+    }
+    ASSERT_EQ(first_.AddListedSamples(lines), static_cast<size_t>(kLines));
+    const suite::ListView rows = Samples(first_);
+    ASSERT_EQ(rows.Count(), kLines);
+    for (int row : {0, 1, 54321, kLines - 1}) {
+        EXPECT_EQ(rows.Cell(row, 0), L"Line." + std::to_wstring(row) + L" [list]");
+        EXPECT_EQ(rows.Cell(row, 1), suite::WidenAscii(lines[static_cast<size_t>(row)].fingerprint));
+    }
+
+    // Three scattered rows deleted: every other row moves up past them.
+    HWND list = rows.handle();
+    for (int row : {0, 50000, kLines - 1}) ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    ui(first_).Click(Ctl::cmdDel);
+    ASSERT_EQ(rows.Count(), kLines - 3);
+    const std::vector<purgex::Sample> kept = first_.Samples();
+    ASSERT_EQ(kept.size(), static_cast<size_t>(kLines - 3));
+    const struct {
+        int row, line;
+    } moved[] = {{0, 1}, {49998, 49999}, {49999, 50001}, {kLines - 4, kLines - 2}};
+    for (const auto& m : moved) {
+        EXPECT_EQ(rows.Cell(m.row, 0), L"Line." + std::to_wstring(m.line) + L" [list]");
+        EXPECT_EQ(kept[static_cast<size_t>(m.row)].size, static_cast<uint64_t>(100 + m.line));
+    }
+    EXPECT_EQ(ListView_GetSelectedCount(list), 0u);
+    ui(first_).Click(Ctl::cmdDel);  // nothing selected: nothing goes
+    EXPECT_EQ(rows.Count(), kLines - 3);
 }
 
 // --- Purgex.exe /scan ------------------------------------------------------
@@ -206,6 +244,40 @@ TEST_F(CommandLineTest, RemovesExactlyTheCopiesWritesTheReportAndEndsWithOne) {
     EXPECT_NE(report.find(L"            [-] " + copy1 + L"\r\n"), std::wstring::npos) << report;
     EXPECT_NE(report.find(L"            [-] " + copy2 + L"\r\n"), std::wstring::npos) << report;
     EXPECT_EQ(report.find(impostor), std::wstring::npos);
+}
+
+// /anyname: a sample file's copies under any name, with the window and
+// without it; by default only those of its extension.
+TEST_F(CommandLineTest, AnyNameFindsRenamedCopiesOfASampleFile) {
+    const std::vector<uint8_t> virus = Content("any name virus", 2800);
+    const std::wstring sample = folder_ + L"\\virus.exe";
+    suite::WriteWholeFile(sample, virus);
+    const std::wstring own = drive_.Write(L"any\\copy.exe", virus);
+    const std::wstring renamed = drive_.Write(L"any\\holiday.scr", virus);
+    const std::wstring bare = drive_.Write(L"any\\deep\\README", virus);
+    drive_.Write(L"any\\same size.dat", Content("any name other", 2800));
+    const std::wstring scan =
+        L"/scan /sample " + Quoted(sample) + L" /drive D: /report " + Quoted(reportPath_);
+    auto listed = [this] {
+        std::vector<std::wstring> found;
+        const std::wstring report = ReportText();
+        for (size_t at = report.find(L"[-] D:\\"); at != std::wstring::npos;
+             at = report.find(L"[-] D:\\", at + 1))
+            found.push_back(report.substr(at + 4, report.find(L"\r\n", at) - at - 4));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::vector<std::wstring> all{own, renamed, bare};
+    std::sort(all.begin(), all.end());
+
+    EXPECT_EQ(Run(scan + L" /quiet"), 1u);
+    EXPECT_EQ(listed(), std::vector<std::wstring>{own});
+    for (const wchar_t* shown : {L" /quiet", L""}) {
+        DeleteFileW(reportPath_.c_str());
+        EXPECT_EQ(Run(scan + L" /anyname" + shown), 1u) << shown;
+        EXPECT_EQ(listed(), all) << shown;
+    }
+    DeleteFileW(sample.c_str());
 }
 
 TEST_F(CommandLineTest, ACopyThatCannotBeRemovedEndsWithTwo) {

@@ -134,7 +134,7 @@ public:
             const suite::ListView::Column column{L"", 1440};
             for (int c = 0; c < 3; ++c) suite::ListView(lists_[i]).AddColumns(&column, 1, 96);
         }
-        lstFile().AddRow({kSample, L""});
+        samples_.push_back({kSample});
         for (size_t i = 0; i < kFindings; ++i) {
             findings_.files.push_back({L"D:\\bench\\dir" + std::to_wstring(i / 100) + L"\\copy" +
                                        std::to_wstring(i % 100) + L".exe"});
@@ -152,12 +152,8 @@ public:
     suite::ListView LVPRO() const { return suite::ListView(lists_[2]); }
     suite::ListView LVFILE() const { return suite::ListView(lists_[3]); }
 
-    purgex::KillRequest KillRows() const override {
-        return purgex::KillRowsOf(purgex::SamplesOf(lstFile()), findings_, Lists());
-    }
-    purgex::ReportInput ReportRows() const override {
-        return purgex::ReportInputOf(purgex::SamplesOf(lstFile()), findings_);
-    }
+    purgex::KillRequest KillRows() const override { return purgex::KillRowsOf(samples_, findings_, Lists()); }
+    purgex::ReportInput ReportRows() const override { return purgex::ReportInputOf(samples_, findings_); }
     void RemoveDealt(const purgex::RemovalResult& result) override {
         purgex::RemoveDealtRows(findings_, Lists(), result);
     }
@@ -169,6 +165,7 @@ private:
     purgex::ResultLists Lists() const { return {lstFile(), LVREG(), LVPRO(), LVFILE()}; }
 
     HWND lists_[4] = {};
+    std::vector<purgex::Sample> samples_;
     purgex::Findings findings_;
 };
 

@@ -1,6 +1,7 @@
-// What the kill window's tests stand in for: the main window's records, each
-// shown in one of four hidden list views, handed out and trimmed as the main
-// window does it, the drive list, and a count of the returns to idle.
+// What the kill window's tests stand in for: the main window's samples and
+// records, the records each shown in one of three hidden list views, handed
+// out and trimmed as the main window does it, the drive list, and a count of
+// the returns to idle.
 #pragma once
 
 #include <windows.h>
@@ -41,19 +42,22 @@ public:
 
     purgex::KillRequest KillRows() const override {
         if (failReading) throw std::bad_alloc();
-        purgex::KillRequest request = purgex::KillRowsOf(purgex::SamplesOf(lstFile()), findings_, Lists());
+        purgex::KillRequest request = purgex::KillRowsOf(samples_, findings_, Lists());
         request.drives = drives;
         return request;
     }
-    purgex::ReportInput ReportRows() const override {
-        return purgex::ReportInputOf(purgex::SamplesOf(lstFile()), findings_);
-    }
+    purgex::ReportInput ReportRows() const override { return purgex::ReportInputOf(samples_, findings_); }
     void RemoveDealt(const purgex::RemovalResult& result) override {
         purgex::RemoveDealtRows(findings_, Lists(), result);
     }
     void ReturnToIdle() override { ++returnsToIdle; }
 
-    bool AddSample(const std::wstring& path) { return purgex::AddSample(owner_, lstFile(), path); }
+    bool AddSample(const std::wstring& path) {
+        purgex::NewSample taken = purgex::ReadNewSample(path);
+        if (taken.refusal != purgex::SampleRefusal::None) return false;
+        samples_.push_back(std::move(taken.sample));
+        return true;
+    }
     // A finding, and its row as the scans leave it: ticked.
     void AddRow(suite::ListView list, const std::vector<std::wstring>& cells, bool ticked = true) {
         const auto cell = [&cells](size_t i) { return i < cells.size() ? cells[i] : std::wstring(); };
@@ -85,6 +89,7 @@ private:
 
     HWND owner_ = nullptr;
     HWND lists_[4] = {};
+    std::vector<purgex::Sample> samples_;
     purgex::Findings findings_;
 };
 
